@@ -1,11 +1,18 @@
 #include "platform/SampleBlock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
+#include <unistd.h>
 #define VOCOMET_MAPPED_BLOCKS 1
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it
+#endif
 #endif
 
 namespace platform {
@@ -81,6 +88,70 @@ void AdviseHugePages(void* begin, std::size_t bytes) noexcept {
 #else
     (void)begin;
     (void)bytes;
+#endif
+}
+
+void PopulateBlocks(const std::vector<BlockBytes>& blocks) noexcept {
+#if defined(VOCOMET_MAPPED_BLOCKS) && defined(MADV_POPULATE_WRITE)
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    // The units, whole pages each (a block's ends rounded out to pages: the
+    // call leaves contents alone, so a neighbour's page shared at an end
+    // comes to no harm).
+    struct Unit {
+        std::uintptr_t from, to;
+    };
+    std::vector<Unit> units;
+    try {
+        for (const BlockBytes& b : blocks) {
+            const auto first = reinterpret_cast<std::uintptr_t>(b.begin);
+            if (!b.begin || b.bytes == 0 || b.bytes > UINTPTR_MAX - page || first > UINTPTR_MAX - page - b.bytes)
+                continue;
+            const std::uintptr_t from = first / page * page;
+            const std::uintptr_t to = (first + b.bytes + page - 1) / page * page;
+            for (std::uintptr_t u = from; u < to; u += std::min<std::uintptr_t>(to - u, kLargeBlockBytes))
+                units.push_back({u, std::min<std::uintptr_t>(to, u + kLargeBlockBytes)});
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (units.empty())
+        return;
+    // Each thread takes a run of units in a row: neighbouring units of one
+    // block are one call.
+    auto populate = [&units](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi;) {
+            std::size_t j = i + 1;
+            while (j < hi && units[j].from == units[j - 1].to)
+                ++j;
+            if (::madvise(reinterpret_cast<void*>(units[i].from), units[j - 1].to - units[i].from,
+                          MADV_POPULATE_WRITE) != 0)
+                return;  // not here, or no memory: the fill will fault the pages in
+            i = j;
+        }
+    };
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t threads = std::min(cores, units.size());
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(threads);
+        for (std::size_t t = 1; t < threads; ++t) {
+            const std::size_t lo = units.size() * t / threads;
+            const std::size_t hi = units.size() * (t + 1) / threads;
+            workers.emplace_back(populate, lo, hi);
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    // This thread takes the first run; a run whose thread could not be
+    // started is left to the fill.
+    populate(0, units.size() / threads);
+    for (std::thread& w : workers)
+        w.join();
+#else
+    (void)blocks;
 #endif
 }
 
