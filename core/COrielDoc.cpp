@@ -502,14 +502,13 @@ bool COrielDoc::FileSaveAs() {
         SetFileTypeCode(code);
         SetPathName(path);
         SetSaveAsRequired(0);
-        neverSaved = 0;
-        m_modified = false;
         if (m_hooks.pathAdopted)
             m_hooks.pathAdopted(path);
-    } else if (path == m_pathName) {
-        // The document's own file now holds another format.
-        m_modified = true;
     }
+    // The user saved what they see, whatever the format: nothing is left to
+    // ask about when the document closes or a recording replaces it.
+    neverSaved = 0;
+    m_modified = false;
     return true;
 }
 

@@ -36,15 +36,16 @@ bool ReadPieces(const platform::File& file, std::int64_t from, std::int64_t to, 
 }
 
 // The one channel of a generic file: count samples at the answers' rate,
-// whole channel shown, no calibration.
-void SetUpChannel(CChannels& ch, const char* name, int rate, std::int64_t count) {
+// whole channel shown, no calibration. Only numbers written as text state
+// a filter (half the rate); raw integers state none.
+void SetUpChannel(CChannels& ch, const char* name, int rate, std::int64_t count, bool ascii) {
     const double samples = static_cast<double>(count);
     ch.SetUpForeignChannel(0, samples, rate, samples * 1000.0 / rate, 16);
     ch.name = name;
     ch.reserved1 = {0, 0, 0};
     ch.stripHeight = 100;
     ch.RemoveAllLabels();
-    ch.filterRate = static_cast<double>(rate / 2);  // whole hertz
+    ch.filterRate = ascii ? static_cast<double>(rate / 2) : 0.0;  // whole hertz
 }
 
 // The channel's sample block for count samples; null when there is no
@@ -136,7 +137,7 @@ int ReadAsciiFile(COrielDoc& document, platform::File& file, LoadTarget& target)
 
         RecordingData& recording = target.Recording();
         CChannels& ch = recording.channels[0];
-        SetUpChannel(ch, kAsciiChannelName, a.sampleRate, count);
+        SetUpChannel(ch, kAsciiChannelName, a.sampleRate, count, true);
         float* out = AllocateSamples(ch, count);
         if (!out)
             return fail(kNoMemoryMessage);
@@ -185,7 +186,7 @@ int ReadIntegerBinaryFile(COrielDoc& document, platform::File& file, LoadTarget&
 
         RecordingData& recording = target.Recording();
         CChannels& ch = recording.channels[0];
-        SetUpChannel(ch, kIntegerBinaryChannelName, a.sampleRate, count);
+        SetUpChannel(ch, kIntegerBinaryChannelName, a.sampleRate, count, false);
         float* out = AllocateSamples(ch, count);
         if (!out)
             return kReaderEndOpen;

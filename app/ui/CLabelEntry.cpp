@@ -114,6 +114,9 @@ void CLabelEntry::OnInitDialog() {
     DoDataExchange(false);
     SetRadios(m_justification);
     m_edit->setFocus();
+    // The text offered (the label's own, or the last one entered) is
+    // selected, so that typing replaces it rather than writing in front of it.
+    m_edit->selectAll();
 }
 
 void CLabelEntry::SetRadios(int justification) {

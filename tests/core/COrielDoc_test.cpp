@@ -661,13 +661,13 @@ TEST_P(SaveAsTable, ChosenFilterDecidesWrittenTypeAndTheDocumentsFile) {
     EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"VocometConf.cfg", c.writtenName, "own.orig"}));
     EXPECT_EQ(ReadAll(own), "original");
     EXPECT_EQ(doc->GetPathName(), c.adoptsPath ? written_ : own);
-    EXPECT_EQ(doc->IsModified(), !c.adoptsPath);
+    // Every successful Save As leaves nothing unsaved, in whatever format.
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->neverSaved, 0);
     EXPECT_EQ(doc->GetFileTypeCode(), c.codeAfter);
     EXPECT_EQ(doc->saveFilterIndex, c.filterIndexAfter);
-    if (c.adoptsPath) {
+    if (c.adoptsPath)
         EXPECT_EQ(doc->GetSaveAsRequired(), 0);
-        EXPECT_EQ(doc->neverSaved, 0);
-    }
     EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -721,9 +721,10 @@ TEST_F(DocTest, ATypedWaveNameUnderTheNativeFilterWritesAWaveFileThatReadsBack) 
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");
-    // A native document written as WAV keeps its own file and stays modified.
+    // A native document written as WAV keeps its own file, saved.
     EXPECT_EQ(doc->GetPathName(), PathIn("take.vcm"));
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->neverSaved, 0);
 
     COrielDoc back(app, prompts);
     ASSERT_TRUE(back.OnOpenDocument(PathIn("x.wav")));

@@ -119,9 +119,10 @@ TEST_F(GenericFilesTest, RawAndTextFilesOfSoxSamplesLoadAsSoxReadsThem) {
         EXPECT_EQ(ch.duration, 551 * 1000.0 / 11025);
         EXPECT_EQ(ch.shownEnd, 551.0);
         EXPECT_EQ(ch.shownEndTime, ch.duration);
-        // 1-based channel number and half the rate in whole hertz, for both readers.
+        // A 1-based channel number for both readers; half the rate in whole
+        // hertz as the filter of text numbers, none for raw integers.
         EXPECT_EQ(ch.channelNumber, 1);
-        EXPECT_EQ(ch.filterRate, 5512.0);
+        EXPECT_EQ(ch.filterRate, ascii ? 5512.0 : 0.0);
         EXPECT_EQ(ch.unit, "normalized");
         EXPECT_EQ(ch.calC, 1.0);
         EXPECT_EQ(ch.bits, 16);
@@ -215,7 +216,7 @@ TEST_F(GenericFilesTest, IntegerBinarySamples) {
     EXPECT_EQ(OpenBytes(std::string(1000, '\x11'), Answers(true, false, false, 8000, 999)).size(), 1u);
 }
 
-TEST_F(GenericFilesTest, DurationAndFilterRateFollowTheRate) {
+TEST_F(GenericFilesTest, DurationAndTextFilesFilterRateFollowTheRate) {
     // A rate below 1000 Hz, and one that is no multiple of 1000.
     for (const int rate : {500, 11025, 1}) {
         SCOPED_TRACE(rate);
@@ -226,7 +227,7 @@ TEST_F(GenericFilesTest, DurationAndFilterRateFollowTheRate) {
                       binary ? 2000u : 5u);
             const CChannels& ch = doc->Channel(0);
             EXPECT_DOUBLE_EQ(ch.duration, ch.sampleCount * 1000.0 / rate);
-            EXPECT_EQ(ch.filterRate, rate / 2);
+            EXPECT_EQ(ch.filterRate, binary ? 0 : rate / 2);
             EXPECT_EQ(ch.rate, rate);
         }
     }

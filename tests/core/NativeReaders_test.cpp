@@ -702,7 +702,9 @@ TEST_F(NativeReadersTest, ScratchFileThatCannotBeCreatedIsReported) {
     std::unique_ptr<LoadTarget> target;
     EXPECT_EQ(Read(ReaderSlot::ReadKovPcFloat24File, Write(LongRecording(300000.0)), target), kReaderNotMine);
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_NE(target->Refusal(), "");
+    // The refusal names the folder the file could not be made in and says why.
+    EXPECT_NE(target->Refusal().find("missing/folder"), std::string::npos) << target->Refusal();
+    EXPECT_NE(target->Refusal().find(std::strerror(ENOENT)), std::string::npos) << target->Refusal();
 }
 
 TEST(NativeFormatTest, LabelRecordDecodesEveryField) {

@@ -245,5 +245,16 @@ TEST(LabelEntry, EnterIsOkAndCtrlEnterStartsALine) {
     EXPECT_EQ(d.Text(), "ab\r\nc");
 }
 
+TEST(LabelEntry, TypingReplacesTheOfferedText) {
+    CLabelEntry d("vowel A", platform::LogFontA{}, 0);
+    d.show();
+    d.activateWindow();
+    EXPECT_EQ(d.TextEdit()->textCursor().selectedText(), QStringLiteral("vowel A"));
+    QTest::keyClicks(d.TextEdit(), QStringLiteral("onset1"));
+    QTest::keyClick(d.TextEdit(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.Text(), "onset1");
+}
+
 }  // namespace
 }  // namespace vocomet

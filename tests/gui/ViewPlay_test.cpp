@@ -63,10 +63,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    // Play All, then a press in the view once it has played a while.
+    // Play All, then a press in the view once it has played a while: once
+    // its cursor has moved on from the start, while it still runs.
     static void PressWhilePlayingAll(COrielView& view) {
         view.OnRecordPlayPlayAll();
-        QTest::qWait(150);
+        const int start = view.LastPlayCursorX();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !view.IsPlayCursorRunning() || view.LastPlayCursorX() != start; }, 5000));
         ASSERT_TRUE(view.IsPlayCursorRunning());
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 100));
         EXPECT_FALSE(view.IsPlayCursorRunning());
@@ -430,7 +433,7 @@ protected:
 
         device->StartClock(std::chrono::milliseconds(100), 1);
         pane->PlayWindow();
-        QTest::qWait(150);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device->IsPlaying(); }, 5000));
         ASSERT_TRUE(pane->IsPlaying());
         PressStopsTheShownCursor(*pane);
         ASSERT_TRUE(Settled());
@@ -439,8 +442,7 @@ protected:
         EXPECT_EQ(played, device->PlayedWords().size()) << "played after the press";
 
         pane->PlayWindow();
-        QTest::qWait(150);
-        ASSERT_TRUE(device->IsPlaying());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device->IsPlaying(); }, 5000));
         pane.reset();
         EXPECT_EQ(0u, device->Outstanding());
     }
@@ -532,8 +534,7 @@ TEST_F(ViewPlayRendal, APressStopsItAndNoWorkerOutlivesItsView) {
 
     // The view goes while its device plays: its worker and transfers go first.
     view->OnRecordPlayPlayAll();
-    QTest::qWait(150);
-    ASSERT_TRUE(device->IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device->IsPlaying(); }, 5000));
     view.reset();
     EXPECT_EQ(0u, device->Outstanding());
     QTest::qWait(50);
@@ -569,7 +570,7 @@ protected:
 
         box->StartClock(std::chrono::milliseconds(40), 1);
         pane->PlayWindow();
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->IsPlaying(); }, 5000));
         ASSERT_TRUE(pane->IsPlaying());
         PressStopsTheShownCursor(*pane);
         EXPECT_FALSE(app.acquisition.usbThread->IsBusy());
@@ -579,7 +580,7 @@ protected:
         EXPECT_EQ(played, box->PlayedChannel(0).size()) << "played after the press";
 
         pane->PlayWindow();
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->IsPlaying(); }, 5000));
         ASSERT_TRUE(app.acquisition.usbThread->IsBusy());
         pane.reset();
         EXPECT_FALSE(app.acquisition.usbThread->IsBusy());
@@ -611,9 +612,12 @@ TEST_F(ViewPlayAudioBox, EachCommandPlaysItsRangeAndTheCursorFollowsThePlayedBlo
     const PlayCase cases[] = {
         {"all", &COrielView::OnRecordPlayPlayAll, {0, 11025}},
         {"selection", &COrielView::OnRecordPlayPlaySelection, {2204, 6612}},
-        {"window", &COrielView::OnRecordPlayPlayWindow,
-         {static_cast<std::int64_t>(ch.shownStart) & ~3, static_cast<std::int64_t>(ch.shownEnd) & ~3}},
+        {"window", &COrielView::OnRecordPlayPlayWindow, {0, 11024}},
     };
+    // The view shows the whole tone (samples 0 to 11025): its window plays
+    // from 0 to the last whole group of four.
+    ASSERT_EQ(0.0, ch.shownStart);
+    ASSERT_EQ(11025.0, ch.shownEnd);
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = box->PlayedChannel(0).size();
@@ -671,7 +675,7 @@ TEST_F(ViewPlayAudioBox, APressStopsItAndAViewThatGoesLeavesNothingPlaying) {
 
     // The view goes while the box plays its samples: the worker stops first.
     view->OnRecordPlayPlayAll();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->IsPlaying(); }, 5000));
     ASSERT_TRUE(app.acquisition.usbThread->IsBusy());
     view.reset();
     EXPECT_FALSE(app.acquisition.usbThread->IsBusy());
