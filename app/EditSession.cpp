@@ -15,13 +15,14 @@ namespace vocomet {
 namespace {
 
 bool ReserveName(const std::string& path) {
-    // Noted first, so a crashed run's copy goes at the next start.
-    platform::NoteScratchFile(path);
     // "x": an exclusive create, so two documents never share a copy.
     std::FILE* f = std::fopen(path.c_str(), "wbx");
     if (!f)
         return false;
     std::fclose(f);
+    // Noted once made (a file that was there is not ours), so a crashed
+    // run's copy goes at the next start.
+    platform::NoteScratchFile(path);
     return true;
 }
 

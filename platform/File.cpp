@@ -601,11 +601,12 @@ bool RemoveFileInBackground(const std::string& path) {
 }
 
 bool ReserveScratchFile(const std::string& path) {
-    NoteScratchFile(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     ::close(fd);
+    // Only now is the file this run's.
+    NoteScratchFile(path);
     return true;
 }
 

@@ -161,4 +161,99 @@ TEST_F(ScratchRunTest, AFileRemovedOnReleaseGoesOnlyWhileItIsStillTheSameFile) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST_F(ScratchRunTest, ANameThatWasTakenIsNeverNotedNorRemoved) {
+    // Another program's file (or an older build's) under a name the run
+    // would have given its own scratch file.
+    const std::string foreign = Make(dir, "$$TempFile1");
+    const std::string mine = dir + "/$$TempFile2";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A run that is killed after reserving both names.
+        const bool ok = BeginScratchRun(dir) && !ReserveScratchFile(foreign) && ReserveScratchFile(mine);
+        ::_exit(ok ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_FALSE(fs::exists(mine)) << "the name it made is a leftover";
+
+    EXPECT_FALSE(ReserveScratchFile(foreign));
+    ASSERT_TRUE(ReserveScratchFile(mine));
+    EndScratchRun();
+    EXPECT_EQ(vocomet::test::FolderListing(dir), (std::set<std::string>{"$$TempFile1"}));
+    EXPECT_EQ(vocomet::test::ReadAll(foreign), "scratch");
+}
+
+TEST_F(ScratchRunTest, AnEndedRecordRemovesOnlyThisUsersScratchFilesDirectlyInTheFolder) {
+    const std::string outside = dir + "-outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    fs::create_directories(dir + "/sub");
+    const std::string elsewhere = Make(outside, "$$TempFile1");
+    fs::create_symlink(elsewhere, dir + "/$$TempFile2");
+    const std::string linked = dir + "/$$TempFile2";
+    const std::string kept[] = {
+        elsewhere,                       // outside the folder
+        linked,                          // a link, not a file
+        Make(dir, "notes.txt"),          // no scratch name
+        Make(dir, "$$TempFileX"),        // nor is this one
+        Make(dir, "$$TempFile3_Int#"),   // nor this
+        Make(dir, "sub/$$TempFile4"),    // in a folder inside
+        dir + "/sub/../$$TempFile5",     // the way to it leaves the folder
+        dir,                             // the folder itself
+    };
+    Make(dir, "$$TempFile5");
+    const std::string removed[] = {
+        Make(dir, "$$TempFile6"), Make(dir, "$$TempFile6_Int#12"), Make(dir, "$$TempFile6__Edit"),
+        Make(dir, "take(2)@@tmp"),
+    };
+    std::string text;
+    for (const std::string& p : kept)
+        text += p + "\n";
+    for (const std::string& p : removed)
+        text += p + "\n";
+    OtherRun ended(dir, "$$TempRun77", text, false);
+    // A record that is a link to a file elsewhere is nobody's record.
+    const std::string linkTarget = Make(outside, "target");
+    fs::create_symlink(linkTarget, dir + "/$$TempRun78");
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    for (const std::string& p : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(p))) << p;
+    EXPECT_TRUE(fs::exists(dir + "/$$TempFile5"));
+    for (const std::string& p : removed)
+        EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_FALSE(fs::exists(ended.path));
+    EXPECT_TRUE(fs::is_symlink(dir + "/$$TempRun78"));
+    EXPECT_EQ(vocomet::test::ReadAll(linkTarget), "scratch");
+    EndScratchRun();
+    fs::remove_all(outside);
+}
+
+TEST_F(ScratchRunTest, AnotherUsersRecordAndFilesAreLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged user can give files away";
+    constexpr uid_t kOther = 54321;
+    // Another user's ended record naming its own file and one of ours; our
+    // ended record naming another user's file.
+    const std::string theirs = Make(dir, "$$TempFile1");
+    const std::string ours = Make(dir, "$$TempFile2");
+    const std::string given = Make(dir, "$$TempFile3");
+    OtherRun other(dir, "$$TempRun77", theirs + "\n" + ours + "\n", false);
+    OtherRun own(dir, "$$TempRun78", given + "\n", false);
+    for (const std::string& p : {theirs, other.path, given})
+        ASSERT_EQ(::chown(p.c_str(), kOther, kOther), 0) << p;
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    EXPECT_TRUE(fs::exists(other.path));
+    EXPECT_TRUE(fs::exists(theirs));
+    EXPECT_TRUE(fs::exists(ours));
+    EXPECT_TRUE(fs::exists(given));
+    EXPECT_FALSE(fs::exists(own.path));
+}
+
 }  // namespace
