@@ -1,6 +1,8 @@
 #include "platform/ScratchRun.h"
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -113,6 +115,32 @@ bool IsScratchName(const std::string& name) {
            (rest.compare(0, kCurve.size(), kCurve) == 0 && AllDigits(rest, kCurve.size(), rest.size()));
 }
 
+// The process id in the name of a file written beside its target and then
+// renamed over it, "<target name>.~<16 hex digits>-<process id>-<number>.tmp";
+// 0 for any other name.
+pid_t WriterOf(const std::string& name) {
+    static const std::string kEnd = ".tmp";
+    constexpr std::size_t kMarkDigits = 16;
+    if (!EndsWith(name, kEnd))
+        return 0;
+    const std::size_t at = name.rfind(".~");
+    if (at == std::string::npos || at == 0)
+        return 0;
+    const std::size_t mark = at + 2;
+    const std::size_t pid = mark + kMarkDigits + 1;
+    if (pid >= name.size() || name[pid - 1] != '-')
+        return 0;
+    for (std::size_t i = mark; i < mark + kMarkDigits; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+    const std::size_t dash = name.find('-', pid);
+    const std::size_t last = name.size() - kEnd.size();
+    if (dash == std::string::npos || !AllDigits(name, pid, dash) || !AllDigits(name, dash + 1, last) ||
+        dash - pid > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(name.substr(pid, dash - pid)));
+}
+
 // True when path names a regular file (not a link, not a folder) of this
 // program's user; st is what it names.
 bool IsOwnFile(const std::string& path, struct stat& st) {
@@ -187,6 +215,34 @@ void RemoveLeftovers(const std::string& folder, std::vector<Record>& records,
                 RemoveFileInBackground(name);
 }
 
+// Removes the files in folder that a write beside its target left when its
+// process was killed: those whose process has ended and which no write holds
+// (it locks its file; a process in another process namespace may show the
+// same id as an ended one). A process that now has the id keeps the file.
+void RemoveDeadWritersFiles(const std::string& folder) {
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t writer = WriterOf(name);
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
+            candidates.push_back(it->path().string());
+    }
+    for (const std::string& path : candidates) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        const bool leftover = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+                              ::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsOwnFile(path, named) &&
+                              named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        ::close(fd);
+        if (leftover)
+            RemoveFileInBackground(path);
+    }
+}
+
 void EndLocked(Run& run) {
     if (run.recordFd < 0)
         return;
@@ -252,6 +308,7 @@ bool BeginScratchRun(const std::string& folder) {
         if (lock.Locked()) {
             std::vector<Record> records = ReadRecords(full, std::string());
             RemoveLeftovers(full, records, nullptr);
+            RemoveDeadWritersFiles(full);
             // A live run of another process with the same id (another process
             // namespace sharing the folder) keeps its record: take another name.
             const std::string base = kScratchRunPrefix + std::to_string(::getpid());

@@ -19,6 +19,10 @@
 // run's record names only this user's regular files directly in the folder
 // that carry the program's scratch names are removed.
 //
+// Files written beside their target and renamed over it carry the id of the
+// process that writes them; a kill leaves them behind. Those in the temp
+// folder whose process has ended are removed at the next start too.
+//
 // Clearing leftovers and noting a new name must not interleave (a name noted
 // after the sweep read the running records, and made before it removed the
 // leftovers, would be taken for one), so both lock the temp folder itself:

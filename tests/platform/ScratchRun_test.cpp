@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/BinaryFile.h"
 #include "platform/File.h"
 #include "platform/ScratchRun.h"
 #include "support/TestPaths.h"
@@ -42,6 +43,16 @@ struct OtherRun {
             ::close(held);
     }
 };
+
+// The id of a process that has ended (and been reaped).
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
 
 class ScratchRunTest : public ::testing::Test {
 protected:
@@ -254,6 +265,46 @@ TEST_F(ScratchRunTest, AnotherUsersRecordAndFilesAreLeftAlone) {
     EXPECT_TRUE(fs::exists(ours));
     EXPECT_TRUE(fs::exists(given));
     EXPECT_FALSE(fs::exists(own.path));
+}
+
+TEST_F(ScratchRunTest, FilesWrittenBesideTheirTargetGoAtTheNextStartOnceTheirProcessEnded) {
+    // A process killed while it wrote an intensity curve and an undo copy.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (const char* name : {"$$TempFile1_Int#1", "take@@tmp"}) {
+            auto* scratch = new ScratchReplacement(dir + "/" + name);
+            scratch->GetFile().Write("curve", 5);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(vocomet::test::FolderListing(dir).size(), 2u);
+
+    // Names of the same form: a live process's, an ended one's in a folder
+    // inside, one that is not of that form, and one an ended process left
+    // while a write in another process namespace holds it.
+    const std::string mark = ".~0123456789abcdef-";
+    const std::string ended = std::to_string(EndedProcessId());
+    fs::create_directories(dir + "/sub");
+    const std::string live = Make(dir, "$$TempFile2" + mark + std::to_string(::getpid()) + "-0.tmp");
+    const std::string inside = Make(dir, "sub/$$TempFile2" + mark + ended + "-0.tmp");
+    const std::string unlike = Make(dir, "$$TempFile2.~0123456789abcdeg-" + ended + "-0.tmp");
+    const std::string held = Make(dir, "VocometConf.cfg" + mark + ended + "-1.tmp");
+    const std::string gone = Make(dir, "VocometConf.cfg" + mark + ended + "-2.tmp");
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    ::close(holder);
+    for (const std::string& p : {live, inside, unlike, held})
+        EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_FALSE(fs::exists(gone));
+    std::set<std::string> left = vocomet::test::FolderListing(dir);
+    std::erase_if(left, [](const std::string& n) { return n.find(".~") == std::string::npos; });
+    EXPECT_EQ(left.size(), 3u) << "the killed process's two files went";
 }
 
 }  // namespace
