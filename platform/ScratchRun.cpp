@@ -1,10 +1,13 @@
 #include "platform/ScratchRun.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sys/file.h>
@@ -237,10 +240,27 @@ void RemoveDeadWritersFiles(const std::string& folder) {
         const bool leftover = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
                               ::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsOwnFile(path, named) &&
                               named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        // A scratch file whose making was cut short before it was noted is
+        // the same file as its target (see MakeScratchFile); a file written
+        // to be renamed never is.
+        const std::string target = path.substr(0, path.rfind(".~"));
+        struct stat made {};
+        const bool unnoted =
+            leftover && IsOwnFile(target, made) && made.st_dev == held.st_dev && made.st_ino == held.st_ino;
         ::close(fd);
+        if (unnoted)
+            RemoveFileInBackground(target);
         if (leftover)
             RemoveFileInBackground(path);
     }
+}
+
+bool CreateExclusive(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 void EndLocked(Run& run) {
@@ -351,6 +371,37 @@ void NoteScratchFile(const std::string& path) {
         return;
     FolderLock lock(run.folderFd, LOCK_SH);
     WriteAll(run.recordFd, full + '\n');
+}
+
+bool MakeScratchFile(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    // The file is made under a name that carries this process's id and then
+    // linked to path, which fails when path is taken. A kill before the note
+    // leaves that name beside it, and the next start, seeing the process
+    // ended, removes both.
+    char mark[17];
+    std::snprintf(mark, sizeof mark, "%016llx", static_cast<unsigned long long>(std::hash<std::string>{}(path)));
+    const std::string held = path + ".~" + mark + "-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter.fetch_add(1)) + ".tmp";
+    const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (!CreateExclusive(path))
+            return false;
+        NoteScratchFile(path);
+        return true;
+    }
+    // Locked, so a start in another process namespace leaves it alone.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    bool made = false;
+    if (::link(held.c_str(), path.c_str()) == 0)
+        made = true;
+    else if (errno != EEXIST)
+        made = CreateExclusive(path);  // a file system without links
+    if (made)
+        NoteScratchFile(path);
+    ::unlink(held.c_str());
+    ::close(fd);
+    return made;
 }
 
 void EndScratchRun() {

@@ -294,6 +294,13 @@ TEST_F(ScratchRunTest, FilesWrittenBesideTheirTargetGoAtTheNextStartOnceTheirPro
     const std::string unlike = Make(dir, "$$TempFile2.~0123456789abcdeg-" + ended + "-0.tmp");
     const std::string held = Make(dir, "VocometConf.cfg" + mark + ended + "-1.tmp");
     const std::string gone = Make(dir, "VocometConf.cfg" + mark + ended + "-2.tmp");
+    // A scratch file made, but killed before it was noted: the name its
+    // making began with is a link to it. Beside a file that was there, the
+    // same name is a file of its own.
+    const std::string unnoted = Make(dir, "$$TempFile7");
+    fs::create_hard_link(unnoted, dir + "/$$TempFile7" + mark + ended + "-3.tmp");
+    const std::string foreign = Make(dir, "$$TempFile8");
+    Make(dir, "$$TempFile8" + mark + ended + "-4.tmp");
     const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
 
@@ -302,9 +309,11 @@ TEST_F(ScratchRunTest, FilesWrittenBesideTheirTargetGoAtTheNextStartOnceTheirPro
     for (const std::string& p : {live, inside, unlike, held})
         EXPECT_TRUE(fs::exists(p)) << p;
     EXPECT_FALSE(fs::exists(gone));
+    EXPECT_FALSE(fs::exists(unnoted));
+    EXPECT_TRUE(fs::exists(foreign));
     std::set<std::string> left = vocomet::test::FolderListing(dir);
     std::erase_if(left, [](const std::string& n) { return n.find(".~") == std::string::npos; });
-    EXPECT_EQ(left.size(), 3u) << "the killed process's two files went";
+    EXPECT_EQ(left.size(), 3u) << "the killed processes' files went";
 }
 
 }  // namespace
