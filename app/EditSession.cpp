@@ -1,6 +1,5 @@
 #include "app/EditSession.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -15,14 +14,10 @@ namespace vocomet {
 namespace {
 
 bool ReserveName(const std::string& path) {
-    // Noted first, so a crashed run's copy goes at the next start.
-    platform::NoteScratchFile(path);
-    // "x": an exclusive create, so two documents never share a copy.
-    std::FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    // An exclusive create, so two documents never share a copy, and a file
+    // that was there is never taken for this run's; once made it is noted,
+    // so a crashed run's copy goes at the next start.
+    return platform::MakeScratchFile(path);
 }
 
 }  // namespace

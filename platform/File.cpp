@@ -600,14 +600,7 @@ bool RemoveFileInBackground(const std::string& path) {
     return removed;
 }
 
-bool ReserveScratchFile(const std::string& path) {
-    NoteScratchFile(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
+bool ReserveScratchFile(const std::string& path) { return MakeScratchFile(path); }
 
 std::shared_ptr<File> ShareRemovedWhenReleased(std::string path) {
     struct RemoveWhenReleased {

@@ -209,9 +209,9 @@ bool RemoveFileInBackground(const std::string& path);
 // ---- scratch files that go when nothing needs them ----
 
 // Makes an empty file at path for a scratch file of this program, unless
-// something is there already (an exclusive create), having noted it first as
-// this run's (see ScratchRun.h), so that a crash at any moment leaves no file
-// of this run that the next start cannot tell for a leftover. True when made.
+// something is there already (an exclusive create), and notes it as this
+// run's (see ScratchRun.h), so that the next start after a crash takes it for
+// a leftover; a file that was there already is never noted. True when made.
 bool ReserveScratchFile(const std::string& path);
 
 // A new, closed file object to be opened on path, shared by whoever reads

@@ -5,13 +5,23 @@
 // running instance uses.
 //
 // Every run keeps a record in the temp folder, "$$TempRun" followed by its
-// process id: the full paths of the scratch files it makes, one a line, each
-// written before the file is made. The run holds an exclusive lock (flock)
-// on its record for as long as it runs, and the system drops that lock when
-// the process ends, however it ends. So a record whose lock can be taken is
-// the record of a run that has ended, and the files it names are leftovers,
+// process id: the full paths of the scratch files it made, one a line, each
+// written once the file is made (never before: a name that was taken by then
+// is somebody else's file). The run holds an exclusive lock (flock) on its
+// record for as long as it runs, and the system drops that lock when the
+// process ends, however it ends. So a record whose lock can be taken is the
+// record of a run that has ended, and the files it names are leftovers,
 // except those a running instance names too: names are handed out by
 // exclusive create, so a name an ended run once used may be in use again.
+//
+// The temp folder may be one that other users can write, so a record proves
+// little: a record of another user is left alone, and of the files an ended
+// run's record names only this user's regular files directly in the folder
+// that carry the program's scratch names are removed.
+//
+// Files written beside their target and renamed over it carry the id of the
+// process that writes them; a kill leaves them behind. Those in the temp
+// folder whose process has ended are removed at the next start too.
 //
 // Clearing leftovers and noting a new name must not interleave (a name noted
 // after the sweep read the running records, and made before it removed the
@@ -33,9 +43,14 @@ inline constexpr const char* kScratchRunPrefix = "$$TempRun";
 // on without one, its files still removed as it lets go of them.
 bool BeginScratchRun(const std::string& folder);
 
-// Notes a scratch file this run is about to make: call it before the file is
-// made. Nothing when no run has begun.
+// Notes a scratch file this run has made: call it once the file is there.
+// Nothing when no run has begun.
 void NoteScratchFile(const std::string& path);
+
+// Makes an empty file at path, unless something is there already (an
+// exclusive create), and notes it. A kill between the two leaves nothing the
+// next start does not remove. True when made.
+bool MakeScratchFile(const std::string& path);
 
 // This run ends: removes the files it noted that are still there and that no
 // running instance names, then its record; waits until their space is given

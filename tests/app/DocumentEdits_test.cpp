@@ -15,6 +15,7 @@
 #include "app/EditSession.h"
 #include "core/ScratchDataFile.h"
 #include "core/WaveFile.h"
+#include "platform/ScratchRun.h"
 #include "support/DocumentFixture.h"
 
 namespace vocomet {
@@ -425,6 +426,22 @@ TEST_F(DocumentEditsTest, UndoFilesOfSameTitledDocumentsDiffer) {
         first = a.UndoPath();
     }
     EXPECT_FALSE(fs::exists(first)) << "the session removes its undo file";
+}
+
+TEST_F(DocumentEditsTest, AnUndoFileNameThatWasTakenStaysWithItsOwner) {
+    // Another program's file under the name the undo copy would take.
+    const std::string foreign = PathIn("take@@tmp");
+    test::WriteAll(foreign, "not ours");
+    Fill(*doc, 1, 10, false);
+    doc->SetTitle("take");
+    ASSERT_TRUE(platform::BeginScratchRun(dir));
+    {
+        EditSession session;
+        ASSERT_TRUE(session.SaveUndoFile(*doc, prompts));
+        EXPECT_EQ(fs::path(session.UndoPath()).filename().string(), "take(2)@@tmp");
+        platform::EndScratchRun();  // as if the program ended with the session open
+    }
+    EXPECT_EQ(test::ReadAll(foreign), "not ours");
 }
 
 // Against another program: sox's trim and concatenation of the same spans.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/BinaryFile.h"
 #include "platform/File.h"
 #include "platform/ScratchRun.h"
 #include "support/TestPaths.h"
@@ -42,6 +43,16 @@ struct OtherRun {
             ::close(held);
     }
 };
+
+// The id of a process that has ended (and been reaped).
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
 
 class ScratchRunTest : public ::testing::Test {
 protected:
@@ -159,6 +170,150 @@ TEST_F(ScratchRunTest, AFileRemovedOnReleaseGoesOnlyWhileItIsStillTheSameFile) {
     }
     WaitForBackgroundCloses();
     EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ScratchRunTest, ANameThatWasTakenIsNeverNotedNorRemoved) {
+    // Another program's file (or an older build's) under a name the run
+    // would have given its own scratch file.
+    const std::string foreign = Make(dir, "$$TempFile1");
+    const std::string mine = dir + "/$$TempFile2";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A run that is killed after reserving both names.
+        const bool ok = BeginScratchRun(dir) && !ReserveScratchFile(foreign) && ReserveScratchFile(mine);
+        ::_exit(ok ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_FALSE(fs::exists(mine)) << "the name it made is a leftover";
+
+    EXPECT_FALSE(ReserveScratchFile(foreign));
+    ASSERT_TRUE(ReserveScratchFile(mine));
+    EndScratchRun();
+    EXPECT_EQ(vocomet::test::FolderListing(dir), (std::set<std::string>{"$$TempFile1"}));
+    EXPECT_EQ(vocomet::test::ReadAll(foreign), "scratch");
+}
+
+TEST_F(ScratchRunTest, AnEndedRecordRemovesOnlyThisUsersScratchFilesDirectlyInTheFolder) {
+    const std::string outside = dir + "-outside";
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    fs::create_directories(dir + "/sub");
+    const std::string elsewhere = Make(outside, "$$TempFile1");
+    fs::create_symlink(elsewhere, dir + "/$$TempFile2");
+    const std::string linked = dir + "/$$TempFile2";
+    const std::string kept[] = {
+        elsewhere,                       // outside the folder
+        linked,                          // a link, not a file
+        Make(dir, "notes.txt"),          // no scratch name
+        Make(dir, "$$TempFileX"),        // nor is this one
+        Make(dir, "$$TempFile3_Int#"),   // nor this
+        Make(dir, "sub/$$TempFile4"),    // in a folder inside
+        dir + "/sub/../$$TempFile5",     // the way to it leaves the folder
+        dir,                             // the folder itself
+    };
+    Make(dir, "$$TempFile5");
+    const std::string removed[] = {
+        Make(dir, "$$TempFile6"), Make(dir, "$$TempFile6_Int#12"), Make(dir, "$$TempFile6__Edit"),
+        Make(dir, "take(2)@@tmp"),
+    };
+    std::string text;
+    for (const std::string& p : kept)
+        text += p + "\n";
+    for (const std::string& p : removed)
+        text += p + "\n";
+    OtherRun ended(dir, "$$TempRun77", text, false);
+    // A record that is a link to a file elsewhere is nobody's record.
+    const std::string linkTarget = Make(outside, "target");
+    fs::create_symlink(linkTarget, dir + "/$$TempRun78");
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    for (const std::string& p : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(p))) << p;
+    EXPECT_TRUE(fs::exists(dir + "/$$TempFile5"));
+    for (const std::string& p : removed)
+        EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_FALSE(fs::exists(ended.path));
+    EXPECT_TRUE(fs::is_symlink(dir + "/$$TempRun78"));
+    EXPECT_EQ(vocomet::test::ReadAll(linkTarget), "scratch");
+    EndScratchRun();
+    fs::remove_all(outside);
+}
+
+TEST_F(ScratchRunTest, AnotherUsersRecordAndFilesAreLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged user can give files away";
+    constexpr uid_t kOther = 54321;
+    // Another user's ended record naming its own file and one of ours; our
+    // ended record naming another user's file.
+    const std::string theirs = Make(dir, "$$TempFile1");
+    const std::string ours = Make(dir, "$$TempFile2");
+    const std::string given = Make(dir, "$$TempFile3");
+    OtherRun other(dir, "$$TempRun77", theirs + "\n" + ours + "\n", false);
+    OtherRun own(dir, "$$TempRun78", given + "\n", false);
+    for (const std::string& p : {theirs, other.path, given})
+        ASSERT_EQ(::chown(p.c_str(), kOther, kOther), 0) << p;
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    EXPECT_TRUE(fs::exists(other.path));
+    EXPECT_TRUE(fs::exists(theirs));
+    EXPECT_TRUE(fs::exists(ours));
+    EXPECT_TRUE(fs::exists(given));
+    EXPECT_FALSE(fs::exists(own.path));
+}
+
+TEST_F(ScratchRunTest, FilesWrittenBesideTheirTargetGoAtTheNextStartOnceTheirProcessEnded) {
+    // A process killed while it wrote an intensity curve and an undo copy.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (const char* name : {"$$TempFile1_Int#1", "take@@tmp"}) {
+            auto* scratch = new ScratchReplacement(dir + "/" + name);
+            scratch->GetFile().Write("curve", 5);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(vocomet::test::FolderListing(dir).size(), 2u);
+
+    // Names of the same form: a live process's, an ended one's in a folder
+    // inside, one that is not of that form, and one an ended process left
+    // while a write in another process namespace holds it.
+    const std::string mark = ".~0123456789abcdef-";
+    const std::string ended = std::to_string(EndedProcessId());
+    fs::create_directories(dir + "/sub");
+    const std::string live = Make(dir, "$$TempFile2" + mark + std::to_string(::getpid()) + "-0.tmp");
+    const std::string inside = Make(dir, "sub/$$TempFile2" + mark + ended + "-0.tmp");
+    const std::string unlike = Make(dir, "$$TempFile2.~0123456789abcdeg-" + ended + "-0.tmp");
+    const std::string held = Make(dir, "VocometConf.cfg" + mark + ended + "-1.tmp");
+    const std::string gone = Make(dir, "VocometConf.cfg" + mark + ended + "-2.tmp");
+    // A scratch file made, but killed before it was noted: the name its
+    // making began with is a link to it. Beside a file that was there, the
+    // same name is a file of its own.
+    const std::string unnoted = Make(dir, "$$TempFile7");
+    fs::create_hard_link(unnoted, dir + "/$$TempFile7" + mark + ended + "-3.tmp");
+    const std::string foreign = Make(dir, "$$TempFile8");
+    Make(dir, "$$TempFile8" + mark + ended + "-4.tmp");
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    ::close(holder);
+    for (const std::string& p : {live, inside, unlike, held})
+        EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_FALSE(fs::exists(unnoted));
+    EXPECT_TRUE(fs::exists(foreign));
+    std::set<std::string> left = vocomet::test::FolderListing(dir);
+    std::erase_if(left, [](const std::string& n) { return n.find(".~") == std::string::npos; });
+    EXPECT_EQ(left.size(), 3u) << "the killed processes' files went";
 }
 
 }  // namespace
