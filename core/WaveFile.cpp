@@ -29,6 +29,8 @@ namespace {
 constexpr double kLongFileMs = kScratchFileSeconds * 1000.0;
 constexpr const char* kNotEnoughMemoryToLoad = "There is not enough memory to load this recording.";
 constexpr const char* kFileShrankWhileRead = "The file became shorter while it was read.";
+constexpr const char* kMoreThanDeclared =
+    "This WAV file holds more than its header declares; only what the header declares is opened.";
 
 bool IdIs(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
@@ -537,6 +539,56 @@ void WaveFormat::Encode(platform::ByteSpan b) const {
     b.U16LE(14, bitsPerSample);
 }
 
+namespace {
+
+// True when the bytes from offset to the end of the file are chunks: ids of
+// printable characters, each body inside the file, nothing left over (the
+// last one may lack its pad byte).
+bool ChunksToTheEnd(const platform::File& file, std::int64_t offset, std::int64_t length) {
+    // Chunks after the frames are a few tags and lists; a longer walk is
+    // no walk over chunks.
+    constexpr int kMostChunks = 1024;
+    for (int n = 0; n < kMostChunks && offset < length; ++n) {
+        std::uint8_t header[8];
+        if (file.ReadAt(offset, header, sizeof header) != sizeof header)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (header[i] < 0x20 || header[i] > 0x7E)
+                return false;
+        const std::uint32_t size = platform::GetU32LE(header + 4);
+        if (size > length - offset - 8)
+            return false;
+        offset += 8 + static_cast<std::int64_t>(size) + (size & 1u);
+    }
+    return offset >= length;
+}
+
+// A data chunk whose declared size leaves bytes of the file after it.
+// Writers that keep 32-bit sizes wrap them past 4 GiB: when the bytes from
+// the data's start exceed the declared size by whole multiples of 2^32
+// (and a pad byte), the data is the file's last chunk and holds them all.
+// Bytes that are neither that nor chunks of their own are more than the
+// header declares; only the declared data is read.
+void WeighBytesAfterData(const platform::File& file, std::int64_t length, std::uint32_t size, WaveChunks& chunks) {
+    const std::int64_t after = length - chunks.dataOffset;
+    const std::int64_t excess = after - static_cast<std::int64_t>(size);
+    constexpr std::int64_t kWrap = std::int64_t{1} << 32;
+    // Data of an odd length may be followed by its pad byte; the declared
+    // size has the same parity as the true one.
+    for (const std::int64_t pad : {std::int64_t{0}, static_cast<std::int64_t>(size & 1u)}) {
+        const std::int64_t wrapped = excess - pad;
+        if (wrapped >= kWrap && wrapped % kWrap == 0) {
+            chunks.dataLength = static_cast<std::int64_t>(size) + wrapped;
+            return;
+        }
+    }
+    const std::int64_t next = chunks.dataOffset + static_cast<std::int64_t>(size) + (size & 1u);
+    if (next < length && !ChunksToTheEnd(file, next, length))
+        chunks.moreThanDeclared = true;
+}
+
+}  // namespace
+
 int CWave::FindWaveChunks(const platform::File& file, WaveChunks& chunks) {
     chunks = WaveChunks{};
     try {
@@ -580,6 +632,8 @@ int CWave::FindWaveChunks(const platform::File& file, WaveChunks& chunks) {
                 // placeholder size: the data ends with the file.
                 chunks.dataOffset = body;
                 chunks.dataLength = std::min<std::int64_t>(size, length - body);
+                if (!pastTheEnd)
+                    WeighBytesAfterData(file, length, size, chunks);
                 return 0;
             } else if (pastTheEnd) {
                 return damaged("This WAV file is damaged: a chunk of " + std::to_string(size) +
@@ -644,6 +698,8 @@ int ReadWaveFile(COrielDoc& document, platform::File& file, LoadTarget& target) 
         recording.fileTypeCode = kFileTypeWave;
         recording.saveAsRequired = 0;
         document.SetModifiedFlag(false);
+        if (w.chunks.moreThanDeclared)
+            Tell(document, kMoreThanDeclared);
         return kReaderLoaded;
     } catch (const platform::FileException& e) {
         target.Refuse(e.what());

@@ -82,6 +82,9 @@ struct WaveChunks {
     bool formatFound = false;     // a "fmt " chunk came before "data"
     std::int64_t dataOffset = 0;  // the first byte of the "data" chunk's body
     std::int64_t dataLength = 0;  // its size, cut to the bytes the file holds
+    // The file holds bytes after the declared data that are no chunks of
+    // their own: more than its header declares.
+    bool moreThanDeclared = false;
     // For a file that starts "RIFF" with form type "WAVE" but whose walk
     // found no "data" chunk: what is damaged, in words for the user.
     std::string damage;

@@ -453,10 +453,6 @@ std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std
     from.RequireOpen();
     to.RequireWritable();
     to.RequireFilled();
-    // A file still being filled holds its own bytes only once the fill has
-    // ended; one that failed is read through its source.
-    if (!from.WaitForBackgroundFill())
-        method = CopyMethod::ReadWrite;
     if (fromOffset < 0 || toOffset < 0)
         throw FileException(FileException::Cause::BadPath, to.m_path, "Negative file offset");
     const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -467,11 +463,27 @@ std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std
         bytes = std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(std::max<std::int64_t>(0, from.GetLength() - fromOffset)));
     if (bytes == 0)
         return 0;
+    // Of a file being filled (or whose fill failed), only what the fill has
+    // copied lies in the file itself; the rest is read as ReadAt reads it,
+    // from what the fill copies or makes. So a copy takes the time of its
+    // own bytes, not of the whole fill.
+    std::uint64_t own = bytes;
+    if (from.m_fill) {
+        bool whole = false;
+        {
+            std::lock_guard lock(from.m_fill->mutex);
+            whole = from.m_fill->done && from.m_fill->complete;
+        }
+        if (!whole) {
+            const std::int64_t copied = from.m_fill->copied.load(std::memory_order_acquire);
+            own = copied > fromOffset ? std::min(bytes, static_cast<std::uint64_t>(copied - fromOffset)) : 0;
+        }
+    }
     std::uint64_t done = 0;
     // Where the bytes lie in the file itself.
     const std::int64_t fromAt = fromOffset + from.m_sectionStart;
 #if defined(__linux__)
-    if (method == CopyMethod::Fastest) {
+    if (method == CopyMethod::Fastest && own > 0) {
 #ifdef FICLONERANGE
         // A shared copy of whole blocks, where the file system makes them:
         // only ranges on block boundaries that the source holds whole.
@@ -479,26 +491,26 @@ std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std
         if (::fstat(to.m_fd, &st) == 0 && st.st_blksize > 0) {
             const auto block = static_cast<std::uint64_t>(st.st_blksize);
             const bool aligned = static_cast<std::uint64_t>(fromAt) % block == 0 &&
-                                 static_cast<std::uint64_t>(toOffset) % block == 0 && bytes % block == 0;
-            if (aligned && static_cast<std::uint64_t>(fromOffset) + bytes <=
+                                 static_cast<std::uint64_t>(toOffset) % block == 0 && own % block == 0;
+            if (aligned && static_cast<std::uint64_t>(fromOffset) + own <=
                                static_cast<std::uint64_t>(from.GetLength())) {
                 file_clone_range range{};
                 range.src_fd = from.m_fd;
                 range.src_offset = static_cast<std::uint64_t>(fromAt);
-                range.src_length = bytes;
+                range.src_length = own;
                 range.dest_offset = static_cast<std::uint64_t>(toOffset);
                 if (::ioctl(to.m_fd, FICLONERANGE, &range) == 0)
-                    return bytes;
+                    done = own;
             }
         }
 #endif
         // The kernel's copy. Whatever it refuses (another file system, a
         // kind of file it does not copy, a disk error) goes on by reading
         // and writing, which copies what it can or reports why not.
-        off64_t in = static_cast<off64_t>(fromAt);
-        off64_t out = static_cast<off64_t>(toOffset);
-        while (done < bytes) {
-            const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - done, std::uint64_t{1} << 30));
+        off64_t in = static_cast<off64_t>(fromAt + static_cast<std::int64_t>(done));
+        off64_t out = static_cast<off64_t>(toOffset + static_cast<std::int64_t>(done));
+        while (done < own) {
+            const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(own - done, std::uint64_t{1} << 30));
             const ssize_t n = ::copy_file_range(from.m_fd, &in, to.m_fd, &out, chunk, 0);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -507,7 +519,7 @@ std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std
             done += static_cast<std::uint64_t>(n);
         }
         // Nothing more to copy from a source that has ended.
-        if (done < bytes && static_cast<std::uint64_t>(fromOffset) + done >= static_cast<std::uint64_t>(from.GetLength()))
+        if (done < own && static_cast<std::uint64_t>(fromOffset) + done >= static_cast<std::uint64_t>(from.GetLength()))
             return done;
     }
 #else

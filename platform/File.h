@@ -123,10 +123,11 @@ public:
     // bytes from sourceOffset on) by a thread of its own, piece by piece.
     // Until the copy ends, ReadAt of what it has not reached yet reads the
     // source instead, so every reader sees the finished file at once.
-    // Writes (Write, WriteAt), length changes and copies out of this file
-    // (CopyRange, Read) first wait for the copy; should it have failed, a
-    // write throws and a copy out reads through ReadAt. Close and the
-    // destructor stop the copy and wait for its thread.
+    // Writes (Write, WriteAt), length changes, copies into this file and
+    // Read first wait for the copy; should it have failed, a write throws.
+    // CopyRange out of this file does not wait: what the copy has not
+    // reached is read as ReadAt reads it. Close and the destructor stop the
+    // copy and wait for its thread.
     // The file must be open for writing; source is duplicated, so the
     // caller's file may be closed at once. Throws FileException when the
     // length cannot be set or the source cannot be duplicated.

@@ -351,6 +351,97 @@ TEST_F(WaveFileTest, ChunkWalkAndFormatChecks) {
     }
 }
 
+TEST_F(WaveFileTest, BytesAfterTheDeclaredDataAreReadOnlyWhenItsSizeWrapped) {
+    const std::string pcm8 = Fmt(1, 1, 8000, 1, 8);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        double samples;
+        bool told;  // that the file holds more than its header declares
+    };
+    const Case cases[] = {
+        {"a chunk after the data", Riff(pcm8 + Chunk("data", Bytes({1, 2, 3, 4})) + Chunk("LIST", "INFOabc")), 4,
+         false},
+        {"odd data and its pad byte", Riff(pcm8 + Chunk("data", Bytes({1, 2, 3}))), 3, false},
+        {"bytes that are no chunk", Riff(pcm8 + Chunk("data", Bytes({1, 2, 3, 4}))) + std::string(12, '\0'), 4, true},
+        {"a size below what the data holds", Riff(pcm8 + Chunk("data", Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 4)), 4,
+         true},
+    };
+    const std::string path = PathIn("after.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteAll(path, c.bytes);
+        prompts.messages.clear();
+        std::unique_ptr<LoadTarget> target;
+        ASSERT_EQ(ReadDirect(path, target), kReaderLoaded);
+        EXPECT_EQ(target->Recording().channels[0].sampleCount, c.samples);
+        ASSERT_EQ(prompts.messages.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(prompts.LastMessage().find("more than its header declares"), std::string::npos)
+                << prompts.LastMessage();
+        }
+    }
+
+    // Past 4 GiB the 32-bit sizes wrap. Sparse files: only the header and
+    // the first and last frames are written.
+    constexpr std::int64_t kWrap = std::int64_t{1} << 32;
+    constexpr std::uint16_t kChannels = 16;
+    constexpr std::uint16_t kAlign = kChannels * 4;
+    constexpr std::uint32_t kDeclared = 3 * kAlign + 8;  // what the wrap left, a part frame at the end
+    const std::string head = Riff(Fmt(3, kChannels, 8000, kAlign, 32)) + "data" + Le32(kDeclared);
+    auto frameOf = [](float v) {
+        std::string frame(kAlign, '\0');
+        for (int ch = 0; ch < kChannels; ++ch)
+            platform::PutF32LE(reinterpret_cast<std::uint8_t*>(frame.data()) + 4 * ch, v + static_cast<float>(ch));
+        return frame;
+    };
+    // extra: bytes after the true data.
+    auto makeFile = [&](std::int64_t extra) {
+        test::WriteAll(path, head + frameOf(1.0f));
+        const std::int64_t dataBytes = kWrap + kDeclared;
+        fs::resize_file(path, static_cast<std::uintmax_t>(static_cast<std::int64_t>(head.size()) + dataBytes + extra));
+        platform::File file(path, platform::File::Mode::ReadWrite);
+        const std::string last = frameOf(-1.0f);
+        file.WriteAt(static_cast<std::int64_t>(head.size()) + dataBytes / kAlign * kAlign - kAlign, last.data(),
+                     last.size());
+    };
+
+    // The data is the last chunk and the file holds whole wraps more than
+    // its size: every whole frame is read, without a word.
+    makeFile(0);
+    {
+        platform::File file(path, platform::File::Mode::Read);
+        WaveChunks chunks;
+        ASSERT_EQ(CWave::FindWaveChunks(file, chunks), 0);
+        EXPECT_EQ(chunks.dataOffset, static_cast<std::int64_t>(head.size()));
+        EXPECT_EQ(chunks.dataLength, kWrap + kDeclared);
+        EXPECT_FALSE(chunks.moreThanDeclared);
+        const std::int64_t frames = chunks.dataLength / kAlign;
+        EXPECT_EQ(frames, (kWrap >> 6) + 3);
+        std::string last(kAlign, '\0');
+        ASSERT_EQ(file.ReadAt(chunks.dataOffset + (frames - 1) * kAlign, last.data(), last.size()), last.size());
+        EXPECT_TRUE(last == frameOf(-1.0f)) << "the last whole frame is the file's last";
+    }
+
+    // Sizes that do not fit that way: the declared frames are opened, and
+    // the user is told.
+    makeFile(6);
+    {
+        platform::File file(path, platform::File::Mode::Read);
+        WaveChunks chunks;
+        ASSERT_EQ(CWave::FindWaveChunks(file, chunks), 0);
+        EXPECT_EQ(chunks.dataLength, kDeclared);
+        EXPECT_TRUE(chunks.moreThanDeclared);
+    }
+    prompts.messages.clear();
+    std::unique_ptr<LoadTarget> target;
+    ASSERT_EQ(ReadDirect(path, target), kReaderLoaded);
+    EXPECT_EQ(target->Recording().channels[0].sampleCount, 3);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.LastMessage().find("more than its header declares"), std::string::npos) << prompts.LastMessage();
+    fs::remove(path);
+}
+
 TEST_F(WaveFileTest, AScratchFileThatCannotBeMadeRefusesTheOpenWithItsReason) {
     // 300 frames at 1 Hz: long enough to go to a scratch file.
     const std::string path = PathIn("long.wav");

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -309,6 +312,95 @@ TEST(File, ClosingStopsABackgroundFill) {
     char buffer[100];
     EXPECT_EQ(shortFill.ReadAt(0, buffer, sizeof buffer), 10u);
     EXPECT_THROW(shortFill.WriteAt(0, buffer, 1), FileException);
+}
+
+// Bytes made on demand (byte i is Made(i)). Every thread but the test's own
+// (the fill's) is held back before the far part until Release.
+class HeldBackSource : public FillSource {
+public:
+    HeldBackSource(std::int64_t bytes, std::int64_t far) : m_bytes(bytes), m_far(far) {}
+
+    static char Made(std::int64_t i) { return static_cast<char>((i * 131 + (i >> 11)) & 0xFF); }
+
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override {
+        if (std::this_thread::get_id() != m_test && offset + static_cast<std::int64_t>(count) > m_far) {
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_changed.notify_all();
+            // Bounded, so that a copy that waits for the fill ends the test
+            // with a failure rather than hanging it.
+            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; });
+        }
+        if (offset >= m_bytes)
+            return 0;
+        count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), m_bytes - offset));
+        auto* p = static_cast<char*>(buffer);
+        for (std::size_t i = 0; i < count; ++i)
+            p[i] = Made(offset + static_cast<std::int64_t>(i));
+        return count;
+    }
+
+    bool WaitUntilHeld() const {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::int64_t m_bytes;
+    std::int64_t m_far;
+    std::thread::id m_test = std::this_thread::get_id();
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable bool m_held = false;
+    bool m_released = false;
+};
+
+TEST(File, ACopyOutOfAFileBeingFilledTakesOnlyItsOwnBytes) {
+    const std::string folder = FreshTempDir();
+    constexpr std::int64_t kFar = std::int64_t{4} << 20;  // the fill's first piece
+    constexpr std::int64_t kBytes = 3 * kFar + 777;
+    auto source = std::make_shared<HeldBackSource>(kBytes, kFar);
+    File filling(folder + "/filling.bin", File::Mode::Create);
+    filling.StartBackgroundFill(source, kBytes);
+    ASSERT_TRUE(source->WaitUntilHeld()) << "the fill reaches the far part";
+
+    struct Case {
+        const char* name;
+        std::int64_t at;
+        std::uint64_t bytes;
+        std::uint64_t copied;
+    };
+    const Case cases[] = {
+        {"copied already", 4096, 8192, 8192},
+        {"across what is copied", kFar - 1000, 5000, 5000},
+        {"not reached yet", kBytes - 5000, 4096, 4096},
+        {"past the end", kBytes - 100, 4096, 100},
+    };
+    for (CopyMethod method : {CopyMethod::Fastest, CopyMethod::ReadWrite}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            File out(folder + "/out.bin", File::Mode::Create);
+            EXPECT_EQ(CopyRange(filling, c.at, out, 3, c.bytes, method), c.copied);
+            out.Close();
+            const std::string got = ReadAll(folder + "/out.bin");
+            ASSERT_EQ(got.size(), 3 + c.copied);
+            std::string want(c.copied, '\0');
+            for (std::uint64_t i = 0; i < c.copied; ++i)
+                want[i] = HeldBackSource::Made(c.at + static_cast<std::int64_t>(i));
+            EXPECT_TRUE(got.substr(3) == want);
+        }
+    }
+    EXPECT_TRUE(filling.IsFilling()) << "no copy waited for the fill";
+    source->Release();
+    EXPECT_TRUE(filling.WaitForBackgroundFill());
+    char last = 0;
+    EXPECT_EQ(filling.ReadAt(kBytes - 1, &last, 1), 1u);
+    EXPECT_EQ(last, HeldBackSource::Made(kBytes - 1));
 }
 
 // A large file removed in the background: the name goes at once, and a copy
