@@ -720,9 +720,14 @@ TEST_F(WaveFileTest, EveryRangeReadsAsInMemoryWhileTheConversionRuns) {
         // first), channel samples anywhere, and one reader going through
         // the whole file in odd pieces.
         std::atomic<int> wrong{0};
+        // Readers that began while the conversion still ran: without one,
+        // nothing here read ahead of it.
+        std::atomic<int> aheadOfConversion{0};
         std::vector<std::thread> readers;
         for (int t = 0; t < 4; ++t) {
             readers.emplace_back([&, t] {
+                if (data0.IsFilling())
+                    ++aheadOfConversion;
                 std::uint32_t x = 97u + static_cast<std::uint32_t>(t);
                 auto next = [&x](std::uint32_t below) {
                     x = x * 1664525u + 1013904223u;
@@ -760,6 +765,7 @@ TEST_F(WaveFileTest, EveryRangeReadsAsInMemoryWhileTheConversionRuns) {
         for (std::thread& r : readers)
             r.join();
         EXPECT_EQ(wrong.load(), 0);
+        EXPECT_GT(aheadOfConversion.load(), 0) << "the conversion ended before any reader began";
         ASSERT_TRUE(doc->GetDataFile()->WaitForBackgroundFill());
         EXPECT_TRUE(DataFileBytes() == want);
         for (int ch = 0; ch < kChannels; ++ch)
