@@ -201,10 +201,8 @@ void CUSBThread::Handle(int message, std::int64_t wParam, AcquisitionView* view)
             p.channelCount = channelCount.load();
             p.first = firstSample;
             p.end = endSample;
-            if (sampleBuffer0)
-                p.channel0 = sampleBuffer0->data(), p.count0 = sampleBuffer0->size();
-            if (sampleBuffer1)
-                p.channel1 = sampleBuffer1->data(), p.count1 = sampleBuffer1->size();
+            run.legacyBuffer0 = sampleBuffer0;
+            run.legacyBuffer1 = sampleBuffer1;
             if (m_file)
                 p.file = std::shared_ptr<platform::File>(m_file, [](platform::File*) {});
             p.fileStride = std::max(1, p.channelCount);
@@ -322,7 +320,23 @@ void CUSBThread::DoPlay(const Run& run) {
             return;
         }
         p.fileStride = std::max(p.fileStride, p.channelCount);
-    } else if (!p.channel0 || (p.channelCount == 2 && !p.channel1)) {
+    }
+    // The samples from memory: the request's own, or the older interface's.
+    struct Samples {
+        const float* data = nullptr;
+        std::size_t count = 0;
+    };
+    const auto samplesOf = [](const std::shared_ptr<const std::vector<float>>& owned,
+                              const platform::FloatBlock* legacy) {
+        if (owned)
+            return Samples{owned->data(), owned->size()};
+        if (legacy)
+            return Samples{legacy->data(), legacy->size()};
+        return Samples{};
+    };
+    const Samples s0 = samplesOf(p.channel0, run.legacyBuffer0);
+    const Samples s1 = samplesOf(p.channel1, run.legacyBuffer1);
+    if (!fromFile && (!s0.data || (p.channelCount == 2 && !s1.data))) {
         // A missing memory plays nothing.
         ended();
         return;
@@ -368,8 +382,8 @@ void CUSBThread::DoPlay(const Run& run) {
                 const std::int64_t end = p.end;
                 for (std::size_t k = 0; k < kAudioBoxFrames; ++k) {
                     const std::int64_t index = start + static_cast<std::int64_t>(k);
-                    const float c0 = SampleAt(p.channel0, p.count0, index, end);
-                    const float c1 = stereo ? SampleAt(p.channel1, p.count1, index, end) : c0;
+                    const float c0 = SampleAt(s0.data, s0.count, index, end);
+                    const float c1 = stereo ? SampleAt(s1.data, s1.count, index, end) : c0;
                     platform::PutU32LE(&block[8 * k], PlayWord(c1));
                     platform::PutU32LE(&block[8 * k + 4], PlayWord(c0));
                 }

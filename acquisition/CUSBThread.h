@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "acquisition/AcquisitionView.h"
 #include "acquisition/PostedThread.h"
@@ -80,20 +81,19 @@ public:
         int client = 0;
     };
     // Playing [first, end) (frames): from memory (channel0, and channel1
-    // for stereo; samples past a channel's count or past end play as 0), or
+    // for stereo; samples past a channel's end or past end play as 0), or
     // from the file of interleaved float frames of fileStride values
     // (channel 0 of each frame, and channel 1 for stereo). Every frame of
     // the range goes out, the last block filled up with silence; at least
     // one block goes out. A file shorter than the range ends the run at the
-    // block it cannot fill.
+    // block it cannot fill. The run shares the samples it plays, so they
+    // stay alive however long it outlasts a stop's wait.
     struct PlayRequest {
         int channelCount = 1;
         std::int64_t first = 0;
         std::int64_t end = 0;
-        const float* channel0 = nullptr;
-        std::size_t count0 = 0;
-        const float* channel1 = nullptr;
-        std::size_t count1 = 0;
+        std::shared_ptr<const std::vector<float>> channel0;
+        std::shared_ptr<const std::vector<float>> channel1;
         std::shared_ptr<platform::File> file;
         int fileStride = 1;
         int windowKind = 0;  // 0 main view, 2 pitch pane, 3 spectrogram pane
@@ -156,6 +156,9 @@ private:
         SampleRequest sample;
         PlayRequest play;
         AcquisitionView* legacyView = nullptr;
+        // The older interface's buffers, kept by its caller.
+        const platform::FloatBlock* legacyBuffer0 = nullptr;
+        const platform::FloatBlock* legacyBuffer1 = nullptr;
     };
 
     void Handle(int message, std::int64_t wParam, AcquisitionView* view) override;

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "acquisition/AcquisitionView.h"
 #include "acquisition/CSoundOut.h"
@@ -125,14 +127,14 @@ bool PlayThroughAudioBox(COrielDoc& doc, CUSBThread& worker, ViewPlayback& playb
     request.client = playback.Cookie(worker);
     bool posted = false;
     if (channel0.HasSamples() || (channel1 && channel1->HasSamples())) {
-        playback.m_box0 = SpanOf(channel0, range);
-        playback.m_box1 = channel1 ? SpanOf(*channel1, range) : std::vector<float>();
+        // The spans travel with the request and the worker shares them: a
+        // run that outlasts a stop's wait still plays live samples, whatever
+        // this window does meanwhile.
         request.first = 0;
         request.end = range.Count();
-        request.channel0 = playback.m_box0.data();
-        request.count0 = playback.m_box0.size();
-        request.channel1 = channel1 ? playback.m_box1.data() : nullptr;
-        request.count1 = playback.m_box1.size();
+        request.channel0 = std::make_shared<const std::vector<float>>(SpanOf(channel0, range));
+        if (channel1)
+            request.channel1 = std::make_shared<const std::vector<float>>(SpanOf(*channel1, range));
         posted = worker.RequestPlayMemory(std::move(request));
     } else if (const auto& file = doc.GetDataFile(); file && file->IsOpen() && !file->GetFilePath().empty()) {
         request.file = file;

@@ -153,12 +153,10 @@ public:
     QElapsedTimer m_clock;
     bool m_running = false;
     Source m_source = Source::SoundCard;
-    // The audio box's road: the samples its worker plays (they travel
-    // with the request and stay until the run has ended), its progress.
+    // The audio box's road: this window's playing there, its progress (the
+    // samples travel with the request, owned with the worker).
     int m_cookie = 0;
     bool m_boxPlaying = false;
-    std::vector<float> m_box0;
-    std::vector<float> m_box1;
     std::atomic<std::int64_t> m_deviceFrames{0};
     std::atomic<bool> m_deviceEnded{false};
     double m_rate = 1.0;

@@ -195,6 +195,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     emit closing();
+    // The floating windows (record/play options, status, log) are the
+    // frame's and go with it: one left shown would keep the run going
+    // with no main window.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow())
+            w->hide();
     event->accept();
 }
 

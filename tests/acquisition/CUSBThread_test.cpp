@@ -200,8 +200,8 @@ TEST_F(CUSBThreadTest, PlayMemorySendsWholeBlocksThenSilence) {
     r.channelCount = 2;
     r.first = 100;
     r.end = 3100;  // 3000 frames: three blocks, the last filled up with silence
-    r.channel0 = left.data(), r.count0 = left.size();
-    r.channel1 = right.data(), r.count1 = right.size();
+    r.channel0 = std::make_shared<const std::vector<float>>(left);
+    r.channel1 = std::make_shared<const std::vector<float>>(right);
     r.client = cookie;
     ASSERT_TRUE(worker.RequestPlayMemory(r));
     ASSERT_TRUE(probe.WaitFor([&] { return probe.ended == 1; }));
@@ -290,7 +290,7 @@ TEST_F(CUSBThreadTest, StopInTheMiddleEndsWithSilenceAndTheStopRequest) {
     CUSBThread::PlayRequest r;
     r.first = 0;
     r.end = static_cast<std::int64_t>(samples.size());
-    r.channel0 = samples.data(), r.count0 = samples.size();
+    r.channel0 = std::make_shared<const std::vector<float>>(samples);
     r.client = cookie;
     ASSERT_TRUE(worker.RequestPlayMemory(r));
     ASSERT_TRUE(probe.WaitFor([&] { return probe.played >= 3; }));

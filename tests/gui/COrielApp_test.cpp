@@ -9,8 +9,10 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
+#include "acquisition/ui/CFrameRecordPlay.h"
 #include "app/TempFolder.h"
 #include "app/ui/CChildFrame.h"
 #include "widgets/CLabel.h"
@@ -295,6 +297,46 @@ TEST(Application, LoadConfigurationMovesTheOpenDocumentsFrameToTheStoredPlacemen
     EXPECT_FALSE(frame->isMaximized());
     EXPECT_EQ(frame->geometry(), QRect(30, 40, 500, 300));
     EXPECT_TRUE(frame->isVisible());
+}
+
+// Quitting ends the event loop whichever tool windows float beside the
+// frame, the record/play options among them: File > Exit and the frame's own
+// close alike. A watchdog bounds the wait when the run would go on.
+TEST(Application, QuittingEndsTheRunWhileTheRecordPlayOptionsAreShown) {
+    const struct {
+        const char* name;
+        std::function<void(CMainFrame&)> quit;
+    } ways[] = {
+        {"File > Exit", [](CMainFrame& m) { FindAction(m.FileMenu(), QStringLiteral("E&xit"))->trigger(); }},
+        {"closing the main window", [](CMainFrame& m) { m.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        AppFixture f;
+        ASSERT_TRUE(f.app->InitInstance({}));
+        CMainFrame* main = f.app->MainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        f.Frames().front()->GetView()->OnOptionsRecordPlay();
+        QWidget* options = f.app->State().acquisition.recordPlayFrame;
+        ASSERT_NE(options, nullptr);
+        ASSERT_TRUE(options->isVisible());
+
+        bool timedOut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
+            timedOut = true;
+            QApplication::exit(1);
+        });
+        watchdog.start(5000);
+        QTimer::singleShot(0, main, [&way, main] { way.quit(*main); });
+        QApplication::exec();
+        watchdog.stop();
+        EXPECT_FALSE(timedOut) << "the run went on after the quit";
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " still shown";
+        EXPECT_EQ(f.app->ExitInstance(), 0);
+    }
 }
 
 // Finds the About box once it runs, lets check look at it, then presses OK.

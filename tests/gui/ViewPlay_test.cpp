@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <type_traits>
 #include <thread>
@@ -540,6 +543,53 @@ TEST_F(ViewPlayRendal, APressStopsItAndNoWorkerOutlivesItsView) {
     QTest::qWait(50);
 }
 
+// A simulated audio box whose answer to the play request can be held back
+// (a device stalled past any stop's wait), and that takes each transfer as
+// soon as it is queued once its clock is off.
+class HoldingAudioBox : public platform::usb::SimulatedAudioBox {
+public:
+    platform::usb::UsbStatus Control(const platform::usb::SetupPacket& setup, std::uint8_t* data,
+                                     std::size_t& transferred, std::chrono::milliseconds timeout) override {
+        if (setup.bRequest == kPlay) {
+            std::unique_lock<std::mutex> lock(m_gate);
+            m_held = m_holding;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_holding; });
+            m_held = false;
+        }
+        return SimulatedAudioBox::Control(setup, data, transferred, timeout);
+    }
+    platform::usb::UsbStatus Submit(const std::shared_ptr<platform::usb::UsbTransfer>& transfer) override {
+        const platform::usb::UsbStatus status = SimulatedAudioBox::Submit(transfer);
+        if (m_instant.load())
+            Pump();
+        return status;
+    }
+
+    // From now on the play request waits until Release.
+    void Hold() {
+        std::lock_guard<std::mutex> lock(m_gate);
+        m_holding = true;
+    }
+    bool WaitHeld(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m_gate);
+        return m_changed.wait_for(lock, timeout, [this] { return m_held; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_gate);
+        m_holding = false;
+        m_changed.notify_all();
+    }
+    void SetInstant(bool instant) { m_instant.store(instant); }
+
+private:
+    std::mutex m_gate;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_held = false;
+    std::atomic<bool> m_instant{false};
+};
+
 // The audio box's road, on the simulated box and the application's worker.
 class ViewPlayAudioBox : public ViewPlay {
 protected:
@@ -592,7 +642,7 @@ protected:
         return static_cast<float>(std::trunc(static_cast<double>(x) * 8388608.0) / 8388608.0);
     }
 
-    std::shared_ptr<platform::usb::SimulatedAudioBox> box = std::make_shared<platform::usb::SimulatedAudioBox>();
+    std::shared_ptr<HoldingAudioBox> box = std::make_shared<HoldingAudioBox>();
     std::shared_ptr<platform::usb::SimulatedUsbBus> bus = std::make_shared<platform::usb::SimulatedUsbBus>();
     platform::usb::ScopedUsbBus scope{bus};
 };
@@ -680,6 +730,39 @@ TEST_F(ViewPlayAudioBox, APressStopsItAndAViewThatGoesLeavesNothingPlaying) {
     view.reset();
     EXPECT_FALSE(app.acquisition.usbThread->IsBusy());
     EXPECT_EQ(0u, box->Outstanding());
+}
+
+TEST_F(ViewPlayAudioBox, AStallThatOutlastsTheStopStillPlaysTheSamplesItWasGiven) {
+    if (!test::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    COrielDoc doc(app, prompts);
+    ASSERT_TRUE(OpenTone(doc));
+    const CChannels& ch = doc.Channel(0);
+    ASSERT_TRUE(ch.HasSamples());
+    std::vector<float> tone(platform::usb::SimulatedAudioBox::kFramesPerBlock);
+    for (std::size_t k = 0; k < tone.size(); ++k)
+        ASSERT_TRUE(ch.ReadSample(static_cast<std::int64_t>(k), tone[k]));
+    auto view = std::make_unique<COrielView>(doc);
+    Show(*view);
+
+    // The box holds back its answer to the play request; meanwhile the view
+    // goes, and its wait for the worker's run gives up.
+    box->SetInstant(true);
+    box->Hold();
+    view->OnRecordPlayPlayAll();
+    ASSERT_TRUE(box->WaitHeld(std::chrono::seconds(5)));
+    const std::size_t before = box->PlayedChannel(0).size();
+    view.reset();
+    ASSERT_TRUE(app.acquisition.usbThread->IsBusy()) << "the run ended within the stop's wait";
+
+    // The box answers at last: what goes out is still the view's samples.
+    box->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.acquisition.usbThread->IsBusy(); }, 5000));
+    const std::vector<float> played = box->PlayedChannel(0);
+    ASSERT_EQ(played.size(), before + 2 * tone.size()) << "one block, then the silence after a stop";
+    for (std::size_t k = 0; k < tone.size(); ++k)
+        ASSERT_EQ(Decoded(tone[k]), played[before + k]) << k;
+    EXPECT_EQ(box->RequestLog().back().setup.bRequest, platform::usb::SimulatedAudioBox::kStop);
 }
 
 }  // namespace
