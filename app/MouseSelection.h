@@ -156,6 +156,8 @@ public:
     bool Pressed() const { return m_pressed; }
     // The hover column (empty while none is shown).
     ColumnSpan HoverColumn() const { return m_hover; }
+    // The hover column is no longer shown (the next move shows it anew).
+    void ForgetHover() { m_hover = {}; }
 
     // ---- the view's flags ----
     bool selectionShown = false;

@@ -145,6 +145,7 @@ void COrielView::OnInitialUpdate() {
 }
 
 void COrielView::LayoutChannels() {
+    DropHoverColumn();
     const QSize size = viewport()->size();
     const platform::Rect client{0, 0, size.width(), size.height()};
     const std::span<CChannels> channels = ChannelsInUse();
@@ -209,8 +210,15 @@ void COrielView::RedrawBuffers() {
     if (m_surfaces[kBackground].isNull())
         return;
     ++m_rebuildCount;
+    // A rebuild asked for by a command shows at once, not at the next
+    // scroll (a paint copies the composite itself).
+    if (!m_inPaint)
+        Invalidate();
     QImage& clean = m_surfaces[kClean];
     if (m_doc.App().acquisition.recording.load() != 0) {
+        // The mouse does not track while recording: a hover column would
+        // stand still over the banner.
+        DropHoverColumn();
         CopyPixels(m_surfaces[kBackground], clean);
         QPainter dc(&clean);
         dc.setFont(appFont);
@@ -314,6 +322,12 @@ void COrielView::Invalidate() {
 }
 
 // ---- events ----
+
+void COrielView::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    // A minimised window comes back without its old hover column.
+    DropHoverColumn();
+}
 
 void COrielView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);

@@ -120,7 +120,8 @@ public:
     // when the redraw flag is set; scrolling and zooming only set the flag,
     // so any number of them between two paints cost one rebuild). While a
     // recording runs the surfaces show only the background and the
-    // recording banner, and the flag stays set. A rebuild that fails keeps
+    // recording banner, and the flag stays set. Outside a paint the window
+    // is then painted anew. A rebuild that fails keeps
     // the previous picture and the flag; the first failure after a
     // successful rebuild or a change of data beeps and says "Error in
     // drawing the image." (after the current paint), later ones are quiet.
@@ -393,6 +394,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // Scrolling moves the channels' windows, never the viewport's pixels.
     void scrollContentsBy(int dx, int dy) override;
 
@@ -417,6 +419,9 @@ private:
     void FlagsToMouse();
     void FlagsFromMouse();
     void ShowReadouts(const TrackResult& result);
+    // Takes the hover column off the screen until the mouse moves again:
+    // it marks a place in a picture that is gone.
+    void DropHoverColumn();
     LabelWindows LabelWindowsNow();
     CChannels* ClickedChannel();
     void StopRecordingForPress();

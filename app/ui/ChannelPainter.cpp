@@ -58,14 +58,6 @@ void TextAt(QPainter& dc, int x, int top, const QString& text) {
     dc.drawText(x, top + dc.fontMetrics().ascent(), text);
 }
 
-// Writes text so that it ends `gap` pixels left of `right`, its top at top;
-// a text wider than the margin starts at the surface's left edge instead of
-// losing its first digits.
-void TextEndingAt(QPainter& dc, int right, int gap, int top, const std::string& text) {
-    const QString t = FromCp1252(text);
-    TextAt(dc, std::max(0, right - gap - dc.fontMetrics().horizontalAdvance(t)), top, t);
-}
-
 // The font and the half bar height of the mark routines.
 struct MarkStyle {
     QFont font;
@@ -98,6 +90,10 @@ MarkPoint Map(const MarkMapping& map, double index, double value) {
     p.scaled = value * map.scale;
     p.y = map.rect.y() + map.rect.height() - Trunc(p.scaled) - map.offset;
     return p;
+}
+
+QRect PaneOf(const MarkMapping& map) {
+    return map.pane.isEmpty() ? map.rect : map.pane;
 }
 
 void Bar(QPainter& dc, const MarkMapping& map, int dx, int y, int halfWidth, int half, const QColor& colour) {
@@ -166,9 +162,13 @@ void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, cons
                         platform::ColorRef colour, const QFont& appFont) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
+    const QRect pane = PaneOf(map);
     dc.save();
     dc.setFont(style.font);
     dc.setPen(Qt::black);
+    // Rows a text height apart at least, so that the quotients never write
+    // over one another.
+    const int row = std::max(2 * style.half, dc.fontMetrics().height());
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint rise = Map(map, cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
         if (!(rise.dx > 0 || rise.scaled > 0))
@@ -179,10 +179,12 @@ void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, cons
             continue;
         Bar(dc, map, fall.dx, fall.y, 1, style.half, c);
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
-        int top = map.rect.y();
+        int top = pane.y();
         for (double q : quotients) {
+            if (top + dc.fontMetrics().height() > pane.y() + pane.height())
+                break;
             TextAt(dc, map.rect.x() + fall.dx, top, QString::fromStdString(Format("%5.3f", q)));
-            top += 2 * style.half;
+            top += row;
         }
     }
     dc.restore();
@@ -206,16 +208,20 @@ void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, con
                          platform::ColorRef colour, const QFont& appFont) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
+    const QRect pane = PaneOf(map);
     dc.save();
     dc.setFont(style.font);
     dc.setPen(c);
+    const int textHeight = dc.fontMetrics().height();
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         const int x = map.rect.x() + p.dx + 1;
         dc.fillRect(QRect(x, p.y - style.half, 1, 2 * style.half), c);
         int top = p.y - style.half - 30;
-        if (top < map.rect.y())
-            top = map.rect.y();
+        if (top < pane.y())
+            top = pane.y();
+        // Nor below the pane, where the next part of the strip begins.
+        top = std::max(pane.y(), std::min(top, pane.y() + pane.height() - textHeight));
         TextAt(dc, x, top, QString::fromStdString(Format("%5.1f", cycle.velocityMax.value)));
     }
     dc.restore();
@@ -334,6 +340,8 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     const double k = s.scale.baseline;
     const double traceScale = s.scale.amplitude * I;
     const double traceFraction = k + s.scale.shift;
+    const StripPanes parts = StripPanesOf(ch, platform::Rect{r.x(), r.y(), r.x() + r.width(), bottom}, s.scale);
+    const QRect traceRect = ToQRect(parts.trace);
 
     // Frame, inner frame of the clicked channel, name.
     dc.setBrush(Qt::NoBrush);
@@ -349,12 +357,43 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     TextAt(dc, r.x() + style.nameRight, r.y() + style.nameDown, FromCp1252(ch.name));
     dc.setFont(style.marginFont);
     const QFontMetrics metrics(style.marginFont);
-    const auto marginText = [&](int right, int gap, int top, const std::string& text) {
-        if (style.clampMarginTexts) {
-            TextEndingAt(dc, right, gap, top, text);
-        } else {
-            const QString t = FromCp1252(text);
-            TextAt(dc, right - gap - metrics.horizontalAdvance(t), top, t);
+    const int th = metrics.height();
+
+    // Margin texts are placed in turn, each in the rows of its part of the
+    // strip (or, when that part is lower than a text, of the strip), as
+    // near its wanted row as texts placed before it leave room for; one
+    // that finds no room is left out, so none writes over another or
+    // over a neighbouring channel's.
+    std::vector<MarginText>& placed = m_marginTexts[s.index];
+    placed.clear();
+    const auto marginText = [&](int gap, int wantedTop, const QRect& part, const std::string& text,
+                                platform::ColorRef colour) {
+        const QString t = FromCp1252(text);
+        const int w = metrics.horizontalAdvance(t);
+        int x = r.x() - gap - w;
+        if (style.clampMarginTexts)
+            x = std::max(0, x);  // rather than losing its first digits
+        int lo = part.y();
+        int hi = part.y() + part.height() - th;
+        if (hi < lo) {
+            lo = r.y();
+            hi = std::max(lo, bottom - th);
+        }
+        const auto freeAt = [&](int top) {
+            const QRect box(x, top, w, th);
+            return std::none_of(placed.begin(), placed.end(),
+                                [&](const MarginText& m) { return m.box.intersects(box); });
+        };
+        const int wanted = std::clamp(wantedTop, lo, hi);
+        for (int d = 0; d <= hi - lo; ++d) {
+            for (const int top : {wanted + d, wanted - d}) {
+                if (top < lo || top > hi || !freeAt(top))
+                    continue;
+                placed.push_back(MarginText{text, QRect(x, top, w, th), colour});
+                dc.setPen(ToQColor(colour));
+                TextAt(dc, x, top, t);
+                return;
+            }
         }
     };
 
@@ -371,27 +410,25 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
                            style.reference);
     }
 
-    // Scale labels in the left margin.
+    // Scale labels in the left margin, beside the trace.
     if (style.scaleTexts) {
         const ScaleLabels labels = ScaleLabelsOf(ch);
-        dc.setPen(ToQColor(kBlack));
         if (!labels.top.empty()) {
-            marginText(r.x(), 5, r.y(), labels.top);
-            const int textHeight = metrics.height();
+            marginText(5, r.y(), traceRect, labels.top, kBlack);
             const int half = Trunc(h * I * 0.5);
             if (ch.scaleMode == 0)
-                marginText(r.x(), 5, r.y() + 2 * half - textHeight, labels.bottom);
+                marginText(5, r.y() + 2 * half - th, traceRect, labels.bottom, kBlack);
             else if (ch.scaleMode == 3)
-                marginText(r.x(), 15, r.y() + 2 * half - textHeight, labels.bottom);
+                marginText(15, r.y() + 2 * half - th, traceRect, labels.bottom, kBlack);
             else if (ch.scaleMode == 1)
-                marginText(r.x(), 5, bottom - Trunc(h * traceFraction) - textHeight, labels.bottom);
+                marginText(5, bottom - Trunc(h * traceFraction) - th, traceRect, labels.bottom, kBlack);
         }
     }
 
-    // EGG marks on the trace.
+    // EGG marks on the trace; their texts stay beside the trace.
     {
         const StripClip clip(dc, r);
-        const MarkMapping traceMap{ch.shownStart, ch.shownEnd, r, traceScale, Trunc(h * traceFraction)};
+        const MarkMapping traceMap{ch.shownStart, ch.shownEnd, r, traceScale, Trunc(h * traceFraction), traceRect};
         if (ch.eggPoints2Valid != 0 && ch.eggPoints2Int != 0)
             DrawSeriesMarks(dc, ch.eggPoints2, traceMap, style.series[0], style.nameFont);
         if (ch.peaksValid != 0 && ch.drawPeaks != 0)
@@ -416,44 +453,52 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
         DrawWaveformValues(dc, fetcher.Result(s.intensity), scale, 0.0, r, style.intensity, 1, 0.0, false, kBlack);
     }
 
-    // Velocity and acceleration panes below the trace. With both shown
-    // the velocity takes the middle share and the acceleration the
-    // bottom one, so the two curves do not overlap.
-    const bool velocity = ch.velocityValid != 0 && ch.drawVelocity != 0 && !ch.velocity.IsNull();
-    const bool acceleration = ch.accelerationValid != 0 && ch.drawAcceleration != 0 && !ch.acceleration.IsNull();
-    auto pane = [&](const DoubleBlock& curve, double maximum, double minimum, double fraction,
+    // Velocity and acceleration panes below the trace, each in its own part
+    // of the strip with its baseline in the middle.
+    auto pane = [&](const DoubleBlock& curve, double maximum, double minimum, const platform::Rect& part,
                     platform::ColorRef colour, const char* title) -> MarkMapping {
+        const QRect paneRect = ToQRect(part);
         const double extent = 2.0 * std::max(std::fabs(maximum), std::fabs(minimum));
         const double scale = extent > 0.0 && std::isfinite(extent) ? h * I / extent : 0.0;
-        {
+        const int paneHalf = Trunc(h * I * 0.5);
+        const int offset = (bottom - part.bottom) + paneHalf;
+        // Half a pixel over, so that the drawing's truncation lands on offset.
+        const double fraction = h > 0 ? (offset + 0.5) / h : 0.0;
+        if (!curve.IsNull()) {
             const StripClip clip(dc, r);
             DrawDoubleCurve(dc, std::span<const double>(curve.data(), curve.size()), ch.shownStart, ch.shownEnd,
                             scale, fraction, r, ch.drawReference != 0, style.reference, ch.reference, colour);
         }
-        const int base = bottom - Trunc(h * fraction);
-        const int paneHalf = Trunc(h * I * 0.5);
-        dc.setPen(ToQColor(colour));
-        const int th = metrics.height();
-        marginText(r.x(), 5, base - th / 2, "0");
-        marginText(r.x(), 5, base - paneHalf, FormatInt(TruncToInteger(maximum)));
-        marginText(r.x(), 5, base + paneHalf - th, FormatInt(TruncToInteger(minimum)));
+        const int base = bottom - offset;
         if (style.scaleTexts)
-            marginText(r.x(), 5, base - paneHalf + th, title);
-        return MarkMapping{ch.shownStart, ch.shownEnd, r, scale, Trunc(h * fraction)};
+            marginText(5, base - paneHalf + th, paneRect, title, colour);
+        marginText(5, base - paneHalf, paneRect, FormatInt(TruncToInteger(maximum)), colour);
+        marginText(5, base + paneHalf - th, paneRect, FormatInt(TruncToInteger(minimum)), colour);
+        marginText(5, base - th / 2, paneRect, "0", colour);
+        return MarkMapping{ch.shownStart, ch.shownEnd, r, scale, offset, paneRect};
     };
-    if (velocity) {
-        const double fraction = acceleration ? I / 2 + I : I / 2;
-        const MarkMapping map = pane(ch.velocity, ch.velocityMax, ch.velocityMin, fraction, style.velocity, "Velocity");
-        if (ch.cyclesValid != 0) {
+    if (ShowsVelocity(ch)) {
+        const MarkMapping map = pane(ch.velocity, ch.velocityMax, ch.velocityMin, parts.velocity, style.velocity,
+                                     "Velocity");
+        if (ch.cyclesValid != 0 && !ch.velocity.IsNull()) {
             const StripClip clip(dc, r);
             DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont);
         }
     }
-    if (acceleration)
-        pane(ch.acceleration, ch.accelerationMax, ch.accelerationMin, I / 2, style.acceleration, "Acceleration");
+    if (ShowsAcceleration(ch))
+        pane(ch.acceleration, ch.accelerationMax, ch.accelerationMin, parts.acceleration, style.acceleration,
+             "Acceleration");
+}
+
+std::span<const MarginText> ChannelPainter::MarginTextsOf(int slot) const {
+    const auto it = m_marginTexts.find(slot);
+    if (it == m_marginTexts.end())
+        return {};
+    return it->second;
 }
 
 void ChannelPainter::PaintChannels(QPainter& dc, COrielDoc& doc, const PaintContext& ctx) {
+    m_marginTexts.clear();
     const int count = std::clamp(doc.GetChannelCount(), 0, kDocumentSlots);
     if (count == 0)
         return;
@@ -514,6 +559,7 @@ void ChannelPainter::PaintPicture(QPainter& dc, COrielDoc& doc, std::span<const 
         s.r = box.rect;
         targets.push_back(s);
     }
+    m_marginTexts.clear();
     if (targets.empty())
         return;
     dc.save();

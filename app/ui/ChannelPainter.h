@@ -73,6 +73,17 @@ struct MarkMapping {
     QRect rect;
     double scale = 0.0;
     int offset = 0;
+    // The part of the strip the marks' texts belong to (the trace's or a
+    // pane's); empty: the whole of rect.
+    QRect pane;
+};
+
+// A text written in a strip's left margin (scale labels, pane captions and
+// values) and the box it took.
+struct MarginText {
+    std::string text;
+    QRect box;
+    platform::ColorRef colour = 0;
 };
 
 // Filled 2-pixel bars, 10 high (twice half the height of "0" on surfaces
@@ -80,14 +91,16 @@ struct MarkMapping {
 // left edge.
 void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const MarkMapping& map,
                      platform::ColorRef colour, const QFont& appFont);
-// Criterion crossings of each cycle with its four quotients.
+// Criterion crossings of each cycle with its four quotients, one under the
+// other from the pane's top, a text height apart at least; rows that would
+// leave the pane are left out.
 void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
                         platform::ColorRef colour, const QFont& appFont);
 // The 10 % and 90 % crossings of each cycle.
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
                     platform::ColorRef colour, const QFont& appFont);
-// A bar at each cycle's velocity maximum with its value; `map` is the
-// velocity pane's mapping.
+// A bar at each cycle's velocity maximum with its value, kept inside the
+// pane; `map` is the velocity pane's mapping.
 void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
                          platform::ColorRef colour, const QFont& appFont);
 
@@ -151,6 +164,10 @@ public:
     // Closes the intensity files kept open (before they are rewritten).
     void CloseIntensityFiles();
 
+    // The margin texts the last paint wrote for a channel slot, none
+    // overlapping another, each inside its channel's strip rows.
+    std::span<const MarginText> MarginTextsOf(int slot) const;
+
     // Frames read from data files by the last PaintChannels.
     std::int64_t FramesRead() const { return m_framesRead; }
     // The last PaintChannels left trace columns empty because their
@@ -172,6 +189,7 @@ private:
     // Kept between repaints for its buffers.
     std::unique_ptr<TraceFetcher> m_fetcher;
     std::map<int, std::unique_ptr<platform::File>> m_intensityFiles;
+    std::map<int, std::vector<MarginText>> m_marginTexts;
     std::int64_t m_framesRead = 0;
     bool m_incomplete = false;
 };

@@ -275,6 +275,13 @@ void COrielView::TrackMouse(unsigned flags, platform::Point point, double timeMs
     ShowReadouts(result);
 }
 
+void COrielView::DropHoverColumn() {
+    if (!m_hover.IsEmpty())
+        viewport()->update(ColumnsRect(m_hover.left, m_hover.right, viewport()->height()));
+    m_hover = {};
+    m_mouse.ForgetHover();
+}
+
 void COrielView::ShowReadouts(const TrackResult& result) {
     if (!statusWindow || !result.readout)
         return;
@@ -358,6 +365,7 @@ void COrielView::ClearSelection() {
     FlagsToMouse();
     m_mouse.ClearSelection(ChannelsInUse());
     FlagsFromMouse();
+    DropHoverColumn();
     m_redraw = true;
     Invalidate();
 }

@@ -267,6 +267,13 @@ void COrielView::StartRecording() {
 }
 
 void COrielView::OnRecordingLoaded() {
+    // The document shows the recording now: the live monitor goes at once
+    // (the form may stay a while), and no marker or band of the old data.
+    for (QWidget* monitor : viewport()->findChildren<QWidget*>(QStringLiteral("audioBoxRecordMonitor"))) {
+        monitor->hide();
+        monitor->deleteLater();
+    }
+    ClearSelection();
     ReleaseBuffers();
     LayoutChannels();
     m_redraw = true;

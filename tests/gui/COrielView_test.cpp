@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -15,11 +18,23 @@
 #include <stdexcept>
 #include <vector>
 
+#include "acquisition/AcquisitionState.h"
+#include "acquisition/CUSBThread.h"
+#include "acquisition/ui/CFormRecordScope.h"
+#include "acquisition/ui/CFormRecordScopeFrame.h"
+#include "analysis/AnalysisServices.h"
+#include "app/ViewMessages.h"
+#include "app/ui/CChildFrame.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
 #include "core/SampleSummary.h"
+#include "platform/FakeAudio.h"
 #include "platform/File.h"
+#include "platform/usb/SimulatedAudioBox.h"
+#include "platform/usb/UsbTransport.h"
+#include "widgets/CButtonST.h"
+#include "widgets/QtText.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
@@ -457,6 +472,213 @@ TEST_F(MainView, ZoomOnAnEmptyDocumentChangesNothing) {
     EXPECT_FALSE(view.Scroll().canScroll);
     EXPECT_FALSE(view.viewport()->grab().isNull());
     EXPECT_TRUE(prompts.messages.empty());
+}
+
+
+// A two-channel recording in a document window of an MDI area, as the user
+// has it.
+class ViewInFrame : public MainView {
+protected:
+    void SetUp() override {
+        MainView::SetUp();
+        area.resize(900, 600);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    }
+    void TearDown() override {
+        prompts.answers.assign(4, platform::Answer::No);
+        if (frame)
+            frame->close();
+        app.acquisition.soundIn.reset();
+        app.acquisition.recording.store(0);
+    }
+
+    COrielView* Open() {
+        test::FixtureFile file;
+        file.layout = test::FixtureLayout::KovPcFloat;
+        file.channels.push_back(test::RampChannel("Audio", 8000.0, 8000, -1.0f, 2.0f / 8000));
+        file.channels.push_back(test::RampChannel("EGG", 8000.0, 8000, 0.5f, -1.0f / 8000));
+        file.channels[0].timeReference = 1;
+        const std::string path = app.tempFolder + "/two.vcm";
+        test::WriteNativeFixture(path, file);
+        auto doc = std::make_unique<COrielDoc>(app, prompts);
+        RegisterNativeReaders(doc->Formats());
+        if (!doc->OnOpenDocument(path))
+            return nullptr;
+        frame = new CChildFrame(std::move(doc));
+        area.addSubWindow(frame);
+        frame->resize(700, 400);
+        frame->show();
+        if (!QTest::qWaitForWindowExposed(frame))
+            return nullptr;
+        COrielView* view = frame->GetView();
+        // The first picture is up and no repaint is pending.
+        if (!QTest::qWaitFor([&] { return !view->IsTimerSet(kTimerFirstRepaint); }, 2000))
+            return nullptr;
+        view->viewport()->grab();
+        QTest::qWait(30);
+        return view;
+    }
+
+    static void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // Pixels of the play-cursor colour (the hover column's) in column x of
+    // what the view paints, over the stack.
+    static int CursorColoured(COrielView& view, int x) {
+        const QImage shot = view.viewport()->grab().toImage();
+        const QRgb colour = ToQColor(view.GetDocument().displayColours[1]).rgb();
+        int n = 0;
+        for (int y = 0; y < std::min(view.Layout().StackHeight(), shot.height()); ++y)
+            n += shot.pixel(x, y) == colour ? 1 : 0;
+        return n;
+    }
+
+    ApplicationState& App() { return app; }
+    QMdiArea area;
+    QPointer<CChildFrame> frame;
+};
+
+TEST_F(ViewInFrame, TheHoverColumnGoesWithThePictureItMarked) {
+    // The hover column stands where the mouse last moved over the view; a
+    // command that drops the marker and the band, minimising and restoring,
+    // and a new recording leave no column behind. (The strip frames' top
+    // and bottom rows are of the same colour: four pixels at most.)
+    const int x = 250;
+    const std::vector<std::pair<const char*, std::function<void(COrielView&)>>> cases = {
+        {"cut",
+         [&](COrielView& view) {
+             QWidget* vp = view.viewport();
+             Mouse(vp, QEvent::MouseButtonPress, QPoint(150, 40), Qt::LeftButton);
+             Mouse(vp, QEvent::MouseMove, QPoint(x, 40), Qt::LeftButton);
+             Mouse(vp, QEvent::MouseButtonRelease, QPoint(x, 40), Qt::NoButton);
+             Mouse(vp, QEvent::MouseMove, QPoint(x, 41), Qt::NoButton);
+             ASSERT_GT(CursorColoured(view, x), 100);
+             view.OnEditCut();
+             ASSERT_LT(view.GetDocument().Channel(0).sampleCount, 8000.0);
+         }},
+        {"minimise and restore",
+         [&](COrielView& view) {
+             Mouse(view.viewport(), QEvent::MouseMove, QPoint(x, 40), Qt::NoButton);
+             ASSERT_GT(CursorColoured(view, x), 100);
+             frame->showMinimized();
+             QApplication::processEvents();
+             frame->showNormal();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+         }},
+        {"recording",
+         [&](COrielView& view) {
+             App().acquisition.audioBackend = std::make_shared<platform::FakeAudioBackend>();
+             Mouse(view.viewport(), QEvent::MouseMove, QPoint(x, 40), Qt::NoButton);
+             ASSERT_GT(CursorColoured(view, x), 100);
+             view.OnRecordPlayRecord();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return App().acquisition.recording.load() != 0; }, 2000));
+         }},
+    };
+    for (const auto& [name, action] : cases) {
+        SCOPED_TRACE(name);
+        COrielView* view = Open();
+        ASSERT_NE(view, nullptr);
+        action(*view);
+        EXPECT_FALSE(view->markerShown);
+        EXPECT_LE(CursorColoured(*view, x), 4);
+        if (App().acquisition.recording.load() != 0)
+            view->FinishSoundCardRecording(false);
+        TearDown();
+        delete frame;
+    }
+}
+
+// Answers the EGG options with the velocity pane shown.
+class EggOptionDialogs : public AnalysisOptionDialogs {
+public:
+    std::optional<FftLpcSettings> RunFftLpcOptions(const FftLpcSettings&, double) override { return {}; }
+    std::optional<SpectrogramSettings> RunSpectrogramOptions(const SpectrogramSettings&, double) override {
+        return {};
+    }
+    std::optional<PitchSettings> RunPitchOptions(const PitchSettings&) override { return {}; }
+    std::optional<double> RunZoomOptions(double) override { return {}; }
+    std::optional<LogOptions> RunLogOptions(const LogOptions&) override { return {}; }
+    bool RunIntensitySmoothOptions(COrielDoc&) override { return false; }
+    bool RunCalibrationOptions(COrielDoc&) override { return false; }
+    std::optional<EggOptions> RunEggOptions(const EggOptions& values) override {
+        EggOptions v = values;
+        v.drawVelocity = 1;
+        return v;
+    }
+    std::optional<int> RunEggChannelAssign(const std::vector<std::string>&, int) override { return {}; }
+};
+
+TEST_F(ViewInFrame, EggOptionsShowAtOnce) {
+    COrielView* view = Open();
+    ASSERT_NE(view, nullptr);
+    COrielDoc& doc = view->GetDocument();
+    doc.settings.egg.channel = 1;
+    CChannels& egg = doc.Channel(1);
+    egg.ComputeAcceleration(egg.velocitySmoothing, egg.accelerationSmoothing);
+    ASSERT_NE(egg.velocityValid, 0);
+    egg.drawVelocity = 0;
+    view->viewport()->grab();
+    QTest::qWait(30);
+
+    struct PaintSpy : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } spy;
+    view->viewport()->installEventFilter(&spy);
+    EggOptionDialogs dialogs;
+    view->optionDialogs = &dialogs;
+    view->OnEGGOption();
+    ASSERT_EQ(egg.drawVelocity, 1);
+    // The window is painted anew over the EGG strip, without a scroll.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.region.contains(QPoint(300, egg.strip.bottom - 5)); }, 2000));
+    view->viewport()->removeEventFilter(&spy);
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_EQ(shot, view->SurfaceImage(COrielView::kComposite));
+}
+
+TEST_F(ViewInFrame, TheAudioBoxMonitorGoesOnceTheRecordingIsLoaded) {
+    auto box = std::make_shared<platform::usb::SimulatedAudioBox>();
+    auto bus = std::make_shared<platform::usb::SimulatedUsbBus>();
+    platform::usb::ScopedUsbBus scope(bus);
+    bus->Add(platform::usb::kAudioBoxDeviceKind, box);
+    box->StartClock(std::chrono::milliseconds(2));
+    app.acquisition.audioBoxPresent = 1;
+    app.acquisition.usbThread = std::make_unique<CUSBThread>();
+    app.acquisition.usbThread->Start();
+    COrielView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->OnRecordPlayRecord();
+    QPointer<CFormRecordScopeFrame> form;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = area.findChild<CFormRecordScopeFrame*>()) != nullptr; }, 2000));
+    QPointer<QWidget> monitor = view->viewport()->findChild<QWidget*>(QStringLiteral("audioBoxRecordMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Form()->DrawnBlocks() >= 3; }, 5000)) << prompts.LastMessage();
+    form->Form()->buttons[CFormRecordScope::kRecord]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Form()->RecordTimeText().isEmpty() &&
+                                             form->Form()->RecordTimeText() != QStringLiteral("0:0"); },
+                                20000));
+    ASSERT_TRUE(monitor && monitor->isVisible());
+
+    // From the moment the document holds the recording, the view shows
+    // the document and nothing of the monitor (time, level bars, spectrum).
+    form->Form()->buttons[CFormRecordScope::kSave]->click();
+    ASSERT_GT(view->GetDocument().Channel(0).sampleCount, 0.0);
+    EXPECT_TRUE(monitor.isNull() || !monitor->isVisible());
+    const QImage shot = view->viewport()->grab().toImage();
+    const QImage& composite = view->SurfaceImage(COrielView::kComposite);
+    const QRect monitorArea = QRect(0, 0, 405, 405).intersected(shot.rect());
+    EXPECT_EQ(shot.copy(monitorArea), composite.copy(monitorArea));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
+    app.acquisition.usbThread.reset();
+    box->StopClock();
 }
 
 }  // namespace

@@ -222,8 +222,13 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
     EXPECT_EQ(CountColour(clean, r.left(), r.top(), r.left() + 2, r.bottom(), green), 0);
 
     // The four contact quotients of every cycle, one under the other from
-    // the strip's top, at its falling criterion mark.
+    // the strip's top, a text height apart, at its falling criterion mark,
+    // as many as the trace's part of the strip holds.
     const QFontMetrics fm(view.appFont, &clean);
+    const StripPanes parts = StripPanesOf(egg, egg.strip, scale);
+    const int rowHeight = std::max(10, fm.height());
+    const int rows = std::min(4, (parts.trace.Height() - fm.height()) / rowHeight + 1);
+    ASSERT_GE(rows, 3);
     int texts = 0;
     for (const ArrayCycle& cycle : egg.cycles) {
         const QPoint rise = trace.At(cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
@@ -231,9 +236,10 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
         if (!inside(rise, 3) || !inside(fall, 3) || fall.x() + fm.horizontalAdvance("0.000") >= r.right())
             continue;
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
-        for (int row = 0; row < 4; ++row) {
+        for (int row = 0; row < rows; ++row) {
             const QString text = QString::asprintf("%5.3f", quotients[row]);
-            EXPECT_GT(TextCoverage(clean, view.appFont, QPoint(fall.x(), r.top() + 10 * row), text, qRgb(0, 0, 0)),
+            EXPECT_GT(TextCoverage(clean, view.appFont, QPoint(fall.x(), r.top() + rowHeight * row), text,
+                                   qRgb(0, 0, 0)),
                       0.9)
                 << text.toStdString() << " of the cycle at sample " << cycle.criterionFall.sampleIndex;
         }
@@ -242,7 +248,8 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
     EXPECT_GE(texts, 5);
 
     // The velocity pane: its curve in red on its own baseline, the velocity
-    // maximum of each cycle written above it, the title in the margin.
+    // maximum of each cycle written above it inside the pane, the title in
+    // the margin.
     const double extent = 2.0 * std::max(std::fabs(egg.velocityMax), std::fabs(egg.velocityMin));
     ASSERT_GT(extent, 0.0);
     const StripMap pane{r, egg.shownStart, egg.shownEnd, h * scale.split / extent,
@@ -263,7 +270,7 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
         if (!inside(p, 2) || p.x() + 1 + fm.horizontalAdvance(text) >= r.right())
             continue;
         EXPECT_EQ(CountColour(clean, p.x() + 1, p.y() - 5, p.x() + 1, p.y() + 4, red), 10);
-        const int top = std::max(p.y() - 5 - 30, r.top());
+        const int top = std::clamp(p.y() - 5 - 30, parts.velocity.top, parts.velocity.bottom - fm.height());
         EXPECT_GT(TextCoverage(clean, view.appFont, QPoint(p.x() + 1, top), text, red), 0.9) << text.toStdString();
         ++maxima;
     }
@@ -350,6 +357,142 @@ TEST_F(ChannelPainting, ValuesBeyondTheScaleStayInTheirStrip) {
     };
     EXPECT_TRUE(blackNear(300, strip.top() + 1));
     EXPECT_TRUE(blackNear(310, strip.bottom() - 1));
+}
+
+TEST_F(ChannelPainting, DerivedPanesKeepToTheirPartOfTheirOwnStrip) {
+    // A voice over an EGG (the second of two channels) with its velocity
+    // and acceleration panes: the trace keeps the top of the EGG strip, each
+    // pane its own part below it, and every margin text stays beside its own
+    // channel without writing over another.
+    const std::size_t n = 4410;
+    COrielDoc doc(app, prompts);
+    doc.SetChannelCount(2);
+    const std::vector<float> egg = Egg(n);
+    for (int c = 0; c < 2; ++c) {
+        CChannels& ch = doc.Channel(c);
+        ch.name = c == 0 ? "Audio" : "EGG";
+        ch.rate = kRate;
+        ch.sampleCount = ch.duration = static_cast<double>(n);
+        ch.duration = n * 1000.0 / kRate;
+        ch.shownStart = 0.0;
+        ch.shownEnd = ch.shownLength = ch.prevWindowEnd = 1323.0;  // 60 ms
+        ch.stripHeight = 150;
+        ch.bits = 16;
+        ch.timeReference = c == 0 ? 1 : 0;
+        ch.samples = platform::FloatBlock::Allocate(n);
+        for (std::size_t i = 0; i < n; ++i)
+            ch.samples[i] = c == 0 ? static_cast<float>(0.5 * std::sin(i * 0.07)) : egg[i];
+    }
+    CChannels& e = doc.Channel(1);
+    e.ComputeAcceleration(e.velocitySmoothing, e.accelerationSmoothing);
+    e.AnalyzeEGG(0.0, e.sampleCount);
+    ASSERT_NE(e.velocityValid, 0);
+    ASSERT_NE(e.accelerationValid, 0);
+    ASSERT_NE(e.cyclesValid, 0);
+    e.drawThresholdMarks = 1;
+    doc.dataLoaded = 1;
+    ViewLayout layout;
+    layout.LayoutChannels(std::span<CChannels>(doc.Channels().data(), 2), platform::Rect{0, 0, 700, 330});
+    PaintContext context;
+    context.visibleEndTime = 60.0;
+    context.stackHeight = layout.StackHeight();
+    context.appFont = QFont(QStringLiteral("Arial"));
+    context.appFont.setPixelSize(14);
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+
+    struct Case {
+        int mode;
+        bool acceleration;
+    };
+    for (const Case& c : {Case{3, true}, Case{0, true}, Case{1, true}, Case{3, false}}) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.acceleration ? ", both panes" : ", velocity only"));
+        e.scaleMode = c.mode;
+        e.drawVelocity = 1;
+        e.drawAcceleration = c.acceleration ? 1 : 0;
+        QImage img(700, 330, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        ChannelPainter painter(nullptr);
+        {
+            QPainter dc(&img);
+            painter.PaintChannels(dc, doc, context);
+        }
+        SaveImage(img, ("painting-egg-panes-mode" + std::to_string(c.mode) + (c.acceleration ? "-both" : "") +
+                        ".png").c_str());
+
+        // Trace on top, then the velocity, then the acceleration, filling
+        // the strip without overlapping.
+        const StripScale scale = StripScaleOf(e, e.strip.Height(), 0.5);
+        EXPECT_LT(scale.split, 1.0);
+        const StripPanes parts = StripPanesOf(e, e.strip, scale);
+        EXPECT_EQ(parts.trace.top, e.strip.top);
+        EXPECT_EQ(parts.velocity.top, parts.trace.bottom);
+        EXPECT_EQ(parts.acceleration.IsEmpty(), !c.acceleration);
+        EXPECT_EQ(c.acceleration ? parts.acceleration.bottom : parts.velocity.bottom, e.strip.bottom);
+        if (c.acceleration) {
+            EXPECT_EQ(parts.acceleration.top, parts.velocity.bottom);
+        }
+        EXPECT_GT(parts.trace.Height(), 0);
+
+        // Inside the strip (its frame aside) the black trace and texts stay
+        // in the trace's part, the red velocity in its pane and the blue
+        // acceleration in its own (2 pixels of pen allowed, and the half
+        // height of the bars that mark the velocity maxima at its top).
+        for (int y = e.strip.top + 1; y < e.strip.bottom - 1; ++y)
+            for (int x = e.strip.left + 1; x < e.strip.right - 1; ++x) {
+                const QRgb p = img.pixel(x, y);
+                // (Mode 1 draws from 0 up: the EGG's negative half falls below.)
+                if (IsBlack(p) && c.mode != 1) {
+                    ASSERT_LT(y, parts.trace.bottom + 2) << x << "," << y;
+                }
+                if (p == red) {
+                    ASSERT_TRUE(y >= parts.velocity.top - 6 && y < parts.velocity.bottom + 2) << x << "," << y;
+                }
+                if (p == blue && c.acceleration) {
+                    ASSERT_TRUE(y >= parts.acceleration.top - 2 && y < parts.acceleration.bottom + 2)
+                        << x << "," << y;
+                }
+            }
+        // Nothing of the panes in the first channel's margin.
+        const platform::Rect& first = doc.Channel(0).strip;
+        EXPECT_EQ(CountColour(img, 0, first.top, first.left - 1, first.bottom, red) +
+                      CountColour(img, 0, first.top, first.left - 1, first.bottom, blue),
+                  0);
+
+        // Each channel's margin texts lie beside its strip, none over another;
+        // the panes' titles and values beside their panes.
+        for (int slot = 0; slot < 2; ++slot) {
+            const platform::Rect& strip = doc.Channel(slot).strip;
+            const std::span<const MarginText> texts = painter.MarginTextsOf(slot);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const QRect& box = texts[i].box;
+                EXPECT_TRUE(box.top() >= strip.top && box.bottom() < strip.bottom) << texts[i].text;
+                EXPECT_LE(box.right(), strip.left + 40) << texts[i].text;  // long titles may reach in a little
+                for (std::size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE(box.intersects(texts[j].box)) << texts[i].text << " over " << texts[j].text;
+            }
+        }
+        const std::span<const MarginText> texts = painter.MarginTextsOf(1);
+        const auto find = [&](const std::string& text) -> const MarginText* {
+            for (const MarginText& m : texts)
+                if (m.text == text)
+                    return &m;
+            return nullptr;
+        };
+        const MarginText* velocity = find("Velocity");
+        ASSERT_NE(velocity, nullptr);
+        EXPECT_TRUE(velocity->box.top() >= parts.velocity.top && velocity->box.bottom() < parts.velocity.bottom);
+        EXPECT_GT(TextCoverage(img, context.appFont, velocity->box.topLeft(), QStringLiteral("Velocity"), red), 0.9);
+        if (c.acceleration) {
+            const MarginText* acceleration = find("Acceleration");
+            ASSERT_NE(acceleration, nullptr);
+            EXPECT_TRUE(acceleration->box.top() >= parts.acceleration.top &&
+                        acceleration->box.bottom() < parts.acceleration.bottom);
+        }
+        const ScaleLabels scaleLabels = ScaleLabelsOf(e);
+        const MarginText* top = find(scaleLabels.top);
+        ASSERT_NE(top, nullptr);
+        EXPECT_TRUE(top->box.top() >= parts.trace.top && top->box.bottom() < parts.trace.bottom);
+    }
 }
 
 TEST_F(ChannelPainting, TraceExtremesMarkerAndSelectionLandOnTheirPixels) {
