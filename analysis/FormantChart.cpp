@@ -60,6 +60,23 @@ FormantChartGeometry MakeFormantChartGeometry(int left, int top, int right, int 
     return g;
 }
 
+FormantChartGeometry FitFormantChartGeometry(int left, int top, int right, int bottom, int d, int e, double xFarBark,
+                                             double f1FarBark, int leftMargin, int bottomMargin) {
+    FormantChartGeometry g = MakeFormantChartGeometry(left, top, right, bottom, d, e);
+    // Pixels per Bark that bring the far value to the limit, from the axis
+    // where 400 Hz (horizontal) and 200 Hz (F1) stand.
+    const auto fit = [](int natural, double span, double room) {
+        if (!(span > 0.0) || !std::isfinite(span))
+            return natural;
+        return std::clamp(Truncate(room / span), 1, natural);
+    };
+    g.kx = fit(g.kx, xFarBark - BarkOfHz(400), static_cast<double>(g.xR) - (left + leftMargin));
+    g.ky = fit(g.ky, f1FarBark - BarkOfHz(200), static_cast<double>(bottom - bottomMargin) - g.yT);
+    g.y0 = Truncate(g.yT - g.ky * BarkOfHz(200));
+    g.x0 = Truncate(g.xR + g.kx * BarkOfHz(400));
+    return g;
+}
+
 std::vector<int> F1Ticks(int range) {
     std::vector<int> ticks;
     for (int f = 200; f <= range / 100 * 100; f += 100)

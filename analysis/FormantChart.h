@@ -49,6 +49,13 @@ struct FormantChartGeometry {
     int XOfHz(int hz) const { return XOfBark(BarkOfHz(hz)); }
 };
 FormantChartGeometry MakeFormantChartGeometry(int left, int top, int right, int bottom, int d, int e);
+// The same chart with its scales shrunk (never grown) so that what reaches
+// furthest from the axes fits the rectangle: the horizontal value xFarBark
+// ends at least leftMargin right of left and the F1 value f1FarBark at least
+// bottomMargin above bottom. The axes keep their places; a scale is at
+// least one pixel per Bark.
+FormantChartGeometry FitFormantChartGeometry(int left, int top, int right, int bottom, int d, int e, double xFarBark,
+                                             double f1FarBark, int leftMargin, int bottomMargin);
 
 // Tick frequencies: F1 from 200 and the horizontal axis from 400, in steps
 // of 100 up to the range (whole hundreds).

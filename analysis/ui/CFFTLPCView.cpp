@@ -145,10 +145,17 @@ void CFFTLPCView::LayoutPlot() {
     const int headerBottom = FlowReadouts(pairs, kMargin, kMargin, width() - 2 * kMargin);
 
     // The formant box: a label column, "=" and five values right-aligned
-    // on tab stops, two lines.
+    // on tab stops, two lines. A slot is as wide as the widest value shown
+    // and a blank, so values of five digits and more stay apart too.
     const QFontMetrics boxMetrics(m_formantBox->font());
     const int blank = boxMetrics.horizontalAdvance(QStringLiteral("  "));
-    const int valueWidth = boxMetrics.horizontalAdvance(QStringLiteral("0000.0")) + blank;
+    int widest = boxMetrics.horizontalAdvance(QStringLiteral("0000.0"));
+    if (m_result.formantsPicked)
+        for (const auto* values : {&m_result.formants, &m_result.bandwidths})
+            for (double v : *values)
+                if (v >= 0.0)
+                    widest = std::max(widest, boxMetrics.horizontalAdvance(QString::asprintf("%.1f", v)));
+    const int valueWidth = widest + blank;
     QList<QTextOption::Tab> tabs;
     int tab = boxMetrics.horizontalAdvance(QStringLiteral("Bandwidths")) + blank;
     tabs.append(QTextOption::Tab(tab, QTextOption::LeftTab));

@@ -96,18 +96,6 @@ void DrawTextAt(QPainter& dc, int x, int y, const QString& text) {
     dc.drawText(x, y + dc.fontMetrics().ascent(), text);
 }
 
-// Text with its left edge at x, vertically centred on y.
-void DrawTextLeftCentred(QPainter& dc, int x, int y, const QString& text) {
-    const QFontMetrics m = dc.fontMetrics();
-    dc.drawText(x, y - m.height() / 2 + m.ascent(), text);
-}
-
-struct ChartRow {
-    int f1 = 0;
-    std::optional<int> x;
-    QString label;
-};
-
 }  // namespace
 
 CFormPlotFormantView::CFormPlotFormantView(COrielDoc& doc, platform::UserPrompts& prompts, QWidget* parent)
@@ -507,114 +495,223 @@ void CFormPlotFormantView::paintEvent(QPaintEvent* event) {
     DrawPlot(dc, area, 1, m_plotType < 0 ? 0 : m_plotType, 1);
 }
 
-void CFormPlotFormantView::DrawPlot(QPainter& dc, const QRect& rect, int d, int plotType, int e) const {
+CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaintDevice* device, const QRect& rect,
+                                                                     int d, int plotType, int e) const {
     d = std::max(1, d);
     e = std::clamp(e, 1, 2);
     plotType = std::clamp(plotType, 0, 2);
-    dc.save();
-    const FormantChartGeometry g =
-        MakeFormantChartGeometry(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(), d, e);
+    ChartLayout out;
     const platform::LogFontA gui = platform::DefaultGuiFont();
-    const QFont small = ScaledFont(gui, d);
-    const QFont large = ScaledFont(gui, 2 * d);
-    dc.setPen(Qt::black);
-    dc.setBrush(Qt::NoBrush);
+    out.smallFont = ScaledFont(gui, d);
+    out.largeFont = ScaledFont(gui, 2 * d);
+    const QFontMetrics small = device ? QFontMetrics(out.smallFont, device) : QFontMetrics(out.smallFont);
+    const QFontMetrics large = device ? QFontMetrics(out.largeFont, device) : QFontMetrics(out.largeFont);
+    const int horizontalRange = plotType == kPlotF3 ? m_range[2] : m_range[1];
 
-    // F1 axis, at the right.
-    dc.setFont(large);
-    DrawTextLeftCentred(dc, g.xR + (e == 2 ? 150 : 50), g.YOfHz(500) + g.ky / 2, QStringLiteral("F1"));
-    dc.setFont(small);
+    // The table in Bark: the tokens, and each group's mean and outline.
+    std::vector<std::string> labels;
+    std::vector<std::optional<BarkPoint>> points;
+    if (m_loaded) {
+        for (int r = 0; r < m_grid.GetRowCount(); ++r) {
+            const int f1 = m_grid.GetCellInt(r, kColF1);
+            const std::optional<int> x = HorizontalHz(f1, m_grid.GetCellInt(r, kColF2), m_grid.GetCellInt(r, kColF3),
+                                                      plotType);
+            labels.push_back(m_grid.GetCellText(r, kColSymbol));
+            points.push_back(x ? std::optional<BarkPoint>(BarkPoint{BarkOfHz(*x), BarkOfHz(f1)}) : std::nullopt);
+        }
+    }
+    struct GroupShape {
+        int firstRow = 0;
+        BarkPoint mean;
+        std::optional<std::array<BarkPoint, kEllipsePoints>> outline;
+    };
+    std::vector<GroupShape> groups;
+    if (m_draw[kDrawEllipse]) {
+        std::vector<double> f1Bark;
+        std::vector<double> xBark;
+        for (const FormantGroup& group : GroupRowsByLabel(labels)) {
+            if (group.count < 3)
+                continue;
+            f1Bark.clear();
+            xBark.clear();
+            for (int r = group.first; r < group.first + group.count; ++r)
+                if (const auto& p = points[static_cast<std::size_t>(r)]) {  // rows without F2' stay out
+                    f1Bark.push_back(p->f1);
+                    xBark.push_back(p->x);
+                }
+            if (f1Bark.empty())
+                continue;
+            const GroupStatistics stats = ComputeGroupStatistics(f1Bark, xBark);
+            GroupShape shape{group.first, {stats.meanX, stats.meanF1}, std::nullopt};
+            if (const std::optional<GroupEllipse> ellipse = EllipseOf(stats))
+                shape.outline = EllipseOutline(stats, *ellipse);
+            groups.push_back(shape);
+        }
+    }
+
+    // The scales fit the rectangle: the axes up to their ranges and
+    // whatever is drawn beyond them, with room for the last labels, the
+    // token circles and the mean dots.
+    double xFar = BarkOfHz(horizontalRange / 100 * 100);
+    double f1Far = BarkOfHz(m_range[0] / 100 * 100);
+    const auto reach = [&](const BarkPoint& p) {
+        if (std::isfinite(p.x))
+            xFar = std::max(xFar, p.x);
+        if (std::isfinite(p.f1))
+            f1Far = std::max(f1Far, p.f1);
+    };
+    if (m_draw[kDrawData])
+        for (const auto& p : points)
+            if (p)
+                reach(*p);
+    for (const GroupShape& g : groups) {
+        reach(g.mean);
+        if (g.outline)
+            for (const BarkPoint& p : *g.outline)
+                reach(p);
+    }
+    const int leftMargin = std::max(small.horizontalAdvance(QString::number(horizontalRange)) / 2, 5 * d) + 2;
+    const int bottomMargin = std::max(small.height() / 2, 5 * d) + 2;
+    const FormantChartGeometry g =
+        FitFormantChartGeometry(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(), d, e,
+                                xFar, f1Far, leftMargin, bottomMargin);
+    out.geometry = g;
+
+    // Axis texts; a tick label that would run into the one before it is
+    // left out (its tick stays).
+    const auto leftCentred = [](const QFontMetrics& m, int x, int y, const QString& text) {
+        return QRect(x, y - m.height() / 2, m.horizontalAdvance(text), m.height());
+    };
+    out.texts.push_back({leftCentred(large, g.xR + (e == 2 ? 150 : 50), g.YOfHz(500) + g.ky / 2, QStringLiteral("F1")),
+                         QStringLiteral("F1"), true});
+    const QString title = QString::fromLatin1(kAxisTitles[plotType], 3);
+    // Centred on top + 10 d, but never above the rectangle.
+    QRect titleBox = leftCentred(large, g.XOfHz(1000), rect.top() + 10 * d, title);
+    titleBox.moveTop(std::max(titleBox.top(), rect.top()));
+    out.texts.push_back({titleBox, title, true});
+    const int gap = std::max(2, d);
+    std::vector<QLine> lines;
+    QRect previous;
     for (int f : F1Ticks(m_range[0])) {
         const int y = g.YOfHz(f);
-        dc.drawLine(g.xR, y, g.xR + 5 * d + 10, y);
-        DrawTextLeftCentred(dc, g.xR + 5 * d + 5, y, QString::number(f));
+        lines.emplace_back(g.xR, y, g.xR + 5 * d + 10, y);
+        const QString label = QString::number(f);
+        const QRect box = leftCentred(small, g.xR + 5 * d + 5, y, label);
+        if (!previous.isNull() && box.adjusted(0, -gap, 0, gap).intersects(previous))
+            continue;
+        out.texts.push_back({box, label, false});
+        previous = box;
     }
-    // Horizontal axis, at the top.
-    dc.setFont(large);
-    const QString title = QString::fromLatin1(kAxisTitles[plotType], 3);
-    DrawTextLeftCentred(dc, g.XOfHz(1000), rect.top() + 10 * d, title);
-    dc.setFont(small);
-    const int horizontalRange = plotType == kPlotF3 ? m_range[2] : m_range[1];
+    previous = QRect();
     for (int f : HorizontalTicks(horizontalRange)) {
         const int x = g.XOfHz(f);
-        if (f % 500 == 0) {
-            dc.drawLine(x, g.yT, x, g.yT - 20 * d - 5);
-            const QString label = QString::number(f);
-            DrawTextAt(dc, x - dc.fontMetrics().horizontalAdvance(label) / 2, g.yT - 20 * d, label);
-        } else {
-            dc.drawLine(x, g.yT, x, g.yT - 5 * d);
+        if (f % 500 != 0) {
+            lines.emplace_back(x, g.yT, x, g.yT - 5 * d);
+            continue;
         }
+        lines.emplace_back(x, g.yT, x, g.yT - 20 * d - 5);
+        const QString label = QString::number(f);
+        const int w = small.horizontalAdvance(label);
+        const QRect box(x - w / 2, g.yT - 20 * d, w, small.height());
+        if (!previous.isNull() && box.adjusted(-gap, 0, gap, 0).intersects(previous))
+            continue;
+        out.texts.push_back({box, label, false});
+        previous = box;
+    }
+    // No tick runs through a text: each line is cut where a text stands.
+    for (const QLine& line : lines) {
+        std::vector<QLine> pieces{line};
+        for (const ChartText& text : out.texts) {
+            const QRect keepOut = text.box.adjusted(-1, -1, 1, 1);
+            std::vector<QLine> kept;
+            for (const QLine& piece : pieces) {
+                const bool vertical = piece.x1() == piece.x2();
+                const int across = vertical ? piece.x1() : piece.y1();
+                const bool crosses = vertical ? across >= keepOut.left() && across <= keepOut.right()
+                                              : across >= keepOut.top() && across <= keepOut.bottom();
+                const int a = vertical ? std::min(piece.y1(), piece.y2()) : std::min(piece.x1(), piece.x2());
+                const int b = vertical ? std::max(piece.y1(), piece.y2()) : std::max(piece.x1(), piece.x2());
+                const int lo = vertical ? keepOut.top() : keepOut.left();
+                const int hi = vertical ? keepOut.bottom() : keepOut.right();
+                if (!crosses || b < lo || a > hi) {
+                    kept.push_back(piece);
+                    continue;
+                }
+                const auto make = [&](int from, int to) {
+                    return vertical ? QLine(across, from, across, to) : QLine(from, across, to, across);
+                };
+                if (a < lo)
+                    kept.push_back(make(a, lo - 1));
+                if (b > hi)
+                    kept.push_back(make(hi + 1, b));
+            }
+            pieces = std::move(kept);
+        }
+        out.ticks.insert(out.ticks.end(), pieces.begin(), pieces.end());
+    }
+
+    // The table in pixels.
+    if (m_draw[kDrawData])
+        for (std::size_t r = 0; r < points.size(); ++r)
+            if (const auto& p = points[r])
+                out.tokens.push_back({QRect(g.XOfBark(p->x), g.YOfBark(p->f1), 5 * d, 5 * d), static_cast<int>(r)});
+    for (const GroupShape& shape : groups) {
+        ChartGroup group;
+        group.firstRow = shape.firstRow;
+        const int mx = g.XOfBark(shape.mean.x);
+        const int my = g.YOfBark(shape.mean.f1);
+        group.mean = QRect(QPoint(mx - 5 * d, my - 5 * d), QPoint(mx + 5 * d, my + 5 * d));
+        if (shape.outline) {
+            group.outline.reserve(kEllipsePoints);
+            for (int k = 1; k < kEllipsePoints; ++k)
+                group.outline << QPoint(g.XOfBark((*shape.outline)[k].x), g.YOfBark((*shape.outline)[k].f1));
+            group.outline << group.outline.front();
+        }
+        out.groups.push_back(std::move(group));
+    }
+    return out;
+}
+
+void CFormPlotFormantView::DrawPlot(QPainter& dc, const QRect& rect, int d, int plotType, int e) const {
+    d = std::max(1, d);
+    const ChartLayout chart = LayOutChart(dc.device(), rect, d, plotType, e);
+    dc.save();
+    dc.setPen(Qt::black);
+    dc.setBrush(Qt::NoBrush);
+    for (const QLine& tick : chart.ticks)
+        dc.drawLine(tick);
+    for (const ChartText& text : chart.texts) {
+        dc.setFont(text.large ? chart.largeFont : chart.smallFont);
+        DrawTextAt(dc, text.box.left(), text.box.top(), text.text);
     }
 
     if (m_loaded) {
-        std::vector<ChartRow> rows(static_cast<std::size_t>(m_grid.GetRowCount()));
-        std::vector<std::string> labels(rows.size());
-        for (int r = 0; r < m_grid.GetRowCount(); ++r) {
-            ChartRow& row = rows[static_cast<std::size_t>(r)];
-            row.f1 = m_grid.GetCellInt(r, kColF1);
-            row.x = HorizontalHz(row.f1, m_grid.GetCellInt(r, kColF2), m_grid.GetCellInt(r, kColF3), plotType);
-            labels[static_cast<std::size_t>(r)] = m_grid.GetCellText(r, kColSymbol);
-            row.label = QString::fromStdString(labels[static_cast<std::size_t>(r)]);
-        }
+        const auto label = [this](int row) { return QString::fromStdString(m_grid.GetCellText(row, kColSymbol)); };
         const QColor colour = ToQColor(m_fontColour);
-        if (m_draw[kDrawData]) {
-            dc.setFont(ScaledFont(m_plotFont, d));
-            for (const ChartRow& row : rows) {
-                if (!row.x)
-                    continue;
-                const int x = g.XOfHz(*row.x);
-                const int y = g.YOfHz(row.f1);
-                dc.setPen(Qt::black);
-                dc.drawEllipse(QRect(x, y, 5 * d, 5 * d));
-                if (m_draw[kDrawIndividualLabels]) {
-                    dc.setPen(colour);
-                    DrawTextAt(dc, x, y, row.label);
-                }
+        dc.setFont(ScaledFont(m_plotFont, d));
+        for (const ChartToken& token : chart.tokens) {
+            dc.setPen(Qt::black);
+            dc.drawEllipse(token.circle);
+            if (m_draw[kDrawIndividualLabels]) {
+                dc.setPen(colour);
+                DrawTextAt(dc, token.circle.left(), token.circle.top(), label(token.row));
             }
         }
-        if (m_draw[kDrawEllipse]) {
-            dc.setBrush(Qt::black);
-            std::vector<double> f1Bark;
-            std::vector<double> xBark;
-            for (const FormantGroup& group : GroupRowsByLabel(labels)) {
-                if (group.count < 3)
-                    continue;
-                f1Bark.clear();
-                xBark.clear();
-                for (int r = group.first; r < group.first + group.count; ++r) {
-                    const ChartRow& row = rows[static_cast<std::size_t>(r)];
-                    if (!row.x)
-                        continue;  // no F2' for this row
-                    f1Bark.push_back(BarkOfHz(row.f1));
-                    xBark.push_back(BarkOfHz(*row.x));
-                }
-                if (f1Bark.empty())
-                    continue;
-                const GroupStatistics stats = ComputeGroupStatistics(f1Bark, xBark);
-                const int mx = g.XOfBark(stats.meanX);
-                const int my = g.YOfBark(stats.meanF1);
+        dc.setBrush(Qt::black);
+        for (const ChartGroup& group : chart.groups) {
+            dc.setPen(Qt::black);
+            if (m_draw[kDrawMean])
+                dc.drawEllipse(group.mean);
+            if (m_draw[kDrawMeanLabel]) {
+                dc.setFont(ScaledFont(m_plotFont, 2 * d));
+                dc.setPen(colour);
+                DrawTextAt(dc, group.mean.center().x(), group.mean.center().y(), label(group.firstRow));
                 dc.setPen(Qt::black);
-                if (m_draw[kDrawMean])
-                    dc.drawEllipse(QRect(QPoint(mx - 5 * d, my - 5 * d), QPoint(mx + 5 * d, my + 5 * d)));
-                if (m_draw[kDrawMeanLabel]) {
-                    dc.setFont(ScaledFont(m_plotFont, 2 * d));
-                    dc.setPen(colour);
-                    DrawTextAt(dc, mx, my, rows[static_cast<std::size_t>(group.first)].label);
-                    dc.setPen(Qt::black);
-                }
-                const std::optional<GroupEllipse> ellipse = EllipseOf(stats);
-                if (!ellipse)
-                    continue;
-                const auto outline = EllipseOutline(stats, *ellipse);
-                QPolygon polyline;
-                polyline.reserve(kEllipsePoints);
-                for (int k = 1; k < kEllipsePoints; ++k)
-                    polyline << QPoint(g.XOfBark(outline[k].x), g.YOfBark(outline[k].f1));
-                polyline << polyline.front();
-                dc.drawPolyline(polyline);
             }
-            dc.setBrush(Qt::NoBrush);
+            if (!group.outline.isEmpty())
+                dc.drawPolyline(group.outline);
         }
+        dc.setBrush(Qt::NoBrush);
     }
     dc.restore();
 }

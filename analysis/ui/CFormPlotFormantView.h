@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLine>
+#include <QPolygon>
 #include <QRect>
 #include <QWidget>
 #include <array>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "analysis/AnalysisServices.h"
+#include "analysis/FormantChart.h"
 #include "analysis/PlotFormantFile.h"
 #include "app/GridModel.h"
 #include "platform/WinTypes.h"
@@ -28,6 +31,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPaintDevice;
 class QPainter;
 class QPrinter;
 class QRadioButton;
@@ -98,6 +102,34 @@ public:
     // the print unit on paper), plot type, mode e (1 screen or bitmap,
     // 2 printer, which doubles both Bark scales).
     void DrawPlot(QPainter& dc, const QRect& rect, int d, int plotType, int e) const;
+    // What DrawPlot draws, laid out for the device (null: the screen): the
+    // scales fitted to rect, the tick lines (cut where a text stands), the
+    // axis texts with their boxes, the token circles and, for every group
+    // of three rows or more, its mean dot and outline (none when a
+    // variance is 0).
+    struct ChartText {
+        QRect box;
+        QString text;
+        bool large = false;
+    };
+    struct ChartToken {
+        QRect circle;
+        int row = 0;
+    };
+    struct ChartGroup {
+        int firstRow = 0;
+        QRect mean;
+        QPolygon outline;
+    };
+    struct ChartLayout {
+        FormantChartGeometry geometry;
+        QFont smallFont, largeFont;
+        std::vector<QLine> ticks;
+        std::vector<ChartText> texts;
+        std::vector<ChartToken> tokens;
+        std::vector<ChartGroup> groups;
+    };
+    ChartLayout LayOutChart(const QPaintDevice* device, const QRect& rect, int d, int plotType, int e) const;
     // The Save As bmp picture: white, the chart from x = 20 to the width.
     QImage RenderBitmap(int width, int height) const;
     void OnSaveAsBmp();

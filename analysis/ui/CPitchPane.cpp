@@ -454,7 +454,9 @@ void CPitchPane::DrawTrack(QPainter& dc, const QRect& plot, int dotSize, QColor 
 }
 
 void CPitchPane::DrawGrids(QPainter& dc, const QRect& plot, bool print) {
-    const QFont font = AppFont();
+    // The application font is sized in screen pixels; on paper the labels
+    // take the page's print font, which the painter holds.
+    const QFont font = print ? dc.font() : AppFont();
     if (m_settings.ints[kFrequencyGridOn] != 0 && m_settings.ints[kFrequencySpacing] > 0)
         DrawValueAxis(dc, plot, m_settings.ints[kDisplayLower], m_settings.ints[kDisplayUpper],
                       m_settings.ints[kFrequencySpacing], kValueAxisLeft, QStringLiteral("Hz"), print, font);

@@ -153,17 +153,13 @@ void CPitchPane::LogPitchAll() {
 
 void CPitchPane::PrintTrack(QPainter& dc) {
     dc.save();
-    // The screen's font at the page's resolution.
-    const QPaintDevice* device = dc.device();
-    const double scale = device ? device->logicalDpiY() / 96.0 : 1.0;
-    QFont font = AppFont();
-    font.setPixelSize(std::max(1, static_cast<int>(QFontMetrics(AppFont()).height() * scale * 0.8)));
-    dc.setFont(font);
-    QRect frame;
     int unit = 3;
-    // Whole units of the print size (the fraction is dropped).
-    DrawPrintFrame(dc, std::trunc(m_settings.pictureWidth), std::trunc(m_settings.pictureHeight),
-                   m_settings.ints[kInches] != 0, QString::fromStdString(m_doc.GetTitle()), frame, unit, true);
+    // Whole units of the print size (the fraction is dropped). The frame
+    // leaves the page's print font set: the axes are labelled in it, as on
+    // every other printout.
+    const QRect frame = DrawPrintedPictureFrame(dc, std::trunc(m_settings.pictureWidth),
+                                                std::trunc(m_settings.pictureHeight), m_settings.ints[kInches] != 0,
+                                                m_doc.GetTitle(), unit);
     const QRect inner = frame.adjusted(5, 5, -5, -5);
     if (m_trackValid && inner.width() > 0 && inner.height() > 0) {
         const Layout l = LayoutFrom(inner, unit * m_labelHeight, 1, true);

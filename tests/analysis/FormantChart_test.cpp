@@ -53,6 +53,51 @@ TEST(FormantChart, GeometryPutsTheAxesWhereTheTicksStart) {
     EXPECT_EQ(HorizontalTicks(550), (std::vector<int>{400, 500}));
 }
 
+// The fitted chart keeps the axes where they are and only shrinks a scale
+// when the far end would not fit: a large rectangle keeps the natural
+// scales, a small one brings the far values inside their margins.
+TEST(FormantChart, FittedScalesBringTheFarValuesInside) {
+    struct Case {
+        int right, bottom, d, e;
+        int xFarHz, f1FarHz;
+        bool natural;
+    } cases[] = {
+        {1300, 860, 1, 1, 3000, 1600, true},  // room enough: the scales of the chart
+        {230, 370, 1, 1, 3000, 2000, false},  // the window's chart area at its default size
+        {230, 370, 1, 1, 10000, 10000, false},
+        {8400, 10800, 10, 2, 3000, 2000, false},  // a 7 x 9 inch page at 1200 dpi
+    };
+    for (const Case& c : cases) {
+        const int leftMargin = 15 * c.d, bottomMargin = 10 * c.d;
+        const FormantChartGeometry natural = MakeFormantChartGeometry(0, 0, c.right, c.bottom, c.d, c.e);
+        const FormantChartGeometry g = FitFormantChartGeometry(0, 0, c.right, c.bottom, c.d, c.e, BarkOfHz(c.xFarHz),
+                                                               BarkOfHz(c.f1FarHz), leftMargin, bottomMargin);
+        SCOPED_TRACE(std::to_string(c.right) + "x" + std::to_string(c.bottom));
+        EXPECT_EQ(g.xR, natural.xR);
+        EXPECT_EQ(g.yT, natural.yT);
+        EXPECT_LE(std::abs(g.XOfHz(400) - g.xR), 1);
+        EXPECT_LE(std::abs(g.YOfHz(200) - g.yT), 1);
+        EXPECT_GE(g.XOfHz(c.xFarHz), leftMargin);
+        EXPECT_LE(g.YOfHz(c.f1FarHz), c.bottom - bottomMargin);
+        EXPECT_LE(g.kx, natural.kx);
+        EXPECT_LE(g.ky, natural.ky);
+        if (c.natural) {
+            EXPECT_EQ(g.kx, natural.kx);
+            EXPECT_EQ(g.ky, natural.ky);
+        } else {
+            // Shrunk no more than needed: one pixel per Bark more would not fit.
+            EXPECT_TRUE(g.kx < natural.kx || g.ky < natural.ky);
+            if (g.kx < natural.kx) {
+                EXPECT_LT(g.xR - (g.kx + 1) * (BarkOfHz(c.xFarHz) - BarkOfHz(400)), leftMargin);
+            }
+        }
+    }
+    // No room at all: still one pixel per Bark, never zero or negative.
+    const FormantChartGeometry tiny = FitFormantChartGeometry(0, 0, 50, 40, 1, 1, BarkOfHz(3000), BarkOfHz(2000), 15, 10);
+    EXPECT_EQ(tiny.kx, 1);
+    EXPECT_EQ(tiny.ky, 1);
+}
+
 TEST(FormantChart, GroupsAreRunsOfEqualLabels) {
     const std::vector<std::string> labels = {"a", "a", "b", "a", "a", "a", "A"};
     EXPECT_EQ(GroupRowsByLabel(labels),

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QStyle>
 #include <QTextBlock>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,18 +51,13 @@ protected:
         folder = test::FreshTempDir();
         app.tempFolder = folder;
         // A male /a/ (F0 120 Hz; F1-F3 700, 1220, 2600 Hz) made by praat.
-        const std::string script = folder + "/vowel.praat";
-        test::WriteAll(script,
-                       "Create PitchTier: \"f0\", 0, 0.6\nAdd point: 0.3, 120\nTo PointProcess\n"
-                       "To Sound (phonation): 22050, 1, 0.05, 0.7, 0.03, 3, 4\n"
-                       "Filter with one formant (in-place): 700, 60\n"
-                       "Filter with one formant (in-place): 1220, 90\n"
-                       "Filter with one formant (in-place): 2600, 120\n"
-                       "Scale peak: 0.9\nSave as WAV file: \"" + folder + "/vowel.wav\"\n");
-        ASSERT_EQ(test::RunCommand("praat --run '" + script + "' >/dev/null 2>&1"), 0);
-        auto document = std::make_unique<COrielDoc>(app, prompts);
-        RegisterWaveFormats(document->Formats());
-        ASSERT_TRUE(document->OnOpenDocument(folder + "/vowel.wav"));
+        auto document = OpenPraatSound("vowel", "Create PitchTier: \"f0\", 0, 0.6\nAdd point: 0.3, 120\n"
+                                                "To PointProcess\n"
+                                                "To Sound (phonation): 22050, 1, 0.05, 0.7, 0.03, 3, 4\n"
+                                                "Filter with one formant (in-place): 700, 60\n"
+                                                "Filter with one formant (in-place): 1220, 90\n"
+                                                "Filter with one formant (in-place): 2600, 120\n");
+        ASSERT_NE(document, nullptr);
         doc = document.get();
         doc->settings.fftLpc.values[FftLpcSettings::kTopFrequency] = 5000;
         doc->settings.fftLpc.values[FftLpcSettings::kPoints] = 512;
@@ -81,6 +78,21 @@ protected:
         view->markerShown = true;
         view->selectionShown = true;
         prompts.messages.clear();
+    }
+
+    // A sound made by the praat commands given (ending with the sound
+    // selected), saved as WAV and opened as a document; null when it could
+    // not be made or read.
+    std::unique_ptr<COrielDoc> OpenPraatSound(const std::string& name, const std::string& commands) {
+        const std::string script = folder + "/" + name + ".praat";
+        test::WriteAll(script, commands + "Scale peak: 0.9\nSave as WAV file: \"" + folder + "/" + name + ".wav\"\n");
+        if (test::RunCommand("praat --run '" + script + "' >/dev/null 2>&1") != 0)
+            return nullptr;
+        auto document = std::make_unique<COrielDoc>(app, prompts);
+        RegisterWaveFormats(document->Formats());
+        if (!document->OnOpenDocument(folder + "/" + name + ".wav"))
+            return nullptr;
+        return document;
     }
 
     int Rows() { return frame.LogFrame() ? frame.LogFrame()->Form()->Grid().GetRowCount() : -1; }
@@ -311,6 +323,66 @@ TEST_F(FftLpcWindow, ReadableAtItsDefaultSize) {
     const int curveY = plot.top() + plot.height() - static_cast<int>(level * plot.height() / (panel.maxLevel - panel.minLevel));
     const double axisReads = axis[0].second + (curveY - axis[0].first) * perPixel;
     EXPECT_NEAR(v->FieldText(CFFTLPCView::kFieldPower).toDouble(), axisReads, 2 * std::fabs(perPixel) + 0.1);
+}
+
+// A formant of 10 kHz or more on a 44.1 kHz recording: every value in the
+// formant box keeps a blank's width from its neighbours on both lines.
+TEST_F(FftLpcWindow, FormantValuesOfFiveDigitsStayApart) {
+    // Each 120 Hz period rings with five equally strong damped resonances.
+    std::string ring;
+    for (const auto& [f, b] : {std::pair{890, 60}, {2770, 80}, {3620, 100}, {7170, 150}, {10500, 150}})
+        ring += (ring.empty() ? "" : " + ") + std::string("exp(-pi*") + std::to_string(b) + "*(x mod (1/120)))*sin(2*pi*" +
+                std::to_string(f) + "*(x mod (1/120)))";
+    auto document = OpenPraatSound("wide", "Create Sound from formula: \"wide\", 1, 0, 0.6, 44100, \"" + ring + "\"\n");
+    ASSERT_NE(document, nullptr);
+    COrielDoc* wide = document.get();
+    wide->settings.fftLpc = doc->settings.fftLpc;
+    wide->settings.fftLpc.values[FftLpcSettings::kTopFrequency] = 20000;
+    wide->settings.fftLpc.values[FftLpcSettings::kPoints] = 1024;
+    wide->settings.fftLpc.values[FftLpcSettings::kLpcOrder] = 16;
+    wide->settings.fftLpc.values[FftLpcSettings::kWindowMs] = 30;
+    auto* other = new CChildFrame(std::move(document));
+    frame.MdiArea()->addSubWindow(other);
+    other->show();
+    wide->Channel(0).markerSample = 12000;
+    CFFTLPCFrame* f = other->GetView()->OpenFFTLPCWindow();
+    ASSERT_NE(f, nullptr);
+    f->resize(700, 500);
+    QTest::qWait(20);
+    CFFTLPCView* v = f->GetView();
+    ASSERT_TRUE(v->Result().formantsPicked);
+    ASSERT_GE(*std::max_element(v->Result().formants.begin(), v->Result().formants.end()), 10000.0)
+        << v->FormantText().toStdString();
+    ASSERT_TRUE(f->grab().save(QString::fromStdString(folder + "/wide-formants.png")));
+
+    auto* box = v->findChild<QPlainTextEdit*>(QStringLiteral("formants"));
+    ASSERT_NE(box, nullptr);
+    const double blank = QFontMetricsF(box->font()).horizontalAdvance(QLatin1Char(' '));
+    int values = 0;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const QTextLine line = block.layout()->lineAt(0);
+        // The ink of each tab-separated field: from its first to past its
+        // last non-blank character.
+        double previousRight = -1.0;
+        int start = 0;
+        for (const QString& field : text.split(QLatin1Char('\t'))) {
+            int lead = 0;
+            while (lead < field.size() && field[lead] == QLatin1Char(' '))
+                ++lead;
+            if (lead < field.size()) {
+                const double left = line.cursorToX(start + lead);
+                const double right = line.cursorToX(start + static_cast<int>(field.trimmed().size()) + lead);
+                if (previousRight >= 0.0) {
+                    EXPECT_GE(left - previousRight, blank) << text.toStdString() << " at " << field.toStdString();
+                    ++values;
+                }
+                previousRight = right;
+            }
+            start += static_cast<int>(field.size()) + 1;
+        }
+    }
+    EXPECT_GE(values, 6);
 }
 
 TEST(FftLpcFormantBox, EmptySlotsAreBlank) {

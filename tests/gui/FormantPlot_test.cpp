@@ -273,5 +273,76 @@ TEST_F(FormantPlot, ChartOfThreeVowelsWithEllipses) {
     area.grab().save(QStringLiteral("/tmp/h31-formant-window.png"));
 }
 
+
+// At the size the window opens with from the spectrogram (500 x 400), and
+// on paper, the chart's scales fit its area: every token, mean and ellipse
+// lies inside it (not under the controls), the texts stay apart and no
+// tick runs through a text. On screen the tokens and means are there in
+// ink.
+TEST_F(FormantPlot, WholeChartShowsAtTheDefaultSizeAndOnPaper) {
+    ASSERT_TRUE(view->ReadPlotFormantFile(dir + "/vowels.txt"));
+    view->SetRange(0, 2000);
+    frame->resize(500, 400);
+    frame->show();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir + "/page.pdf"));
+    const QRect page(1200, 1200, 7 * 1200, 9 * 1200);  // 7 x 9 inches one inch in
+    ASSERT_EQ(printer.logicalDpiX(), 1200);
+
+    for (int type : {kPlotF2, kPlotF2Prime, kPlotF3}) {
+        view->SetPlotType(type);
+        const QImage shown = view->grab().toImage();
+        if (type == kPlotF2)
+            shown.save(QString::fromStdString(dir + "/default-size.png"));
+        struct Target {
+            const QPaintDevice* device;
+            QRect rect;
+            int d, e;
+        } targets[] = {{view, view->ChartArea(), 1, 1}, {&printer, page, 10, 2}};
+        for (const Target& t : targets) {
+            SCOPED_TRACE("type " + std::to_string(type) + (t.e == 2 ? " on paper" : " on screen"));
+            const auto chart = view->LayOutChart(t.device, t.rect, t.d, type, t.e);
+            EXPECT_EQ(chart.tokens.size(), 15u);
+            EXPECT_EQ(chart.groups.size(), 3u);
+            for (const auto& token : chart.tokens)
+                EXPECT_TRUE(t.rect.contains(token.circle)) << token.row;
+            for (const auto& group : chart.groups) {
+                EXPECT_TRUE(t.rect.contains(group.mean)) << group.firstRow;
+                if (type != kPlotF3) {
+                    EXPECT_FALSE(group.outline.isEmpty()) << group.firstRow;
+                }
+                if (!group.outline.isEmpty()) {
+                    EXPECT_TRUE(t.rect.contains(group.outline.boundingRect())) << group.firstRow;
+                }
+            }
+            ASSERT_GE(chart.texts.size(), 8u);
+            for (std::size_t a = 0; a < chart.texts.size(); ++a) {
+                const auto& text = chart.texts[a];
+                EXPECT_TRUE(t.rect.contains(text.box)) << text.text.toStdString();
+                for (std::size_t b = a + 1; b < chart.texts.size(); ++b)
+                    EXPECT_FALSE(text.box.intersects(chart.texts[b].box))
+                        << text.text.toStdString() << " " << chart.texts[b].text.toStdString();
+                for (const QLine& tick : chart.ticks)
+                    EXPECT_FALSE(QRect(tick.p1(), tick.p2()).normalized().intersects(text.box))
+                        << text.text.toStdString();
+            }
+            if (t.e != 1)
+                continue;
+            for (const auto& group : chart.groups)
+                EXPECT_EQ(shown.pixelColor(group.mean.center()), QColor(Qt::black)) << group.firstRow;
+            for (const auto& token : chart.tokens) {
+                bool ink = false;
+                for (int y = token.circle.top(); y <= token.circle.bottom(); ++y)
+                    for (int x = token.circle.left(); x <= token.circle.right(); ++x)
+                        ink = ink || shown.pixelColor(x, y).lightness() < 128;
+                EXPECT_TRUE(ink) << token.row;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vocomet

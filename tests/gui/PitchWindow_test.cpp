@@ -12,9 +12,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QTest>
+#include <QTextItem>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +74,60 @@ void Drag(QWidget* w, QPoint from, QPoint to) {
 }
 
 void Click(QWidget* w, QPoint at) { Drag(w, at, at); }
+
+// A letter page at 1200 dots per inch, the resolution a high-resolution
+// printer or PDF gives, that keeps every text drawn on it with its height
+// on the page.
+class TextRecordingPage final : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        double points = 0.0;  // ascent + descent on the page
+    };
+    static constexpr int kDpi = 1200;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<Text>& Texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return 85 * kDpi / 10;
+        case PdmHeight: return 11 * kDpi;
+        case PdmWidthMM: return 216;
+        case PdmHeightMM: return 279;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return kDpi;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            texts.push_back({item.text(), (item.ascent() + item.descent()) * 72.0 / kDpi});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        std::vector<Text> texts;
+    };
+    mutable Engine m_engine;
+};
 
 class PitchWindow : public test::SpeechDocumentWindow {
 protected:
@@ -383,6 +440,31 @@ TEST_F(PitchWindow, ADocumentFrameDestroyedFirstTakesTheWindowWithIt) {
     child = nullptr;
     view = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull(); }, 5000));
+}
+
+// On paper the frequency and time labels and "Hz" are as tall as the text
+// of the other printouts (about a tenth of an inch), not screen pixels
+// shrunk to the printer's dots.
+TEST_F(PitchWindow, PrintedAxisLabelsAreReadable) {
+    CPitchPane* pane = OpenAndCompute();
+    ASSERT_NE(pane, nullptr);
+    TextRecordingPage page;
+    {
+        QPainter dc(&page);
+        pane->PrintTrack(dc);
+    }
+    int hz = 0, numbers = 0;
+    for (const TextRecordingPage::Text& t : page.Texts()) {
+        bool number = false;
+        t.text.toDouble(&number);
+        if (t.text != QStringLiteral("Hz") && !number)
+            continue;
+        (number ? numbers : hz) += 1;
+        EXPECT_GE(t.points, 8.0) << t.text.toStdString();
+        EXPECT_LE(t.points, 24.0) << t.text.toStdString();
+    }
+    EXPECT_EQ(hz, 1);
+    EXPECT_GE(numbers, 6);  // frequency and time labels
 }
 
 TEST_F(PitchWindow, PrintsAndExportsTheTrack) {
