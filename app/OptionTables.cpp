@@ -61,12 +61,13 @@ std::optional<long long> WholeNumberOf(const GridCell& c) {
     return std::nullopt;
 }
 
-// A check cell: 0 or 1 (any non-zero whole number counts as checked).
+// A check cell: 0 or 1. Anything else, typed into the cell, is none, so
+// that the user is told the two values rather than a 7 passing for a tick.
 std::optional<int> FlagOf(const GridCell& c) {
     const std::optional<long long> v = WholeNumberOf(c);
-    if (!v)
+    if (!v || (*v != 0 && *v != 1))
         return std::nullopt;
-    return *v != 0 ? 1 : 0;
+    return static_cast<int>(*v);
 }
 
 // A number cell read like atof: a number as it is, a text by its leading

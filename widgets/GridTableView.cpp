@@ -100,7 +100,13 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto choices = m_grid.GetCellChoiceList(index.row(), index.column());
         if (!choices.empty()) {
+            // Editable, so that a typed value reaches the cell as typed and
+            // the host checks it like any other cell's value, rather than
+            // the list silently keeping its old entry.
             auto* box = new QComboBox(parent);
+            box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            box->setCompleter(nullptr);
             for (const std::string& item : choices)
                 box->addItem(QString::fromStdString(item));
             return box;
@@ -136,7 +142,13 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            box->setCurrentText(index.data(Qt::EditRole).toString());
+            const QString text = index.data(Qt::EditRole).toString();
+            const int item = box->findText(text);
+            if (item >= 0)
+                box->setCurrentIndex(item);
+            box->setEditText(text);
+            // Typing replaces the value rather than adding to it.
+            box->lineEdit()->selectAll();
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);

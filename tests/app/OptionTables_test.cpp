@@ -50,7 +50,7 @@ TEST_F(OptionTablesTest, DisplayStoreTakesRowsAndValuesAndFlagsRoundTrip) {
     grid.SetCellByUser(0, 0, "Voice");
     grid.SetCellByUser(0, 2, "150");
     grid.SetCellByUser(2, 1, "0");
-    grid.SetCellByUser(1, 4, "7");  // any non-zero mark is checked
+    grid.SetCellByUser(1, 4, "1");
     DisplayOptionValues v = DisplayValuesOf(*doc);
     v.timeGrid = 1;
     v.gridSpacingMs = 0;  // automatic
@@ -82,6 +82,7 @@ TEST_F(OptionTablesTest, DisplayRefusesValuesThatWouldBreakTheViewAndChangesNoth
         {"huge strip", 0, 2, "99999", 6, 4, 0, 0, 2},
         {"strip not a number", 0, 2, "tall", 6, 4, 0, 0, 2},
         {"flag not a number", 2, 3, "yes", 6, 4, 0, 2, 3},
+        {"flag neither 0 nor 1", 1, 4, "7", 6, 4, 0, 1, 4},
         {"negative spacing", 0, 2, "100", 6, 4, -10, -1, 0},
         {"zero width", 0, 2, "100", 0, 4, 0, -1, 1},
         {"huge height", 0, 2, "100", 6, 1000, 0, -1, 2},

@@ -280,6 +280,60 @@ TEST_F(OptionDialogs, IntensityRefusesABadCellAndCancelKeepsTheChannels) {
     EXPECT_EQ(doc->Channel(0).intensityWindow, 30.0);
 }
 
+// A 0/1 choice cell takes what the user types into it, in place of the
+// value it held, whichever key ends the typing: a 0 or 1 is stored on OK,
+// anything else is refused there with the allowed values, on that cell, and
+// the channel keeps its flag.
+TEST_F(OptionDialogs, TypingIntoAChoiceCellIsTakenOrRefused) {
+    struct Case {
+        int column;  // 3 Abs/Rel, 4 Do
+        int before;
+        const char* typed;
+        Qt::Key commit;
+        int after;  // the channel's flag after OK; -1: refused
+    };
+    const Case cases[] = {
+        {4, 0, "1", Qt::Key_Return, 1}, {4, 0, "1", Qt::Key_Tab, 1},   {4, 1, "0", Qt::Key_Return, 0},
+        {3, 0, "1", Qt::Key_Return, 1}, {4, 0, "7", Qt::Key_Return, -1}, {4, 1, "10", Qt::Key_Tab, -1},
+        {3, 0, "x", Qt::Key_Return, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in column " + std::to_string(c.column));
+        prompts.messages.clear();
+        int& flag = c.column == 4 ? doc->Channel(1).smoothingOn : doc->Channel(1).relativeIntensity;
+        flag = c.before;
+        COptionIntensitySmooth d(prompts);
+        d.document = doc.get();
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        GridTableView* table = d.Table();
+        const QModelIndex cell = table->model()->index(1, c.column);
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        // The first key opens the cell's editor; the rest go where the user's would.
+        for (const char* k = c.typed; *k; ++k)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : table, *k);
+        ASSERT_NE(table->indexWidget(cell), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), c.commit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->indexWidget(cell) == nullptr; }, 2000));
+        EXPECT_EQ(d.Grid().GetCellText(1, c.column), c.typed);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(prompts.messages.empty());
+
+        d.accept();
+        if (c.after >= 0) {
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            EXPECT_EQ(flag, c.after);
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        } else {
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(flag, c.before);
+            EXPECT_EQ(prompts.LastMessage(), "Please enter an integer between 0 and 1.");
+            EXPECT_EQ(table->currentIndex(), cell);
+            d.reject();
+        }
+    }
+}
 
 // Answers the analysis option dialogs without showing them.
 class AnsweringDialogs : public AnalysisOptionDialogs {
