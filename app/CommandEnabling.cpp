@@ -83,7 +83,8 @@ CommandUpdate UpdateViewCommand(ViewCommand command, const ViewCommandState& s) 
         u.text = u.enabled ? "Average Channel: " + s.clickedChannelName : std::string(kNoChannelClicked);
         break;
     case ViewCommand::RecordPlayRecord:
-        u.enabled = s.neverSaved;
+        // A second Record would open a second form on the one device.
+        u.enabled = s.neverSaved && !s.recordingBusy;
         break;
     case ViewCommand::RecordPlayPlayAll:
     case ViewCommand::OptionsCalibration:

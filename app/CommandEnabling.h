@@ -93,6 +93,7 @@ struct ViewCommandState {
     bool clipboardFull = false;
     bool logOpen = false;
     bool audioBoxPresent = false;
+    bool recordingBusy = false;      // a record form is open or a recording runs
 };
 
 struct CommandUpdate {

@@ -46,6 +46,11 @@ struct AcquisitionState {
     int outputGain = 1023;
     // Set while a sound-card or device recording runs; workers may read it.
     std::atomic<int> recording{0};
+    // The device record forms open now (UI thread). The devices serve one
+    // recording at a time: no Record while one is open.
+    int recordFormsOpen = 0;
+    // A record form is open or a recording runs: Record waits.
+    bool RecordingBusy() const { return recordFormsOpen > 0 || recording.load() != 0; }
 
     std::unique_ptr<CSoundOut> soundOut;  // null when none
     // The sound card; made on first use (SoundCard), set by tests.

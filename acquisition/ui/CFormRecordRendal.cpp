@@ -59,6 +59,7 @@ CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prom
       m_hardware(std::make_unique<CUSB2Hardware>()) {
     setObjectName(QStringLiteral("formRecordRendal"));
     setAutoFillBackground(true);
+    ++m_app.acquisition.recordFormsOpen;
     m_hardware->SetMessageSink([this](const std::string& t) { ShowWorkerMessage(QString::fromStdString(t)); });
 
     m_time = new CLabel(this);
@@ -128,7 +129,10 @@ CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prom
     });
 }
 
-CFormRecordRendal::~CFormRecordRendal() { StopWorker(); }
+CFormRecordRendal::~CFormRecordRendal() {
+    StopWorker();
+    --m_app.acquisition.recordFormsOpen;
+}
 
 bool CFormRecordRendal::TwoChannelLayout() const { return m_count == 2 && !m_app.acquisition.audioBoxPresent; }
 
@@ -654,6 +658,8 @@ bool CFormRecordRendal::QuerySaveAndClose(bool closing) {
                 DiscardRendalRecording(m_doc);  // No: the recording is not wanted
             }
         } catch (...) {
+            // Nothing goes past the form: the failure is its message.
+            m_prompts.Message(kRendalSaveParametersError, platform::Buttons::Ok, platform::Icon::Warning);
         }
     } else {
         StopWorker();

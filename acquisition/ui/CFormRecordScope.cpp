@@ -74,6 +74,7 @@ CFormRecordScope::CFormRecordScope(COrielDoc& doc, std::shared_ptr<platform::Fil
     : QWidget(parent), m_doc(doc), m_prompts(doc.Prompts()), m_file(std::move(recordingFile)), m_worker(worker) {
     setObjectName(QStringLiteral("recordScopeForm"));
     setAutoFillBackground(true);
+    ++m_doc.App().acquisition.recordFormsOpen;
     m_client = std::make_unique<Client>(*this);
     if (m_worker)
         m_cookie = m_worker->RegisterClient(m_client.get());
@@ -96,6 +97,7 @@ CFormRecordScope::~CFormRecordScope() {
         if (!path.empty())
             std::filesystem::remove(path, ignored);
     }
+    --m_doc.App().acquisition.recordFormsOpen;
 }
 
 int& CFormRecordScope::Setting(int index) { return m_doc.App().settings.recordingForm[static_cast<std::size_t>(index)]; }
@@ -593,9 +595,15 @@ void CFormRecordScope::Release(std::initializer_list<int> which) {
         buttons[static_cast<std::size_t>(i)]->SetCheck(0);
 }
 
+bool CFormRecordScope::WritesWhenRecording() const {
+    return HasRecordingFile() && m_worker && (m_startTimer.isActive() || m_worker->IsBusy());
+}
+
 void CFormRecordScope::OnRecord() {
     Release({kFreeze, kPause, kStop, kSave, kCancel});
-    buttons[kRecord]->SetCheck(1);
+    // Lit only when the samples reach the file: not without one, and not
+    // once the worker has stopped sampling.
+    buttons[kRecord]->SetCheck(WritesWhenRecording() ? 1 : 0);
     buttons[kSave]->setEnabled(true);
     recording = 1;
     if (HasRecordingFile()) {
@@ -627,7 +635,7 @@ void CFormRecordScope::OnPause() {
     } else {
         m_worker->recordingFlag.store(recording);
         paused = 0;
-        buttons[kRecord]->SetCheck(recording);
+        buttons[kRecord]->SetCheck(recording && WritesWhenRecording() ? 1 : 0);
     }
 }
 
@@ -643,31 +651,51 @@ void CFormRecordScope::OnFreeze() {
     } else {
         m_worker->recordingFlag.store(recording);
         frozen = 0;
-        buttons[kRecord]->SetCheck(recording);
+        buttons[kRecord]->SetCheck(recording && WritesWhenRecording() ? 1 : 0);
     }
+}
+
+void CFormRecordScope::ShowSaveError() {
+    m_prompts.Beep();
+    m_prompts.Message(kRecordScopeSaveError, platform::Buttons::Ok, platform::Icon::Error);
 }
 
 bool CFormRecordScope::LoadRecording(bool withIntensity) {
     // The file is read only after the worker has stopped writing it.
-    for (int c = 0; c < 2; ++c)
-        m_doc.Channel(c).rate = SampleRate();
-    if (m_doc.LoadInterleavedRecording(*m_file, ChannelCount()) == 0) {
-        m_prompts.Beep();
-        m_prompts.Message(kRecordScopeSaveError, platform::Buttons::Ok, platform::Icon::Error);
+    bool told = false;
+    try {
+        for (int c = 0; c < 2; ++c)
+            m_doc.Channel(c).rate = SampleRate();
+        if (m_doc.LoadInterleavedRecording(*m_file, ChannelCount()) == 0) {
+            ShowSaveError();
+            return false;
+        }
+        m_fileTaken = true;
+        for (int c = 0; c < std::min(2, m_doc.GetChannelCount()); ++c) {
+            m_doc.Channel(c).gain = m_gainValue;
+            m_doc.Channel(c).bits = 24;
+        }
+        if (withIntensity)
+            for (int c = 0; c < m_doc.GetChannelCount(); ++c)
+                if (m_doc.Channel(c).drawIntensity)
+                    m_doc.Channel(c).ComputeIntensity();
+        told = true;
+        if (onRecordingLoaded)
+            onRecordingLoaded();
+        return true;
+    } catch (const std::exception&) {
+        // A failure goes no further than this form (a handler's exception
+        // would end the process): it becomes the form's message, and the
+        // window stays. A recording the document already took is shown.
+        ShowSaveError();
+        if (m_fileTaken && !told && onRecordingLoaded) {
+            try {
+                onRecordingLoaded();
+            } catch (const std::exception&) {
+            }
+        }
         return false;
     }
-    m_fileTaken = true;
-    for (int c = 0; c < std::min(2, m_doc.GetChannelCount()); ++c) {
-        m_doc.Channel(c).gain = m_gainValue;
-        m_doc.Channel(c).bits = 24;
-    }
-    if (withIntensity)
-        for (int c = 0; c < m_doc.GetChannelCount(); ++c)
-            if (m_doc.Channel(c).drawIntensity)
-                m_doc.Channel(c).ComputeIntensity();
-    if (onRecordingLoaded)
-        onRecordingLoaded();
-    return true;
 }
 
 void CFormRecordScope::OnSave() {
@@ -681,21 +709,43 @@ void CFormRecordScope::OnSave() {
 }
 
 void CFormRecordScope::OnCancel() {
+    std::array<int, 6> checks{};
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        checks[i] = buttons[i]->GetCheck();
     Release({kFreeze, kPause, kRecord, kStop, kSave});
-    if (QuerySaveAndClose() && closeFrame)
-        closeFrame();
+    if (QuerySaveAndClose()) {
+        if (closeFrame)
+            closeFrame();
+        return;
+    }
+    // The window stays as it was; Record lit only while it writes.
+    for (int i : {kFreeze, kPause, kRecord, kStop, kSave})
+        buttons[static_cast<std::size_t>(i)]->SetCheck(checks[static_cast<std::size_t>(i)]);
+    if (!WritesWhenRecording())
+        buttons[kRecord]->SetCheck(0);
 }
 
 bool CFormRecordScope::QuerySaveAndClose() {
-    StopWorker();
     if (HasRecordingFile() && hasRecorded && !m_fileTaken) {
+        // While the question is open nothing is written and the time stands
+        // still; the scope goes on. Cancel takes the recording up again.
+        const int wasWriting = m_worker ? m_worker->recordingFlag.exchange(0) : 0;
+        const int wasPaused = paused;
+        paused = 1;
         m_prompts.Beep();
         const platform::Answer a =
             m_prompts.Message(kSaveRecordedFileQuestion, platform::Buttons::YesNoCancel, platform::Icon::Question);
-        if (a == platform::Answer::Cancel)
+        if (a == platform::Answer::Cancel) {
+            paused = wasPaused;
+            if (m_worker)
+                m_worker->recordingFlag.store(wasWriting);
             return false;
+        }
+        StopWorker();
         if (a == platform::Answer::Yes && !LoadRecording(false))
             return false;
+    } else {
+        StopWorker();
     }
     recording = paused = frozen = hasRecorded = 0;
     return true;

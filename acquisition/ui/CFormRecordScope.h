@@ -80,9 +80,11 @@ public:
     // setup, makes the buttons and panes and starts sampling 200 ms later.
     // False when the sample buffer cannot be had (after the message).
     bool OnInitialUpdate();
-    // Stops the worker; after a recording asks "Save the recorded file?".
-    // False when the user answered Cancel (the window stays, the worker
-    // stays stopped) or the recording could not be loaded.
+    // After a recording asks "Save the recorded file?", the writing paused
+    // while the question is open; then stops the worker. False when the
+    // user answered Cancel (the window stays and the recording goes on as
+    // before) or the recording could not be loaded (after the form's
+    // message; nothing a load throws goes further).
     bool QuerySaveAndClose();
     void SendLocalSetup();
     void SendDspSetup();
@@ -144,6 +146,9 @@ private:
     void TakeNewestBlock();
     void Release(std::initializer_list<int> which);
     bool LoadRecording(bool withIntensity);
+    void ShowSaveError();
+    // A recording file, and a worker that samples (or is about to).
+    bool WritesWhenRecording() const;
     void StopWorker();
     void FillFrequencyCombo();
     void ApplySourceToControls();

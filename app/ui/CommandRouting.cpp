@@ -189,6 +189,7 @@ ViewCommandState CommandStateOf(const COrielView& view) {
     s.clipboardFull = doc.App().clipboard.full != 0;
     s.logOpen = view.LogFrame() != nullptr;
     s.audioBoxPresent = doc.App().acquisition.audioBoxPresent != 0;
+    s.recordingBusy = doc.App().acquisition.RecordingBusy();
     return s;
 }
 

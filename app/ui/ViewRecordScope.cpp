@@ -175,6 +175,12 @@ private:
 }  // namespace
 
 void COrielView::OnRecordPlayRecord() {
+    // The command is disabled meanwhile; a press that still arrives (or a
+    // timer already set) opens no second form on the one device.
+    if (m_doc.App().acquisition.RecordingBusy()) {
+        m_doc.Prompts().Beep();
+        return;
+    }
     // Timer 1 starts the recording once this command has returned.
     if (!hooks.startRecording)
         hooks.startRecording = [this] { StartRecording(); };
@@ -202,6 +208,10 @@ void COrielView::OnRecordPlayRecord() {
 
 void COrielView::StartRecording() {
     AcquisitionState& acquisition = m_doc.App().acquisition;
+    if (acquisition.recordFormsOpen > 0) {
+        m_doc.Prompts().Beep();
+        return;
+    }
     // The sixteen-channel system and the sound card have their own roads.
     if (!acquisition.audioBoxPresent) {
         if (acquisition.rendalPresent)

@@ -41,6 +41,11 @@ void InstallRendalRecordRoad(COrielView& view) {
 }
 
 void COrielView::StartRendalRecording() {
+    // One record form at a time: the device serves one.
+    if (m_doc.App().acquisition.recordFormsOpen > 0) {
+        m_doc.Prompts().Beep();
+        return;
+    }
     QMdiSubWindow* frame = nullptr;
     for (QWidget* w = parentWidget(); w && !frame; w = w->parentWidget())
         frame = qobject_cast<QMdiSubWindow*>(w);

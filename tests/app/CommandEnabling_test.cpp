@@ -159,16 +159,19 @@ TEST(CommandEnabling, AnEggChannelCountsOnlyInsideTheChannels) {
     EXPECT_EQ(TextOf(C::EggSetChannel, s), "Assigned Channel for EGG: EGG...");
 }
 
-TEST(CommandEnabling, RecordFollowsNeverSaved) {
+TEST(CommandEnabling, RecordFollowsNeverSavedAndWaitsWhileRecordingIsBusy) {
     // New document, after a file was opened or saved, after a finished
-    // recording became the document.
-    for (const auto& [neverSaved, data, on] : {std::tuple{true, false, true}, std::tuple{false, true, false},
-                                               std::tuple{true, true, true}}) {
+    // recording became the document; a new document while a record form is
+    // open or a recording runs.
+    for (const auto& [neverSaved, data, busy, on] :
+         {std::tuple{true, false, false, true}, std::tuple{false, true, false, false},
+          std::tuple{true, true, false, true}, std::tuple{true, false, true, false}}) {
         ViewCommandState s;
         s.neverSaved = neverSaved;
         s.dataLoaded = data;
         s.channelCount = data ? 1 : 0;
-        EXPECT_EQ(UpdateViewCommand(C::RecordPlayRecord, s).enabled, on) << neverSaved << data;
+        s.recordingBusy = busy;
+        EXPECT_EQ(UpdateViewCommand(C::RecordPlayRecord, s).enabled, on) << neverSaved << data << busy;
         EXPECT_TRUE(UpdateViewCommand(C::RecordPlayPlayAll, s).enabled);
     }
 }

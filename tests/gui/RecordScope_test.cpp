@@ -157,12 +157,20 @@ TEST_F(RecordScope, CloseAsksAndNoLeavesTheDocumentAsItWas) {
     form.buttons[CFormRecordScope::kRecord]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.RecordTimeText().isEmpty(); }, 10000));
 
-    // Cancel keeps the window, with the worker stopped.
+    // Cancel, at the close and at the Cancel button, keeps the window and
+    // the recording going: Record stays lit and the file keeps growing.
+    const auto fileSize = [&] { return std::filesystem::file_size(recordingPath); };
     prompts.answers = {platform::Answer::Cancel};
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(prompts.LastMessage(), kSaveRecordedFileQuestion);
-    EXPECT_FALSE(worker.IsBusy());
+    prompts.answers = {platform::Answer::Cancel};
+    form.buttons[CFormRecordScope::kCancel]->click();
+    ASSERT_EQ(prompts.messages.size(), 2u);
     ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(form.buttons[CFormRecordScope::kRecord]->GetCheck(), 1);
+    const auto asked = fileSize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileSize() > asked + 4 * 4096; }, 10000)) << asked;
+    EXPECT_TRUE(worker.IsBusy());
 
     prompts.answers = {platform::Answer::No};
     EXPECT_TRUE(frame->close());
@@ -171,6 +179,27 @@ TEST_F(RecordScope, CloseAsksAndNoLeavesTheDocumentAsItWas) {
     EXPECT_EQ(doc->GetChannelCount(), 0);
     EXPECT_FALSE(doc->IsDataLoaded());
     EXPECT_FALSE(std::filesystem::exists(recordingPath));
+}
+
+TEST_F(RecordScope, AFailedSaveIsTheFormsMessageAndRecordLightsOnlyWhenItWrites) {
+    // Saved before the first block came: the empty recording loads, but its
+    // intensity curve cannot be made.
+    CFormRecordScope& form = Open();
+    form.buttons[CFormRecordScope::kRecord]->click();
+    EXPECT_EQ(form.buttons[CFormRecordScope::kRecord]->GetCheck(), 1);
+    form.buttons[CFormRecordScope::kSave]->click();
+    EXPECT_EQ(prompts.LastMessage(), kRecordScopeSaveError);
+    QTest::qWait(10);
+    ASSERT_FALSE(frame.isNull()) << "the window stays";
+    // The worker has stopped: Record does not light.
+    form.buttons[CFormRecordScope::kRecord]->click();
+    EXPECT_EQ(form.buttons[CFormRecordScope::kRecord]->GetCheck(), 0);
+    delete frame.data();
+
+    // Without a recording file Record does not light either.
+    CFormRecordScope& scopeOnly = Open(false);
+    scopeOnly.buttons[CFormRecordScope::kRecord]->click();
+    EXPECT_EQ(scopeOnly.buttons[CFormRecordScope::kRecord]->GetCheck(), 0);
 }
 
 TEST_F(RecordScope, DestroyedWhileStreamingStopsTheWorkerFirst) {
