@@ -279,7 +279,7 @@ void COrielApp::BuildMenus() {
                        &COrielDoc::CanFileExportSelectionChannelAsWave);
     AddPrintingCommands(*file, *m_mainFrame, *m_prompts, [this] { return ActiveChildFrame(); });
     file->addSeparator();
-    QAction* loadConfig =
+    m_loadConfigAction =
         file->addAction(QStringLiteral("&Load Configuration..."), this, [this] { OnFileLoadConfiguration(); });
     m_saveConfigAction = AddDocumentCommand(file, QStringLiteral("Sa&ve Configuration..."),
                                             &COrielDoc::OnFileSaveConfiguration, nullptr);
@@ -288,7 +288,7 @@ void COrielApp::BuildMenus() {
     // An analysis window takes these and leaves them disabled: it has no
     // recording of its own to save or configuration to change.
     m_analysisDisabled = {m_saveAction, m_saveAsAction, m_saveCopyAsAction, saveSelection, exportChannel,
-                          loadConfig, m_saveConfigAction};
+                          m_loadConfigAction, m_saveConfigAction};
     file->addSeparator();
     m_recentMenu = file->addMenu(QStringLiteral("Recent &Files"));
     file->addSeparator();
@@ -379,6 +379,8 @@ void COrielApp::UpdateFileCommands() {
     m_saveAsAction->setEnabled(haveDoc && f->GetDocument().CanFileSaveAs());
     for (const auto& [action, enabled] : m_documentCommands)
         action->setEnabled(haveDoc && (!enabled || (f->GetDocument().*enabled)()));
+    // The application loads a configuration when no document takes it.
+    m_loadConfigAction->setEnabled(true);
     // A disabled action takes no shortcut either (Ctrl+S).
     if (ActiveAnalysisWindow(m_mainFrame->MdiArea()))
         for (QAction* a : m_analysisDisabled)

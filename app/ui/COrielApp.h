@@ -136,6 +136,7 @@ private:
     QAction* m_saveCopyAsAction = nullptr;
     QAction* m_closeAction = nullptr;
     QAction* m_saveConfigAction = nullptr;
+    QAction* m_loadConfigAction = nullptr;
     QAction* m_revertConfigAction = nullptr;
     QMenu* m_recentMenu = nullptr;
     // Commands of the active document with their enabling rule (none: always

@@ -375,10 +375,14 @@ TEST(Menus, AnAnalysisWindowDisablesTheDocumentsSavesAndConfigurationCommands) {
     const QString blocked[] = {"Save", "Save As...", "Save Copy As...", "Save Selection As...",
                                "Export Channel as WAV...", "Load Configuration...", "Save Configuration..."};
     // On the main view the document's commands are there.
-    std::map<QString, bool> look = FileMenuLook(*main);
-    for (const char* text : {"Save", "Save As...", "Save Copy As...", "Load Configuration...",
-                             "Save Configuration...", "Close"})
-        EXPECT_TRUE(look.at(QString::fromLatin1(text))) << text;
+    const auto expectOnTheMainView = [&](const char* when) {
+        const std::map<QString, bool> look = FileMenuLook(*main);
+        for (const char* text : {"Save", "Save As...", "Save Copy As...", "Load Configuration...",
+                                 "Save Configuration...", "Close"})
+            EXPECT_TRUE(look.at(QString::fromLatin1(text))) << when << ": " << text;
+        EXPECT_TRUE(ToolBarLook(*main).at("Save")) << when;
+    };
+    expectOnTheMainView("before");
 
     QMdiSubWindow* fft = view->OpenFFTLPCWindow();
     ASSERT_NE(fft, nullptr);
@@ -397,7 +401,7 @@ TEST(Menus, AnAnalysisWindowDisablesTheDocumentsSavesAndConfigurationCommands) {
     for (const auto& w : windows) {
         main->MdiArea()->setActiveSubWindow(w.window);
         ASSERT_EQ(main->MdiArea()->activeSubWindow(), w.window);
-        look = FileMenuLook(*main);
+        const std::map<QString, bool> look = FileMenuLook(*main);
         for (const QString& text : blocked)
             EXPECT_FALSE(look.at(text)) << w.name << ": " << text.toStdString();
         EXPECT_EQ(look.at("Save Screen As bmp..."), w.screenDump) << w.name;
@@ -417,10 +421,9 @@ TEST(Menus, AnAnalysisWindowDisablesTheDocumentsSavesAndConfigurationCommands) {
     EXPECT_EQ(test::ReadAll(wav), original);
     EXPECT_TRUE(f.prompts.messages.empty());
 
-    // Back on the main view Save and its button return.
+    // Back on the main view they return.
     main->MdiArea()->setActiveSubWindow(child);
-    EXPECT_TRUE(FileMenuLook(*main).at("Save"));
-    EXPECT_TRUE(ToolBarLook(*main).at("Save"));
+    expectOnTheMainView("after");
 
     // Close in an analysis window closes its document, every window of it.
     main->MdiArea()->setActiveSubWindow(spectrogram);
