@@ -12,6 +12,8 @@
 #include <string>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -182,6 +184,30 @@ void CMainFrame::setVisible(bool visible) {
         m_statusWindow->show();
         m_statusWindow->update();
     }
+}
+
+void CMainFrame::ShowOnScreen(bool maximised) {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    // Before the first show nothing is known of the window's border; with
+    // no window manager there is none.
+    if (available.isValid())
+        setGeometry(available);
+    if (maximised) {
+        showMaximized();
+        return;
+    }
+    show();
+    if (!available.isValid())
+        return;
+    // Now the border is known: the whole window, border included, takes
+    // the available area.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins border(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                          outer.bottom() - inner.bottom());
+    if (!border.isNull())
+        setGeometry(available.marginsRemoved(border));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,10 @@ public:
     void ShowStatusWindowWithFrame() { m_showStatusWithFrame = true; }
 
     void setVisible(bool visible) override;
+    // Shows the frame, maximised or not, with the screen's available area
+    // as its normal place: a window system that does not maximise it (no
+    // window manager) still leaves the whole desktop to it.
+    void ShowOnScreen(bool maximised);
 
     // The window text: "Vocomet", with the title of a maximised document
     // window in brackets after it. Kept so whatever else sets it.

@@ -52,6 +52,7 @@
 #include "app/ui/PitchWindow.h"
 #include "app/ui/SpectrogramWindow.h"
 #include "app/ui/ViewAnalysisOpeners.h"
+#include "windows/AnalysisWindowCommands.h"
 #include "core/COrielDoc.h"
 #include "core/ui/DocumentDialogs.h"
 
@@ -144,10 +145,7 @@ bool COrielApp::InitInstance(const QStringList& arguments) {
             return false;
         }
 
-        if (m_options.showMaximized)
-            m_mainFrame->showMaximized();
-        else
-            m_mainFrame->show();
+        m_mainFrame->ShowOnScreen(m_options.showMaximized);
     } catch (const std::exception&) {
         return false;
     }
@@ -251,7 +249,7 @@ void COrielApp::BuildMenus() {
     file->addAction(QStringLiteral("&New"), QKeySequence::New, this, [this] { NewDocument(); });
     file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] { OnFileOpen(); });
     m_closeAction = file->addAction(QStringLiteral("&Close"), this, [this] {
-        if (CChildFrame* f = ActiveChildFrame())
+        if (CChildFrame* f = CloseTarget())
             f->close();
     });
     file->addSeparator();
@@ -271,20 +269,26 @@ void COrielApp::BuildMenus() {
     });
     m_saveCopyAsAction = AddDocumentCommand(file, QStringLiteral("Save Cop&y As..."), &COrielDoc::OnFileSaveCopyAs,
                                             &COrielDoc::CanFileSaveCopyAs);
-    AddDocumentCommand(file, QStringLiteral("Save Se&lection As..."), &COrielDoc::OnFileSaveSelectionAs,
-                       &COrielDoc::CanFileSaveSelectionAs);
-    AddDocumentCommand(file, QStringLiteral("E&xport Channel as WAV..."), &COrielDoc::OnFileExportChannelAsWave,
-                       &COrielDoc::CanFileExportChannelAsWave);
+    QAction* saveSelection = AddDocumentCommand(file, QStringLiteral("Save Se&lection As..."),
+                                                &COrielDoc::OnFileSaveSelectionAs, &COrielDoc::CanFileSaveSelectionAs);
+    QAction* exportChannel = AddDocumentCommand(file, QStringLiteral("E&xport Channel as WAV..."),
+                                                &COrielDoc::OnFileExportChannelAsWave,
+                                                &COrielDoc::CanFileExportChannelAsWave);
     AddDocumentCommand(file, QStringLiteral("Export Selection C&hannel as WAV..."),
                        &COrielDoc::OnFileExportSelectionChannelAsWave,
                        &COrielDoc::CanFileExportSelectionChannelAsWave);
     AddPrintingCommands(*file, *m_mainFrame, *m_prompts, [this] { return ActiveChildFrame(); });
     file->addSeparator();
-    file->addAction(QStringLiteral("&Load Configuration..."), this, [this] { OnFileLoadConfiguration(); });
+    m_loadConfigAction =
+        file->addAction(QStringLiteral("&Load Configuration..."), this, [this] { OnFileLoadConfiguration(); });
     m_saveConfigAction = AddDocumentCommand(file, QStringLiteral("Sa&ve Configuration..."),
                                             &COrielDoc::OnFileSaveConfiguration, nullptr);
     m_revertConfigAction = AddDocumentCommand(file, QStringLiteral("&Revert To Default Configuration"),
                                               &COrielDoc::OnFileRevertToDefaultConfiguration, nullptr);
+    // An analysis window takes these and leaves them disabled: it has no
+    // recording of its own to save or configuration to change.
+    m_analysisDisabled = {m_saveAction, m_saveAsAction, m_saveCopyAsAction, saveSelection, exportChannel,
+                          m_loadConfigAction, m_saveConfigAction};
     file->addSeparator();
     m_recentMenu = file->addMenu(QStringLiteral("Recent &Files"));
     file->addSeparator();
@@ -359,14 +363,28 @@ QAction* COrielApp::AddDocumentCommand(QMenu* menu, const QString& text, void (C
     return action;
 }
 
+CChildFrame* COrielApp::CloseTarget() const {
+    if (CChildFrame* f = ActiveChildFrame())
+        return f;
+    // From an analysis window Close closes its document, as from the main
+    // view: the save question first, then every window of the document.
+    return m_mainFrame && ActiveAnalysisWindow(m_mainFrame->MdiArea()) ? ActiveDocumentFrame() : nullptr;
+}
+
 void COrielApp::UpdateFileCommands() {
-    m_closeAction->setEnabled(ActiveChildFrame() != nullptr);
+    m_closeAction->setEnabled(CloseTarget() != nullptr);
     CChildFrame* f = ActiveDocumentFrame();
     const bool haveDoc = f != nullptr;
     m_saveAction->setEnabled(haveDoc);
     m_saveAsAction->setEnabled(haveDoc && f->GetDocument().CanFileSaveAs());
     for (const auto& [action, enabled] : m_documentCommands)
         action->setEnabled(haveDoc && (!enabled || (f->GetDocument().*enabled)()));
+    // The application loads a configuration when no document takes it.
+    m_loadConfigAction->setEnabled(true);
+    // A disabled action takes no shortcut either (Ctrl+S).
+    if (ActiveAnalysisWindow(m_mainFrame->MdiArea()))
+        for (QAction* a : m_analysisDisabled)
+            a->setEnabled(false);
 }
 
 void COrielApp::UpdateFileMenu() {

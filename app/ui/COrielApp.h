@@ -110,6 +110,8 @@ private:
     // Enabling of the File commands; the menu also rebuilds its recent files.
     void UpdateFileCommands();
     void UpdateFileMenu();
+    // The document frame File > Close closes; null when Close is disabled.
+    CChildFrame* CloseTarget() const;
     QAction* AddDocumentCommand(QMenu* menu, const QString& text, void (COrielDoc::*command)(),
                                 bool (COrielDoc::*enabled)() const);
     void AddRecentFile(const QString& path);
@@ -134,11 +136,14 @@ private:
     QAction* m_saveCopyAsAction = nullptr;
     QAction* m_closeAction = nullptr;
     QAction* m_saveConfigAction = nullptr;
+    QAction* m_loadConfigAction = nullptr;
     QAction* m_revertConfigAction = nullptr;
     QMenu* m_recentMenu = nullptr;
     // Commands of the active document with their enabling rule (none: always
     // enabled while a document is active).
     std::vector<std::pair<QAction*, bool (COrielDoc::*)() const>> m_documentCommands;
+    // File commands that are disabled while an analysis window is active.
+    std::vector<QAction*> m_analysisDisabled;
 };
 
 }  // namespace vocomet

@@ -193,6 +193,14 @@ QAction* InstallMainFrameCommands(CMainFrame& frame, ApplicationState& app, plat
 
 namespace {
 constexpr const char* kListedWindow = "vocometListedWindow";
+
+// A minimised window the user goes to comes back to its size, as it does
+// in any multiple-document program; left minimised, its title bar may lie
+// under the status window.
+void RestoreIfMinimized(QMdiSubWindow* window) {
+    if (window && window->isMinimized())
+        window->showNormal();
+}
 }
 
 QWidget* WindowOfListItem(const QAction& item) {
@@ -236,6 +244,7 @@ void InstallWindowList(CMainFrame& frame) {
                     return;
                 if (auto* sub = qobject_cast<QMdiSubWindow*>(target.data())) {
                     area->setActiveSubWindow(sub);
+                    RestoreIfMinimized(sub);
                 } else {
                     target->show();
                     target->raise();
@@ -252,7 +261,10 @@ void InstallWindowList(CMainFrame& frame) {
     auto* next = new QAction(QStringLiteral("Next Window"), &frame);
     next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
     next->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(next, &QAction::triggered, area, &QMdiArea::activateNextSubWindow);
+    QObject::connect(next, &QAction::triggered, area, [area] {
+        area->activateNextSubWindow();
+        RestoreIfMinimized(area->activeSubWindow());
+    });
     frame.addAction(next);
 }
 

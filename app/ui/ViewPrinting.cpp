@@ -17,6 +17,7 @@
 #include "app/BitmapFile.h"
 #include "app/PictureExport.h"
 #include "windows/AnalysisWindowCommands.h"
+#include "analysis/ui/CFFTLPCFrame.h"
 #include "app/ui/CChildFrame.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CommandRouting.h"
@@ -201,6 +202,11 @@ void AddPrintingCommands(QMenu& file, CMainFrame& frame, platform::UserPrompts& 
         DeclareViewCommand(a, ViewCommand::FileSaveScreenAsBmp);
         DeclareMainFrameCommand(a);
     }
+    // The FFT/LPC window takes the screen's picture export and leaves it
+    // disabled.
+    DeclareAnalysisCommand(
+        saveScreen, [](const AnalysisWindowCommands& w) { return dynamic_cast<const CFFTLPCFrame*>(&w) != nullptr; },
+        [](const AnalysisWindowCommands&) { return false; });
 }
 
 }  // namespace vocomet

@@ -6,19 +6,26 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 
 #include "acquisition/ui/CFrameRecordPlay.h"
+#include "analysis/ui/CFFTLPCFrame.h"
 #include "app/TempFolder.h"
 #include "app/ui/CChildFrame.h"
 #include "widgets/CLabel.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/COrielApp.h"
 #include "app/ui/COrielView.h"
+#include "app/ui/MainToolBar.h"
 #include "core/COrielDoc.h"
 #include "core/FileTypeCode.h"
 #include "core/GenericFiles.h"
@@ -136,6 +143,31 @@ TEST(Application, AFileNoReaderTakesEndsStartUpWithTheLoadFailure) {
     EXPECT_FALSE(f.app->InitInstance({QString::fromStdString(path)}));
     EXPECT_TRUE(offered);
     EXPECT_EQ(f.prompts.LastMessage(), kZeroLengthMessage);
+}
+
+TEST(Application, TheMainFrameTakesTheScreensAvailableArea) {
+    // Shown not maximised stands for a window system that leaves the frame
+    // where it was put (no window manager).
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "left as put");
+        const std::string start = test::FreshTempDir();
+        test::ScriptedPrompts prompts;
+        platform::MemoryProfileStore profile;
+        COrielApp::Options options = test::AppOptions(start, prompts, profile);
+        options.showMaximized = maximised;
+        COrielApp app(options);
+        ASSERT_TRUE(app.InitInstance({}));
+        CMainFrame* main = app.MainFrame();
+        const QRect available = main->screen()->availableGeometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main->frameGeometry() == available; }, 2000))
+            << "frame " << main->frameGeometry().width() << " x " << main->frameGeometry().height() << ", screen "
+            << available.width() << " x " << available.height();
+        // The first document window, as wide as the desktop less 5, is
+        // shown whole: no scroll bar hides its right side.
+        QApplication::processEvents();
+        EXPECT_FALSE(main->MdiArea()->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
 }
 
 TEST(Application, HelpWithoutAPageSaysSo) {
@@ -273,6 +305,133 @@ TEST(Menus, ZoomShortcutsReachTheActiveView) {
     EXPECT_TRUE(main->isVisible());  // Ctrl+Q did not end the program
     EXPECT_EQ(f.Frames().size(), 2u);  // nor Ctrl+W close the document
     EXPECT_TRUE(FindAction(main->FileMenu(), QStringLiteral("&Save"))->isEnabled());
+}
+
+// A 16-bit mono WAV of a 200 Hz tone, written field by field.
+std::string WritePcm16Wav(const std::string& path, int rate, int frames) {
+    std::string bytes;
+    const auto u32 = [&bytes](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    const auto u16 = [&bytes](std::uint16_t v) {
+        bytes.push_back(char(v & 0xFF));
+        bytes.push_back(char(v >> 8));
+    };
+    bytes += "RIFF";
+    u32(36 + std::uint32_t(frames) * 2);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);
+    u32(std::uint32_t(rate));
+    u32(std::uint32_t(rate) * 2);
+    u16(2);
+    u16(16);
+    bytes += "data";
+    u32(std::uint32_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        u16(std::uint16_t(std::int16_t(8000.0 * std::sin(2.0 * 3.14159265358979 * 200.0 * i / rate))));
+    test::WriteAll(path, bytes);
+    return path;
+}
+
+std::map<QString, bool> FileMenuLook(CMainFrame& main) {
+    QMenu* file = main.FileMenu();
+    emit file->aboutToShow();
+    std::map<QString, bool> out;
+    for (QAction* a : file->actions())
+        if (!a->isSeparator() && !a->menu())
+            out[a->text().remove(QLatin1Char('&'))] = a->isEnabled();
+    emit file->aboutToHide();
+    return out;
+}
+
+// The toolbar's buttons by tool tip, enabled or not, after an update.
+std::map<QString, bool> ToolBarLook(CMainFrame& main) {
+    UpdateToolBar(main);
+    std::map<QString, bool> out;
+    if (auto* bar = main.findChild<QToolBar*>(QStringLiteral("mainToolBar")))
+        for (QAction* b : bar->actions())
+            if (CommandOfButton(*b))
+                out[b->toolTip()] = b->isEnabled();
+    return out;
+}
+
+TEST(Menus, AnAnalysisWindowDisablesTheDocumentsSavesAndConfigurationCommands) {
+    AppFixture f;
+    const std::string wav = WritePcm16Wav(f.start + "/tone.wav", 11025, 11025);
+    const std::string original = test::ReadAll(wav);
+    ASSERT_TRUE(f.app->InitInstance({QString::fromStdString(wav)}));
+    CMainFrame* main = f.app->MainFrame();
+    main->activateWindow();  // shortcuts reach the active window only
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_EQ(f.Frames().size(), 1u);
+    CChildFrame* child = f.Frames()[0];
+    COrielView* view = child->GetView();
+    COrielDoc& doc = child->GetDocument();
+    for (int i = 0; i < doc.GetChannelCount(); ++i)
+        doc.Channel(i).markerSample = 5000;
+    view->markerShown = true;
+
+    const QString blocked[] = {"Save", "Save As...", "Save Copy As...", "Save Selection As...",
+                               "Export Channel as WAV...", "Load Configuration...", "Save Configuration..."};
+    // On the main view the document's commands are there.
+    const auto expectOnTheMainView = [&](const char* when) {
+        const std::map<QString, bool> look = FileMenuLook(*main);
+        for (const char* text : {"Save", "Save As...", "Save Copy As...", "Load Configuration...",
+                                 "Save Configuration...", "Close"})
+            EXPECT_TRUE(look.at(QString::fromLatin1(text))) << when << ": " << text;
+        EXPECT_TRUE(ToolBarLook(*main).at("Save")) << when;
+    };
+    expectOnTheMainView("before");
+
+    QMdiSubWindow* fft = view->OpenFFTLPCWindow();
+    ASSERT_NE(fft, nullptr);
+    view->OpenPitchWindow();
+    QMdiSubWindow* pitch = main->MdiArea()->activeSubWindow();
+    ASSERT_NE(pitch, fft);
+    view->OnAnalysisSpectrogramAll();
+    QMdiSubWindow* spectrogram = main->MdiArea()->activeSubWindow();
+    ASSERT_NE(spectrogram, pitch);
+
+    const struct {
+        QMdiSubWindow* window;
+        const char* name;
+        bool screenDump;  // Save Screen As bmp... stays the main frame's
+    } windows[] = {{fft, "FFT/LPC", false}, {pitch, "pitch", true}, {spectrogram, "spectrogram", true}};
+    for (const auto& w : windows) {
+        main->MdiArea()->setActiveSubWindow(w.window);
+        ASSERT_EQ(main->MdiArea()->activeSubWindow(), w.window);
+        const std::map<QString, bool> look = FileMenuLook(*main);
+        for (const QString& text : blocked)
+            EXPECT_FALSE(look.at(text)) << w.name << ": " << text.toStdString();
+        EXPECT_EQ(look.at("Save Screen As bmp..."), w.screenDump) << w.name;
+        // What the tables leave alone still reaches the document.
+        EXPECT_TRUE(look.at("Close")) << w.name;
+        EXPECT_TRUE(look.at("Revert To Default Configuration")) << w.name;
+        const std::map<QString, bool> buttons = ToolBarLook(*main);
+        EXPECT_FALSE(buttons.at("Save")) << w.name;
+        EXPECT_FALSE(buttons.at("Save a Copy As")) << w.name;
+        EXPECT_TRUE(buttons.at("Open")) << w.name;
+    }
+
+    // Ctrl+S in the pitch window leaves the file alone.
+    main->MdiArea()->setActiveSubWindow(pitch);
+    QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(test::ReadAll(wav), original);
+    EXPECT_TRUE(f.prompts.messages.empty());
+
+    // Back on the main view they return.
+    main->MdiArea()->setActiveSubWindow(child);
+    expectOnTheMainView("after");
+
+    // Close in an analysis window closes its document, every window of it.
+    main->MdiArea()->setActiveSubWindow(spectrogram);
+    FindAction(main->FileMenu(), QStringLiteral("&Close"))->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->MdiArea()->subWindowList().isEmpty(); }, 5000));
+    EXPECT_EQ(f.app->ExitInstance(), 0);
 }
 
 TEST(Application, LoadConfigurationMovesTheOpenDocumentsFrameToTheStoredPlacement) {

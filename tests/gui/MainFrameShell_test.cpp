@@ -396,6 +396,51 @@ TEST(WindowMenu, NextWindowKeysWorkFromInsideAnyWindow) {
     }
 }
 
+TEST(WindowMenu, GoingToAMinimisedWindowRestoresIt) {
+    RecordingApplication a;
+    ASSERT_NE(a.main, nullptr);
+    CChildFrame* first = a.Open("first.vcm");
+    CChildFrame* second = a.Open("second.vcm");
+    ASSERT_TRUE(first && second);
+    QMdiArea* area = a.main->MdiArea();
+    first->setGeometry(20, 30, 600, 300);
+    second->setGeometry(40, 60, 600, 300);
+    const QRect normal = first->geometry();
+    const auto minimise = [&] {
+        first->showMinimized();
+        area->setActiveSubWindow(second);
+        QApplication::processEvents();
+        ASSERT_TRUE(first->isMinimized());
+        ASSERT_LT(first->height(), normal.height());
+    };
+
+    // From the Window menu.
+    minimise();
+    QMenu* menu = a.main->WindowMenu();
+    emit menu->aboutToShow();
+    for (QAction* item : menu->actions())
+        if (WindowOfListItem(*item) == first)
+            item->trigger();
+    emit menu->aboutToHide();
+    QApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_EQ(first->geometry(), normal);
+    EXPECT_TRUE(first->GetView()->isVisible());
+
+    // With the next-window keys.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        minimise();
+        second->widget()->setFocus();
+        QTest::keySequence(second->widget(), keys);
+        QApplication::processEvents();
+        EXPECT_EQ(area->activeSubWindow(), first);
+        EXPECT_FALSE(first->isMinimized());
+        EXPECT_EQ(first->geometry(), normal);
+    }
+}
+
 TEST(MainFrameTitle, StaysTheProductWithTheMaximisedDocumentInBrackets) {
     RecordingApplication a;
     ASSERT_NE(a.main, nullptr);
