@@ -82,7 +82,10 @@ TEST(DataFileReads, AShortReadOfHeldFramesNamesTheFileThatWasCut) {
             data.StartBackgroundFill(std::make_shared<FramesFrom>(source), kHeld * kFrameBytes);
             break;
         }
-        EXPECT_TRUE(data.IsSection() || !data.WaitForBackgroundFill());
+        // A fill from the cut source ends early.
+        if (c.road == Road::CopiedFrom || c.road == Road::MadeFrom) {
+            EXPECT_FALSE(data.WaitForBackgroundFill());
+        }
 
         std::vector<char> buffer(6 * kFrameBytes, 'x');
         // The frames the file still holds read as they are.
