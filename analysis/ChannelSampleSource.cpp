@@ -5,6 +5,7 @@
 
 #include "core/CChannels.h"
 #include "core/COrielDoc.h"
+#include "core/DataFileReads.h"
 #include "platform/ByteCodec.h"
 #include "platform/File.h"
 
@@ -66,14 +67,16 @@ std::int64_t ChannelSampleSource::ReadAny(std::int64_t first, std::int64_t n, T*
     for (std::int64_t k = from; k < to;) {
         const std::int64_t frames = std::min(kFramesPerRead, to - k);
         m_bytes.resize(static_cast<std::size_t>(frames * frameBytes));
-        std::size_t read = 0;
+        // Every frame read lies inside the channel: a file that no longer
+        // gives them all was cut short, and that fails the analysis.
+        std::int64_t whole = frames;
         try {
-            read = m_file->ReadAt(k * frameBytes, m_bytes.data(), m_bytes.size());
+            ReadRecordingFrames(*m_file, frameBytes, m_count, k, static_cast<std::size_t>(frames), m_bytes.data());
+        } catch (const DataFileCutShort&) {
+            throw;
         } catch (const platform::FileException&) {
-            read = 0;
+            whole = 0;
         }
-        // Only whole frames that arrived are taken; the rest stays 0.
-        const std::int64_t whole = static_cast<std::int64_t>(read) / frameBytes;
         const std::uint8_t* p = m_bytes.data() + m_column * 4;
         for (std::int64_t i = 0; i < whole; ++i, p += frameBytes)
             out[k + i - first] = static_cast<T>(platform::GetF32LE(p));

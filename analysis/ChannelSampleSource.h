@@ -2,9 +2,10 @@
 // Where an analysis reads one channel's samples: the channel's block in
 // memory, or the channel's own column of the document's data file of
 // interleaved 32-bit float frames. Both roads give the same values: every
-// position outside 0 .. count - 1, and whatever a short or failed read of
-// the file did not deliver, reads as 0, so a frame that runs past the
-// channel's end never holds stale values.
+// position outside 0 .. count - 1, and whatever a failed read of the file
+// did not deliver, reads as 0, so a frame that runs past the channel's end
+// never holds stale values. A file that gives fewer than count frames was
+// cut short by another program: its reads throw DataFileCutShort.
 //
 // The source only refers to the samples (the block or the file belong to the
 // document); it is meant to live for one computation. Reads of the file are

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "analysis/ChannelSampleSource.h"
+#include "core/DataFileReads.h"
 #include "dsp/CMathFunc.h"
 #include "platform/Progress.h"
 
@@ -177,7 +178,11 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
         // One read per frame serves both the cepstrum and the energy; what
         // lies past the channel's end reads as silence.
         const int length = std::max(w, energyLength);
-        source.Read(first, length, frame.data());
+        try {
+            source.Read(first, length, frame.data());
+        } catch (const DataFileCutShort& e) {
+            return Refused(e.what());
+        }
         double f0 = 0.0;
         try {
             f0 = math.CepstralPitchFloat(frame.data(), 0.0, static_cast<double>(length), rate,

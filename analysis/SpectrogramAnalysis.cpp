@@ -14,6 +14,7 @@
 
 #include "analysis/AnalysisLimits.h"
 #include "analysis/ChannelSampleSource.h"
+#include "core/DataFileReads.h"
 #include "dsp/CMathFunc.h"
 #include "platform/Progress.h"
 
@@ -200,6 +201,10 @@ bool RunColumns(int count, platform::Progress& progress, double base, double sca
             }
             std::lock_guard<std::mutex> lock(mutex);
             finish(*state);
+        } catch (const DataFileCutShort& e) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failure = e.what();
+            stop = true;
         } catch (const std::exception&) {
             std::lock_guard<std::mutex> lock(mutex);
             failure = kSpectrogramRoutineError;

@@ -16,6 +16,7 @@
 #include "platform/ScratchRun.h"
 #include "dsp/CMathFunc.h"
 #include "core/CChannels.h"
+#include "core/DataFileReads.h"
 #include "core/MovingSum.h"
 
 namespace vocomet {
@@ -61,9 +62,11 @@ Normalisation Normalise(double lo, double hi, bool shift) {
 // back in large positional reads, keeping the values from a given index on.
 class ChannelValueReader {
 public:
-    // Values up to limit (exclusive) will be asked for.
-    ChannelValueReader(const platform::File& file, std::int64_t stride, std::int64_t column, std::int64_t limit)
-        : m_file(file), m_stride(stride), m_column(column), m_limit(limit) {
+    // Values up to limit (exclusive) will be asked for, of a channel of
+    // held samples.
+    ChannelValueReader(const platform::File& file, std::int64_t stride, std::int64_t column, std::int64_t limit,
+                       std::int64_t held)
+        : m_file(file), m_stride(stride), m_column(column), m_limit(limit), m_held(held) {
         const std::int64_t frameBytes = stride * 4;
         m_chunkFrames = std::max<std::int64_t>(1, (std::int64_t{4} << 20) / frameBytes);
         m_raw.resize(static_cast<std::size_t>(m_chunkFrames * stride));
@@ -91,8 +94,8 @@ public:
             // The last frame need only reach this channel's value.
             const std::int64_t needed = ((frames - 1) * m_stride + m_column + 1) * 4;
             if (static_cast<std::int64_t>(got) < needed)
-                throw platform::FileException(platform::FileException::Cause::EndOfFile, m_file.GetFilePath(),
-                                              "the data file ends before the channel's last sample");
+                ThrowDataFileCutShort(m_file, m_stride * 4, m_held,
+                                      have + static_cast<std::int64_t>(got) / (m_stride * 4));
             for (std::int64_t k = 0; k < frames; ++k)
                 m_values.push_back(m_raw[static_cast<std::size_t>(k * m_stride + m_column)]);
         }
@@ -104,6 +107,7 @@ private:
     std::int64_t m_stride;
     std::int64_t m_column;
     std::int64_t m_limit;
+    std::int64_t m_held;
     std::int64_t m_chunkFrames = 1;
     std::vector<float> m_raw;
     std::vector<float> m_values;  // values from index m_base on
@@ -151,7 +155,8 @@ std::optional<Normalisation> WriteIntensityFile(const CChannels& ch, std::int64_
     const std::int64_t frames = n >= frameLength ? (n - frameLength) / h : 0;
     const std::int64_t rest = n - h * frames;
 
-    ChannelValueReader reader(source, ch.stride, ch.channelNumber - 1, frames > 0 ? (frames - 1) * h + frameLength : 0);
+    ChannelValueReader reader(source, ch.stride, ch.channelNumber - 1, frames > 0 ? (frames - 1) * h + frameLength : 0,
+                              n);
     FloatWriter writer(out);
     const double reference = ch.reference;
     bool anySilent = false;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/COrielDoc.h"
+#include "core/DataFileReads.h"
 #include "core/NativeReaders.h"
 #include "core/NativeWriters.h"
 #include "core/RecordingData.h"
@@ -119,8 +120,23 @@ FrameFile DataFrames(COrielDoc& document) {
     FrameFile f;
     f.file = data.get();
     f.frameBytes = static_cast<std::int64_t>(n) * 4;
-    f.frames = std::min(Whole(document.Channel(0).sampleCount), data->GetLength() / f.frameBytes);
+    // Every frame of the recording is copied: a data file that no longer
+    // gives them all was cut short, and the copy fails rather than leave
+    // frames out.
+    f.frames = Whole(document.Channel(0).sampleCount);
     return f;
+}
+
+// Copies frames [first, first + count) of the data file to `to` at toOffset.
+void CopyDataFrames(const FrameFile& data, std::int64_t first, std::int64_t count, platform::File& to,
+                    std::int64_t toOffset) {
+    if (count <= 0)
+        return;
+    const auto bytes = static_cast<std::uint64_t>(count * data.frameBytes);
+    const std::uint64_t copied = platform::CopyRange(*data.file, first * data.frameBytes, to, toOffset, bytes);
+    if (copied != bytes)
+        ThrowDataFileCutShort(*data.file, data.frameBytes, data.frames,
+                              first + static_cast<std::int64_t>(copied) / data.frameBytes);
 }
 
 void CopyExactly(const platform::File& from, std::int64_t fromOffset, platform::File& to, std::int64_t toOffset,
@@ -142,10 +158,10 @@ void RebuildDataFile(COrielDoc& document, FrameSpan span, std::int64_t insertedF
     span.end = std::clamp<std::int64_t>(span.end, span.start, data.frames);
     ScratchDataFile scratch(document);
     try {
-        CopyExactly(*data.file, 0, scratch.File(), 0, span.start * data.frameBytes);
+        CopyDataFrames(data, 0, span.start, scratch.File(), 0);
         insert(scratch.File(), span.start * data.frameBytes);
-        CopyExactly(*data.file, span.end * data.frameBytes, scratch.File(),
-                    (span.start + insertedFrames) * data.frameBytes, (data.frames - span.end) * data.frameBytes);
+        CopyDataFrames(data, span.end, data.frames - span.end, scratch.File(),
+                       (span.start + insertedFrames) * data.frameBytes);
     } catch (const platform::FileException& e) {
         throw EditError(e.what());
     }
@@ -266,7 +282,7 @@ void CopySelection(COrielDoc& document, EditClipboard& clipboard) {
             platform::NoteScratchFile(path);  // a crashed run's copy goes at the next start
             try {
                 platform::File file(path, platform::File::Mode::Create);
-                CopyExactly(*data.file, first.start * data.frameBytes, file, 0, first.Length() * data.frameBytes);
+                CopyDataFrames(data, first.start, first.Length(), file, 0);
             } catch (const platform::FileException& e) {
                 throw EditError(e.what());
             }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "core/DataFileReads.h"
 #include "core/ScratchDataFile.h"
 #include "platform/ByteCodec.h"
 
@@ -38,6 +39,7 @@ struct SourceFrames {
     const platform::File* file = nullptr;
     std::int64_t stride = 0;
     std::vector<float> values;  // frames x stride
+    std::int64_t held = 0;      // frames the file must give: its channels' most
 };
 
 enum class SourceKind { Memory, File, Nothing };
@@ -50,17 +52,15 @@ struct ChannelSource {
     std::int64_t readable = 0;     // samples the channel can give
 };
 
-// Reads frames [frame, frame + frames) of a source into values; what the
-// file does not hold reads as 0.
+// Reads frames [frame, frame + frames) of a source into values; frames
+// past its channels' samples read as 0, and a file cut short below them
+// throws DataFileCutShort.
 void ReadSourceFrames(SourceFrames& source, std::int64_t frame, std::size_t frames) {
     const std::size_t want = frames * static_cast<std::size_t>(source.stride);
-    const std::size_t bytes = want * sizeof(float);
-    const std::int64_t offset = frame * source.stride * static_cast<std::int64_t>(sizeof(float));
-    const std::size_t got = source.file->ReadAt(offset, source.values.data(), bytes) / sizeof(float);
-    std::fill(source.values.begin() + static_cast<std::ptrdiff_t>(got),
-              source.values.begin() + static_cast<std::ptrdiff_t>(want), 0.0f);
+    ReadRecordingFrames(*source.file, source.stride * static_cast<std::int64_t>(sizeof(float)), source.held, frame,
+                        frames, source.values.data());
     if constexpr (!kLittleEndianHost) {
-        for (std::size_t i = 0; i < got; ++i) {
+        for (std::size_t i = 0; i < want; ++i) {
             std::uint8_t b[4];
             std::memcpy(b, &source.values[i], 4);
             source.values[i] = platform::GetF32LE(b);
@@ -148,9 +148,10 @@ FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<c
                 return g.file == file && g.stride == ch.stride;
             });
             if (it == groups.end()) {
-                groups.push_back(SourceFrames{file, ch.stride, {}});
+                groups.push_back(SourceFrames{file, ch.stride, {}, 0});
                 it = groups.end() - 1;
             }
+            it->held = std::max(it->held, s.readable);
             s.group = static_cast<std::size_t>(it - groups.begin());
             widest = std::max(widest, static_cast<std::size_t>(ch.stride));
         }

@@ -30,7 +30,10 @@ enum class FrameWriteResult {
 // done and stops when the user asks to abort. With startWriteBack, the
 // system is asked to write what is written out to disk as it goes, for a
 // file that will be flushed; a file that will not is left to the page cache.
-// Write and read errors throw platform::FileException.
+// Write and read errors throw platform::FileException; a source file that
+// gives fewer frames than its channels' samples (cut short by another
+// program) throws DataFileCutShort, with nothing written for the frames it
+// could not give.
 FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
                                         std::int64_t first, std::int64_t count, platform::Progress* progress,
                                         bool startWriteBack = true);

@@ -290,6 +290,13 @@ public:
         return done;
     }
 
+    std::string GetSourcePath() const override { return m_data.GetFilePath(); }
+    // The whole frames the data chunk still holds, as float frames.
+    std::int64_t GetAvailableBytes() const override {
+        const std::int64_t frames = std::min(m_frames, m_data.GetLength() / static_cast<std::int64_t>(m_blockAlign));
+        return frames * static_cast<std::int64_t>(m_channels * sizeof(float));
+    }
+
 private:
     platform::File m_data;
     SampleKind m_kind;

@@ -115,7 +115,8 @@ File::File(File&& other) noexcept
       m_path(std::move(other.m_path)),
       m_fill(std::move(other.m_fill)),
       m_sectionStart(std::exchange(other.m_sectionStart, 0)),
-      m_sectionLength(std::exchange(other.m_sectionLength, -1)) {}
+      m_sectionLength(std::exchange(other.m_sectionLength, -1)),
+      m_sectionOf(std::move(other.m_sectionOf)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -125,6 +126,7 @@ File& File::operator=(File&& other) noexcept {
         m_fill = std::move(other.m_fill);
         m_sectionStart = std::exchange(other.m_sectionStart, 0);
         m_sectionLength = std::exchange(other.m_sectionLength, -1);
+        m_sectionOf = std::move(other.m_sectionOf);
     }
     return *this;
 }
@@ -163,6 +165,7 @@ void File::Close() {
     }
     m_sectionStart = 0;
     m_sectionLength = -1;
+    m_sectionOf.clear();
 }
 
 File File::Section(std::int64_t offset, std::int64_t length, std::string name) const {
@@ -170,6 +173,7 @@ File File::Section(std::int64_t offset, std::int64_t length, std::string name) c
     if (offset < 0 || length < 0)
         throw FileException(FileException::Cause::BadPath, m_path, "Negative file offset");
     File section = Duplicate();
+    section.m_sectionOf = IsSection() ? m_sectionOf : m_path;
     section.m_path = std::move(name);
     // A section of a section lies inside it.
     section.m_sectionStart = m_sectionStart + offset;
@@ -185,6 +189,7 @@ File File::Duplicate() const {
     copy.m_path = m_path;
     copy.m_sectionStart = m_sectionStart;
     copy.m_sectionLength = m_sectionLength;
+    copy.m_sectionOf = m_sectionOf;
     return copy;
 }
 
@@ -408,6 +413,33 @@ bool File::IsFilling() const {
         return false;
     std::lock_guard lock(m_fill->mutex);
     return !m_fill->done;
+}
+
+File::ReadExtent File::GetReadExtent() const {
+    RequireOpen();
+    bool whole = !m_fill;
+    if (m_fill) {
+        std::lock_guard lock(m_fill->mutex);
+        whole = m_fill->done && m_fill->complete;
+    }
+    if (whole)
+        return {IsSection() ? m_sectionOf : m_path, GetLength()};
+    // Bytes below what the fill copied are this file's own; the rest come
+    // from the source for as far as it reaches.
+    const std::int64_t copied = m_fill->copied.load(std::memory_order_acquire);
+    std::string path;
+    std::int64_t reach = m_fill->bytes;
+    if (m_fill->made) {
+        path = m_fill->made->GetSourcePath();
+        if (const std::int64_t available = m_fill->made->GetAvailableBytes(); available >= 0)
+            reach = std::min(reach, available);
+    } else {
+        path = m_fill->source.GetFilePath();
+        reach = std::min(reach, std::max<std::int64_t>(0, m_fill->source.GetLength() - m_fill->sourceOffset));
+    }
+    if (path.empty())
+        path = m_path;
+    return {path, std::max(copied, reach)};
 }
 
 void File::RequireFilled() const {

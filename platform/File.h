@@ -142,6 +142,18 @@ public:
     // True while a background fill is still copying.
     bool IsFilling() const;
 
+    // The file a read of this one's bytes depends on and how many of them
+    // it can give now: this file and its length, or, while a background
+    // fill has not reached them (or after it ended early), its source and
+    // what the source still holds, counted in this file's bytes; a section
+    // names the file it lies in. For telling which file changed when a read
+    // comes back short.
+    struct ReadExtent {
+        std::string path;
+        std::int64_t bytes = 0;
+    };
+    ReadExtent GetReadExtent() const;
+
 private:
     struct BackgroundFill;
     void RequireOpen() const;
@@ -167,6 +179,8 @@ private:
     // A section's first byte in the file and its length; -1: no section.
     std::int64_t m_sectionStart = 0;
     std::int64_t m_sectionLength = -1;
+    // The path of the file a section lies in.
+    std::string m_sectionOf;
 };
 
 // What a background fill of made bytes takes them from (see
@@ -179,6 +193,10 @@ public:
     // the bytes put, fewer only when what they are made from ends early.
     // Read errors throw FileException.
     virtual std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const = 0;
+    // The file the bytes are made from and how many bytes it can make now;
+    // a negative count: not known (taken as all of them).
+    virtual std::string GetSourcePath() const { return {}; }
+    virtual std::int64_t GetAvailableBytes() const { return -1; }
 };
 
 // Copies bytes bytes of from, starting at fromOffset, into to at toOffset

@@ -113,6 +113,10 @@ void CFFTLPCView::SetData(const ChannelSampleSource& source, double firstSample,
     } catch (const FftLpcRoutineError&) {
         m_prompts.Message(kFftLpcRoutineError, platform::Buttons::Ok, platform::Icon::Error);
         throw platform::UserException();
+    } catch (const platform::FileException& e) {
+        // The recording's file was cut short under it.
+        m_prompts.Message(e.what(), platform::Buttons::Ok, platform::Icon::Error);
+        throw platform::UserException();
     }
     m_settings = settings;
     m_inputs = inputs;

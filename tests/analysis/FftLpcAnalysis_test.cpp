@@ -17,6 +17,7 @@
 #include "analysis/AnalysisLimits.h"
 #include "analysis/ChannelSampleSource.h"
 #include "app/FftLpcLogEntries.h"
+#include "core/DataFileReads.h"
 #include "dsp/CMathFunc.h"
 #include "platform/File.h"
 #include "support/SpeechFixtures.h"
@@ -201,11 +202,13 @@ TEST(ChannelSampleSourceTest, ReadsPastTheEndAsZero) {
         EXPECT_EQ(s.Read(9, 6, out.data()), 0);
         EXPECT_EQ(out, std::vector<double>(6, 0.0));
     }
-    // A count beyond the file (a short read) reads zeros, not stale values.
+    // A count beyond the file: the file was cut short, and reading what
+    // it no longer holds fails rather than read as silence.
     const ChannelSampleSource longer = ChannelSampleSource::FromFile(file, 3, 2, 8);
     std::vector<double> out(4, 99.0);
-    EXPECT_EQ(longer.Read(3, 4, out.data()), 2);
-    EXPECT_EQ(out, (std::vector<double>{4, 5, 0, 0}));
+    EXPECT_EQ(longer.Read(1, 4, out.data()), 4);
+    EXPECT_EQ(out, (std::vector<double>{2, 3, 4, 5}));
+    EXPECT_THROW(longer.Read(3, 4, out.data()), DataFileCutShort);
     EXPECT_FALSE(ChannelSampleSource::FromFile(file, 3, 3, 5).IsValid());
 }
 

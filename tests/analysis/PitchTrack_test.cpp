@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,6 +307,18 @@ TEST(PitchTrackCompute, MemoryAndFileRoadsGiveTheSameTrack) {
         EXPECT_EQ(m.track.f0, f.track.f0);
         EXPECT_EQ(m.track.energy, f.track.energy);
     }
+}
+
+TEST(PitchTrackCompute, AFileCutShortUnderTheChannelFailsNamingIt) {
+    const std::vector<float> x = PulseTrain(22050, 100);
+    const std::string path = test::FreshTempDir() + "/d.raw";
+    const auto file = test::InterleavedFile(path, x, 2, 0);
+    std::filesystem::resize_file(path, 9000 * 2 * 4 + 6);  // by another program
+    platform::NullProgress p;
+    const PitchTrackOutcome r =
+        ComputePitchTrack(ChannelSampleSource::FromFile(file, 2, 0, 22050), 22050, Settings(), p);
+    EXPECT_FALSE(r.track.computed);
+    EXPECT_EQ(r.error, path + " was cut short by another program: 9000 of 22050 frames remain");
 }
 
 // ---- time stamps -----------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -400,6 +401,13 @@ TEST(SpectrogramRun, MemoryAndFileRoadsGiveTheSamePicture) {
         EXPECT_EQ(m.image.formants, f.image.formants);
         EXPECT_EQ(m.image.columnTimesMs, f.image.columnTimesMs);
     }
+    // Cut short by another program: no picture, and a message that says so.
+    std::filesystem::resize_file(folder + "/d.raw", 10000 * 4 * 4);
+    const SpectrogramOutcome cut = ComputeSpectrogram(ChannelSampleSource::FromFile(file, 4, 1, 24000),
+                                                      Inputs(22050, 0.0, 24000.0, 700, 90, Settings(256, 55, 5000, true, 26)),
+                                                      quiet);
+    EXPECT_FALSE(cut.computed);
+    EXPECT_EQ(cut.error, folder + "/d.raw was cut short by another program: 10000 of 24000 frames remain");
 }
 
 }  // namespace

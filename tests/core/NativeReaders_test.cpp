@@ -4,17 +4,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ForeignFileTest.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/DocumentEdits.h"
 #include "core/NativeFormat.h"
 #include "core/SampleSummary.h"
 #include "platform/ByteCodec.h"
@@ -675,6 +678,59 @@ TEST_F(NativeReadersTest, TheScratchCopyHoldsTheFramesAsTheyAreAndEveryColumnsSu
             ExpectSummaryOf(doc->Channel(c), column);
         }
     }
+}
+
+// A progress that runs something once, when it is first shown the whole
+// done: after the summaries' pass, before the scratch copy starts.
+class AtTheEndProgress : public platform::Progress {
+public:
+    explicit AtTheEndProgress(std::function<void()>& hook) : m_hook(hook) {}
+    void SetText(const std::string&) override {}
+    void SetFraction(double fraction) override {
+        if (fraction >= 1.0 && m_hook)
+            std::exchange(m_hook, nullptr)();
+    }
+    bool AbortRequested() override { return false; }
+
+private:
+    std::function<void()>& m_hook;
+};
+
+TEST_F(NativeReadersTest, ASourceCutShortUnderItsScratchCopyFailsTheSaveAndTheCopy) {
+    constexpr int kChannels = 3;
+    constexpr int kCount = 20000;
+    const FixtureFile f = SummaryFixture(FixtureLayout::KovPcFloat24, kChannels, kCount, 300000.0);
+    const std::string path = Write(f, "long.vcm");
+    const auto framesAt = static_cast<std::uintmax_t>(test::NativeFixtureOffsets(f).frames);
+    std::function<void()> cut = [&] { fs::resize_file(path, framesAt + 7000 * kChannels * 4 + 5); };
+    doc->SetProgressFactory([&cut] { return std::make_unique<AtTheEndProgress>(cut); });
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    doc->SetProgressFactory(nullptr);
+    ASSERT_TRUE(doc->Channel(0).IsFileBacked());
+    ASSERT_FALSE(doc->GetDataFile()->WaitForBackgroundFill());
+    const std::string told = path + " was cut short by another program: 7000 of 20000 frames remain";
+
+    const std::string target = PathIn("saved.vcm");
+    test::WriteAll(target, "kept");
+    for (const int code : {kFileTypeNativeFloat24, kFileTypeWave}) {
+        SCOPED_TRACE(code);
+        prompts.messages.clear();
+        EXPECT_EQ(doc->SaveDocumentAs(target, code, false), 0);
+        ASSERT_FALSE(prompts.messages.empty());
+        EXPECT_NE(prompts.LastMessage().find(told), std::string::npos) << prompts.LastMessage();
+        EXPECT_EQ(test::ReadAll(target), "kept");
+    }
+    for (int c = 0; c < kChannels; ++c) {
+        doc->Channel(c).selStartSample = 6000;
+        doc->Channel(c).selEndSample = 8000;
+    }
+    try {
+        CutSelectionData(*doc);
+        ADD_FAILURE() << "the cut went through";
+    } catch (const EditError& e) {
+        EXPECT_NE(std::string(e.what()).find(told), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(doc->Channel(0).sampleCount, kCount);
 }
 
 TEST_F(NativeReadersTest, CancellingTheScratchCopyEndsTheOpenAndLeavesNoScratchFile) {

@@ -267,7 +267,8 @@ TEST_F(NativeWritersTest, FileBackedRecordingsAreCopiedFromTheirDataFile) {
 
 TEST_F(NativeWritersTest, FramesCopiedAsTheyAreGiveTheBytesOfTheSameRecordingInMemory) {
     // Frames the system copies from the data file, then what it cannot:
-    // frames past a channel's end, or past the end of the data file, are 0.
+    // frames past a channel's end are 0; a data file cut short under its
+    // channels fails the save.
     struct Case {
         const char* name;
         double channel1Count;   // 0: as loaded
@@ -293,6 +294,19 @@ TEST_F(NativeWritersTest, FramesCopiedAsTheyAreGiveTheBytesOfTheSameRecordingInM
         if (c.selection)
             SelectAll(441, 29990, rate);
         const std::string fromFile = PathIn("from_file.vcm");
+        if (c.cutFrame >= 0) {
+            const std::string before = test::ReadAll(fromFile);  // the last case's
+            prompts.messages.clear();
+            EXPECT_EQ(doc->SaveDocumentAs(fromFile, kFileTypeNativeFloat24, c.selection), 0);
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            EXPECT_NE(prompts.LastMessage().find(doc->GetDataFilePath() + " was cut short by another program: " +
+                                                 std::to_string(c.cutFrame) + " of 30000 frames remain"),
+                      std::string::npos)
+                << prompts.LastMessage();
+            EXPECT_TRUE(test::ReadAll(fromFile) == before);
+            prompts.messages.clear();
+            continue;
+        }
         ASSERT_EQ(doc->SaveDocumentAs(fromFile, kFileTypeNativeFloat24, c.selection), 1);
 
         // The same samples held in memory.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -832,6 +833,116 @@ TEST_F(WaveFileTest, AConversionCutShortOrClosedEndsCleanly) {
     EXPECT_TRUE(ScratchFiles().empty());
     EXPECT_TRUE(test::ReadAll(path) == file) << "the user's file is only read";
     doc = std::make_unique<COrielDoc>(app, prompts);
+}
+
+// A recording on disk whose file another program cuts short after the open:
+// every save, the copy to the clipboard and the intensity curve fail with
+// a message naming the file and what is left of it, nothing goes under the
+// target's name, and the document stays as it was.
+TEST_F(WaveFileTest, AFileCutShortAfterTheOpenIsNeitherSavedNorCopiedNorAnalysed) {
+    struct Case {
+        const char* name;
+        std::uint16_t tag, bits;
+        std::uint32_t rate;
+        int frames;
+    };
+    const Case cases[] = {
+        {"float frames read in place", 3, 32, 100, 30000},
+        // Large enough that the background conversion is still going when
+        // the file is cut.
+        {"16-bit frames converted in the background", 1, 16, 100, 2000000},
+    };
+    constexpr int kChannels = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = MadeFrames(c.tag, c.bits, kChannels, 0, c.frames);
+        const auto align = static_cast<std::uint16_t>(kChannels * c.bits / 8);
+        const std::string path = PathIn("long.wav");
+        const std::string file = Riff(Fmt(c.tag, kChannels, c.rate, align, c.bits) + Chunk("data", data));
+        const std::size_t dataOffset = file.size() - data.size();
+        test::WriteAll(path, file);
+        ASSERT_TRUE(doc->OnOpenDocument(path));
+        ASSERT_TRUE(doc->Channel(0).IsFileBacked());
+        const std::size_t cut = dataOffset + data.size() / 3 + 5;
+        fs::resize_file(path, cut);
+        if (!doc->GetDataFile()->IsSection() && doc->GetDataFile()->WaitForBackgroundFill()) {
+            ADD_FAILURE() << "the conversion ended before the file was cut";
+            continue;
+        }
+        // What is left: the frames the file still holds; while converted,
+        // at least those, and what the conversion had made by then.
+        const bool inPlace = doc->GetDataFile()->IsSection();
+        const std::string head = path + " was cut short by another program: ";
+        const std::string tail = " of " + std::to_string(c.frames) + " frames remain";
+        auto tellsTheCut = [&](const std::string& text) {
+            const std::size_t at = text.find(head);
+            if (at == std::string::npos)
+                return false;
+            const std::size_t end = text.find(tail, at);
+            if (end == std::string::npos)
+                return false;
+            const std::int64_t left = std::stoll(text.substr(at + head.size(), end - at - head.size()));
+            const auto held = static_cast<std::int64_t>((cut - dataOffset) / align);
+            return inPlace ? left == held : left >= held && left < c.frames;
+        };
+
+        struct Save {
+            const char* name;
+            int code;
+            bool selection;
+        };
+        const Save saves[] = {{"WAV", kFileTypeWave, false},
+                              {"native", kFileTypeNativeFloat24, false},
+                              {"native by channel", kFileTypeNativeByChannel, false},
+                              {"native selection", kFileTypeNativeFloat24, true}};
+        for (int ch = 0; ch < kChannels; ++ch) {
+            doc->Channel(ch).selStartSample = 10;
+            doc->Channel(ch).selEndSample = c.frames - 10;
+        }
+        const std::string target = PathIn("saved");
+        test::WriteAll(target, "kept");
+        auto names = [this] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(dir))
+                found.push_back(entry.path().filename().string());
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        const std::vector<std::string> before = names();
+        for (const Save& save : saves) {
+            SCOPED_TRACE(save.name);
+            prompts.messages.clear();
+            EXPECT_EQ(doc->SaveDocumentAs(target, save.code, save.selection), 0);
+            ASSERT_FALSE(prompts.messages.empty());
+            EXPECT_TRUE(tellsTheCut(prompts.LastMessage())) << prompts.LastMessage();
+            EXPECT_EQ(test::ReadAll(target), "kept");
+        }
+        EXPECT_EQ(names(), before) << "nothing is left beside the target";
+
+        EditClipboard clipboard;
+        try {
+            CopySelection(*doc, clipboard);
+            ADD_FAILURE() << "the copy went through";
+        } catch (const EditError& e) {
+            EXPECT_TRUE(tellsTheCut(e.what())) << e.what();
+        }
+        EXPECT_EQ(clipboard.full, 0);
+        try {
+            doc->Channel(1).ComputeIntensity();
+            ADD_FAILURE() << "the intensity was computed";
+        } catch (const platform::FileException& e) {
+            EXPECT_TRUE(tellsTheCut(e.what())) << e.what();
+        }
+        EXPECT_EQ(doc->Channel(1).intensityValid, 0);
+
+        // The document is still open on its recording.
+        EXPECT_EQ(doc->GetChannelCount(), kChannels);
+        EXPECT_EQ(doc->Channel(0).sampleCount, c.frames);
+        EXPECT_TRUE(doc->Channel(0).IsFileBacked());
+        doc = std::make_unique<COrielDoc>(app, prompts);
+        platform::WaitForBackgroundCloses();
+        fs::remove(target);
+    }
 }
 
 TEST_F(WaveFileTest, FloatFramesAreReadInPlaceAndTheFileIsNeverWritten) {
