@@ -666,8 +666,9 @@ TEST_P(SaveAsTable, ChosenFilterDecidesWrittenTypeAndTheDocumentsFile) {
     EXPECT_EQ(doc->neverSaved, 0);
     EXPECT_EQ(doc->GetFileTypeCode(), c.codeAfter);
     EXPECT_EQ(doc->saveFilterIndex, c.filterIndexAfter);
-    if (c.adoptsPath)
+    if (c.adoptsPath) {
         EXPECT_EQ(doc->GetSaveAsRequired(), 0);
+    }
     EXPECT_TRUE(prompts.messages.empty());
 }
 
