@@ -807,17 +807,27 @@ TEST_F(WaveFileTest, AConversionCutShortOrClosedEndsCleanly) {
     EXPECT_TRUE(ScratchFiles().empty());
     doc->SetProgressFactory(nullptr);
 
-    // Cut short after the open: what is read is right or is no sample at
-    // all, and the document still closes.
+    // Cut short after the open: every frame the shorter file still holds
+    // reads right; past it a read is right or is no sample at all (what
+    // the conversion had already done stays), and the document still
+    // closes.
     test::WriteAll(path, file);
     ASSERT_TRUE(doc->OnOpenDocument(path));
     fs::resize_file(path, file.size() / 3);
+    const std::int64_t framesLeft =
+        static_cast<std::int64_t>((file.size() / 3 - (file.size() - data.size())) / (2 * kChannels));
+    ASSERT_GT(framesLeft, 0);
     for (int ch = 0; ch < kChannels; ++ch)
         for (std::int64_t k = 0; k < kFrames; k += 997) {
             float v = 0;
             const std::size_t i = static_cast<std::size_t>(k) * kChannels + static_cast<std::size_t>(ch);
-            if (doc->Channel(ch).ReadSample(k, v)) {
-                EXPECT_EQ(v, platform::GetI16LE(reinterpret_cast<const std::uint8_t*>(data.data()) + 2 * i) / 32768.0f);
+            const float expected =
+                platform::GetI16LE(reinterpret_cast<const std::uint8_t*>(data.data()) + 2 * i) / 32768.0f;
+            if (k < framesLeft) {
+                ASSERT_TRUE(doc->Channel(ch).ReadSample(k, v)) << "channel " << ch << " frame " << k;
+                EXPECT_EQ(v, expected) << "channel " << ch << " frame " << k;
+            } else if (doc->Channel(ch).ReadSample(k, v)) {
+                EXPECT_EQ(v, expected) << "channel " << ch << " frame " << k;
             }
         }
     doc.reset();

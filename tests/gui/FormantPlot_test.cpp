@@ -215,7 +215,7 @@ TEST_F(FormantPlot, ChartOfThreeVowelsWithEllipses) {
     ASSERT_TRUE(view->ReadPlotFormantFile(dir + "/vowels.txt"));
     const QImage picture = view->RenderBitmap(900, 700);
     ASSERT_FALSE(picture.isNull());
-    picture.save(QStringLiteral("/tmp/h31-formant-chart.png"));
+    picture.save(QString::fromStdString(dir + "/chart.png"));
 
     // Each group's mean is drawn as a filled black dot; its ellipse passes
     // around it. Look for ink on the outline along the F1 axis.
@@ -258,7 +258,7 @@ TEST_F(FormantPlot, ChartOfThreeVowelsWithEllipses) {
     // F2' plots place the same rows elsewhere; printing goes to a PDF page.
     view->SetPlotType(kPlotF2Prime);
     EXPECT_EQ(doc->settings.formantPlot.values[0], 1);
-    view->RenderBitmap(900, 700).save(QStringLiteral("/tmp/h31-formant-chart-f2prime.png"));
+    view->RenderBitmap(900, 700).save(QString::fromStdString(dir + "/chart-f2prime.png"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(dir + "/chart.pdf"));
@@ -270,7 +270,7 @@ TEST_F(FormantPlot, ChartOfThreeVowelsWithEllipses) {
     frame->show();
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    area.grab().save(QStringLiteral("/tmp/h31-formant-window.png"));
+    area.grab().save(QString::fromStdString(dir + "/window.png"));
 }
 
 
