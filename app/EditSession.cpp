@@ -17,7 +17,7 @@ bool ReserveName(const std::string& path) {
     // An exclusive create, so two documents never share a copy, and a file
     // that was there is never taken for this run's; once made it is noted,
     // so a crashed run's copy goes at the next start.
-    return platform::MakeScratchFile(path);
+    return platform::ReserveScratchFile(path);
 }
 
 }  // namespace

@@ -415,18 +415,24 @@ bool File::IsFilling() const {
     return !m_fill->done;
 }
 
+std::int64_t File::OwnBytes() const {
+    if (!m_fill)
+        return -1;
+    {
+        std::lock_guard lock(m_fill->mutex);
+        if (m_fill->done && m_fill->complete)
+            return -1;
+    }
+    return m_fill->copied.load(std::memory_order_acquire);
+}
+
 File::ReadExtent File::GetReadExtent() const {
     RequireOpen();
-    bool whole = !m_fill;
-    if (m_fill) {
-        std::lock_guard lock(m_fill->mutex);
-        whole = m_fill->done && m_fill->complete;
-    }
-    if (whole)
-        return {IsSection() ? m_sectionOf : m_path, GetLength()};
     // Bytes below what the fill copied are this file's own; the rest come
     // from the source for as far as it reaches.
-    const std::int64_t copied = m_fill->copied.load(std::memory_order_acquire);
+    const std::int64_t copied = OwnBytes();
+    if (copied < 0)
+        return {IsSection() ? m_sectionOf : m_path, GetLength()};
     std::string path;
     std::int64_t reach = m_fill->bytes;
     if (m_fill->made) {
@@ -500,17 +506,8 @@ std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std
     // from what the fill copies or makes. So a copy takes the time of its
     // own bytes, not of the whole fill.
     std::uint64_t own = bytes;
-    if (from.m_fill) {
-        bool whole = false;
-        {
-            std::lock_guard lock(from.m_fill->mutex);
-            whole = from.m_fill->done && from.m_fill->complete;
-        }
-        if (!whole) {
-            const std::int64_t copied = from.m_fill->copied.load(std::memory_order_acquire);
-            own = copied > fromOffset ? std::min(bytes, static_cast<std::uint64_t>(copied - fromOffset)) : 0;
-        }
-    }
+    if (const std::int64_t copied = from.OwnBytes(); copied >= 0)
+        own = copied > fromOffset ? std::min(bytes, static_cast<std::uint64_t>(copied - fromOffset)) : 0;
     std::uint64_t done = 0;
     // Where the bytes lie in the file itself.
     const std::int64_t fromAt = fromOffset + from.m_sectionStart;
@@ -643,8 +640,6 @@ bool RemoveFileInBackground(const std::string& path) {
     CloseInBackground(std::move(file));
     return removed;
 }
-
-bool ReserveScratchFile(const std::string& path) { return MakeScratchFile(path); }
 
 std::shared_ptr<File> ShareRemovedWhenReleased(std::string path) {
     struct RemoveWhenReleased {

@@ -160,6 +160,10 @@ private:
     // Waits for a background fill and throws when it did not complete: the
     // file's own bytes are not whole.
     void RequireFilled() const;
+    // How many bytes from the file's start lie in the file itself: all of
+    // them (-1) unless a background fill has not copied them all, because
+    // it still runs or ended early.
+    std::int64_t OwnBytes() const;
     void StopBackgroundFill() noexcept;
     friend std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                                    std::uint64_t bytes, CopyMethod method);
@@ -230,7 +234,8 @@ bool RemoveFileInBackground(const std::string& path);
 // Makes an empty file at path for a scratch file of this program, unless
 // something is there already (an exclusive create), and notes it as this
 // run's (see ScratchRun.h), so that the next start after a crash takes it for
-// a leftover; a file that was there already is never noted. True when made.
+// a leftover; a file that was there already is never noted. A kill between
+// the two leaves nothing the next start does not remove. True when made.
 bool ReserveScratchFile(const std::string& path);
 
 // A new, closed file object to be opened on path, shared by whoever reads

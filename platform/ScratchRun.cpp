@@ -241,7 +241,7 @@ void RemoveDeadWritersFiles(const std::string& folder) {
                               ::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsOwnFile(path, named) &&
                               named.st_dev == held.st_dev && named.st_ino == held.st_ino;
         // A scratch file whose making was cut short before it was noted is
-        // the same file as its target (see MakeScratchFile); a file written
+        // the same file as its target (see ReserveScratchFile); a file written
         // to be renamed never is.
         const std::string target = path.substr(0, path.rfind(".~"));
         struct stat made {};
@@ -373,7 +373,7 @@ void NoteScratchFile(const std::string& path) {
     WriteAll(run.recordFd, full + '\n');
 }
 
-bool MakeScratchFile(const std::string& path) {
+bool ReserveScratchFile(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     // The file is made under a name that carries this process's id and then
     // linked to path, which fails when path is taken. A kill before the note

@@ -47,11 +47,6 @@ bool BeginScratchRun(const std::string& folder);
 // Nothing when no run has begun.
 void NoteScratchFile(const std::string& path);
 
-// Makes an empty file at path, unless something is there already (an
-// exclusive create), and notes it. A kill between the two leaves nothing the
-// next start does not remove. True when made.
-bool MakeScratchFile(const std::string& path);
-
 // This run ends: removes the files it noted that are still there and that no
 // running instance names, then its record; waits until their space is given
 // back. Nothing when no run has begun.

@@ -96,6 +96,33 @@ void DrawTextAt(QPainter& dc, int x, int y, const QString& text) {
     dc.drawText(x, y + dc.fontMetrics().ascent(), text);
 }
 
+// The parts of the horizontal and vertical lines that lie outside keepOut.
+std::vector<QLine> CutAround(const std::vector<QLine>& lines, const QRect& keepOut) {
+    std::vector<QLine> kept;
+    for (const QLine& piece : lines) {
+        const bool vertical = piece.x1() == piece.x2();
+        const int across = vertical ? piece.x1() : piece.y1();
+        const bool crosses = vertical ? across >= keepOut.left() && across <= keepOut.right()
+                                      : across >= keepOut.top() && across <= keepOut.bottom();
+        const int a = vertical ? std::min(piece.y1(), piece.y2()) : std::min(piece.x1(), piece.x2());
+        const int b = vertical ? std::max(piece.y1(), piece.y2()) : std::max(piece.x1(), piece.x2());
+        const int lo = vertical ? keepOut.top() : keepOut.left();
+        const int hi = vertical ? keepOut.bottom() : keepOut.right();
+        if (!crosses || b < lo || a > hi) {
+            kept.push_back(piece);
+            continue;
+        }
+        const auto make = [&](int from, int to) {
+            return vertical ? QLine(across, from, across, to) : QLine(from, across, to, across);
+        };
+        if (a < lo)
+            kept.push_back(make(a, lo - 1));
+        if (b > hi)
+            kept.push_back(make(hi + 1, b));
+    }
+    return kept;
+}
+
 }  // namespace
 
 CFormPlotFormantView::CFormPlotFormantView(COrielDoc& doc, platform::UserPrompts& prompts, QWidget* parent)
@@ -621,32 +648,8 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
     // No tick runs through a text: each line is cut where a text stands.
     for (const QLine& line : lines) {
         std::vector<QLine> pieces{line};
-        for (const ChartText& text : out.texts) {
-            const QRect keepOut = text.box.adjusted(-1, -1, 1, 1);
-            std::vector<QLine> kept;
-            for (const QLine& piece : pieces) {
-                const bool vertical = piece.x1() == piece.x2();
-                const int across = vertical ? piece.x1() : piece.y1();
-                const bool crosses = vertical ? across >= keepOut.left() && across <= keepOut.right()
-                                              : across >= keepOut.top() && across <= keepOut.bottom();
-                const int a = vertical ? std::min(piece.y1(), piece.y2()) : std::min(piece.x1(), piece.x2());
-                const int b = vertical ? std::max(piece.y1(), piece.y2()) : std::max(piece.x1(), piece.x2());
-                const int lo = vertical ? keepOut.top() : keepOut.left();
-                const int hi = vertical ? keepOut.bottom() : keepOut.right();
-                if (!crosses || b < lo || a > hi) {
-                    kept.push_back(piece);
-                    continue;
-                }
-                const auto make = [&](int from, int to) {
-                    return vertical ? QLine(across, from, across, to) : QLine(from, across, to, across);
-                };
-                if (a < lo)
-                    kept.push_back(make(a, lo - 1));
-                if (b > hi)
-                    kept.push_back(make(hi + 1, b));
-            }
-            pieces = std::move(kept);
-        }
+        for (const ChartText& text : out.texts)
+            pieces = CutAround(pieces, text.box.adjusted(-1, -1, 1, 1));
         out.ticks.insert(out.ticks.end(), pieces.begin(), pieces.end());
     }
 

@@ -217,11 +217,9 @@ void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, con
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         const int x = map.rect.x() + p.dx + 1;
         dc.fillRect(QRect(x, p.y - style.half, 1, 2 * style.half), c);
-        int top = p.y - style.half - 30;
-        if (top < pane.y())
-            top = pane.y();
-        // Nor below the pane, where the next part of the strip begins.
-        top = std::max(pane.y(), std::min(top, pane.y() + pane.height() - textHeight));
+        // Above the bar, inside the pane: not below it either, where the
+        // next part of the strip begins.
+        const int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
         TextAt(dc, x, top, QString::fromStdString(Format("%5.1f", cycle.velocityMax.value)));
     }
     dc.restore();
