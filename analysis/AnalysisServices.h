@@ -2,7 +2,7 @@
 // What the document, the main view and the shell use of the analysis
 // windows: the window, pane and option-dialog classes they create or hold,
 // and the calls they make on them. The windows themselves are widgets and
-// live in analysis/ui; the abstract classes here are the part of their
+// live in ui/analysis; the abstract classes here are the part of their
 // contract that headless code can reach. Each window class implements the
 // matching interface.
 //
@@ -23,7 +23,7 @@ namespace vocomet {
 class COrielDoc;
 class ChannelSampleSource;
 
-// Frames, views and panes of the analysis windows (widgets, analysis/ui).
+// Frames, views and panes of the analysis windows (widgets, ui/analysis).
 class CFFTLPCFrame;
 class CFFTLPCView;
 class CPitchFrame;
@@ -35,7 +35,7 @@ class CSpectrogramPane;
 class CFormPlotFormantFrame;
 class CFormPlotFormantView;
 
-// Option dialogs (widgets, analysis/ui).
+// Option dialogs (widgets, ui/analysis).
 class COptionFFTLPC;
 class COptionSpectrogram;
 class COptionPitch;

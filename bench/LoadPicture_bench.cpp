@@ -60,10 +60,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/ui/CChildFrame.h"
-#include "app/ui/CMainFrame.h"
-#include "app/ui/COrielApp.h"
-#include "app/ui/COrielView.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/COrielApp.h"
+#include "ui/shell/COrielView.h"
 #include "core/COrielDoc.h"
 #include "platform/ProfileStore.h"
 

@@ -16,11 +16,11 @@
 #include <QMdiArea>
 
 #include "app/LogEntryBuilders.h"
-#include "app/ui/CChildFrame.h"
-#include "app/ui/CFormLog.h"
-#include "app/ui/CFrameLog.h"
-#include "app/ui/CMainFrame.h"
-#include "app/ui/COrielView.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CFormLog.h"
+#include "ui/shell/CFrameLog.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/COrielView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 

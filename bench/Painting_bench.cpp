@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/COrielView.h"
+#include "ui/shell/COrielView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/SampleSummary.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/StatusTable.h"
-#include "app/ui/CStatusWindow.h"
+#include "ui/shell/CStatusWindow.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 

@@ -28,8 +28,8 @@
 #include <string>
 #include <thread>
 
-#include "app/ui/COrielView.h"
-#include "app/ui/CStatusWindow.h"
+#include "ui/shell/COrielView.h"
+#include "ui/shell/CStatusWindow.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 

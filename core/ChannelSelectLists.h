@@ -1,6 +1,6 @@
 #pragma once
 // The item lists of the two channel selection dialogs, and the selection
-// they open with. The dialogs themselves are in core/ui.
+// they open with. The dialogs themselves are in ui/documents.
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ui/COrielApp.h"
+#include "ui/shell/COrielApp.h"
 
 namespace vocomet::test {
 

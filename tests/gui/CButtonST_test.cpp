@@ -1,4 +1,4 @@
-#include "widgets/CButtonST.h"
+#include "ui/widgets/CButtonST.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/ui/COrielView.h"
+#include "ui/shell/COrielView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,11 +20,11 @@
 
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/CUSBThread.h"
-#include "acquisition/ui/CFormRecordScope.h"
-#include "acquisition/ui/CFormRecordScopeFrame.h"
+#include "ui/acquisition/CFormRecordScope.h"
+#include "ui/acquisition/CFormRecordScopeFrame.h"
 #include "analysis/AnalysisServices.h"
 #include "app/ViewMessages.h"
-#include "app/ui/CChildFrame.h"
+#include "ui/shell/CChildFrame.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
@@ -33,8 +33,8 @@
 #include "platform/File.h"
 #include "platform/usb/SimulatedAudioBox.h"
 #include "platform/usb/UsbTransport.h"
-#include "widgets/CButtonST.h"
-#include "widgets/QtText.h"
+#include "ui/widgets/CButtonST.h"
+#include "ui/widgets/QtText.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"

@@ -1,4 +1,4 @@
-#include "app/ui/ChannelPainter.h"
+#include "ui/shell/ChannelPainter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,8 +14,8 @@
 
 #include "app/ViewLayout.h"
 #include "app/WaveformColumns.h"
-#include "app/ui/COrielView.h"
-#include "widgets/QtText.h"
+#include "ui/shell/COrielView.h"
+#include "ui/widgets/QtText.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "windows/AnalysisWindowCommands.h"
-#include "app/ui/CChildFrame.h"
-#include "app/ui/CFrameLabelView.h"
-#include "app/ui/CMainFrame.h"
-#include "app/ui/COrielApp.h"
-#include "app/ui/COrielView.h"
-#include "app/ui/CommandRouting.h"
+#include "ui/hosting/AnalysisWindowCommands.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CFrameLabelView.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/COrielApp.h"
+#include "ui/shell/COrielView.h"
+#include "ui/shell/CommandRouting.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "platform/ProfileStore.h"

@@ -10,10 +10,10 @@
 #include <functional>
 
 #include "core/COrielDoc.h"
-#include "core/ui/CDialogChannelSelect.h"
-#include "core/ui/CDialogFileChannelSelect.h"
-#include "core/ui/CDialogGenericFileSelection.h"
-#include "core/ui/DocumentDialogs.h"
+#include "ui/documents/CDialogChannelSelect.h"
+#include "ui/documents/CDialogFileChannelSelect.h"
+#include "ui/documents/CDialogGenericFileSelection.h"
+#include "ui/documents/DocumentDialogs.h"
 #include "support/DocumentFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "widgets/DrawingRoutines.h"
+#include "ui/widgets/DrawingRoutines.h"
 #include "platform/File.h"
 #include "support/TestPaths.h"
 

@@ -10,9 +10,9 @@
 #include <array>
 #include <cstdint>
 
-#include "app/ui/CLabelEntry.h"
-#include "app/ui/LabelFont.h"
-#include "widgets/QtText.h"
+#include "ui/shell/CLabelEntry.h"
+#include "ui/shell/LabelFont.h"
+#include "ui/widgets/QtText.h"
 #include "support/ScriptedPrompts.h"
 
 namespace vocomet {

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "app/LabelListRows.h"
-#include "app/ui/CChildFrame.h"
-#include "app/ui/CFormLabelView.h"
-#include "app/ui/CFrameLabelView.h"
-#include "app/ui/CLabelEntry.h"
-#include "app/ui/COrielView.h"
-#include "widgets/GridTableView.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CFormLabelView.h"
+#include "ui/shell/CFrameLabelView.h"
+#include "ui/shell/CLabelEntry.h"
+#include "ui/shell/COrielView.h"
+#include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"

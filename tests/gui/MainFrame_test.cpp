@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/ui/CMainFrame.h"
+#include "ui/shell/CMainFrame.h"
 #include "support/TestPaths.h"
 
 namespace vocomet {

@@ -11,9 +11,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "widgets/CLabel.h"
-#include "widgets/CProgressDialog.h"
-#include "widgets/QtText.h"
+#include "ui/widgets/CLabel.h"
+#include "ui/widgets/CProgressDialog.h"
+#include "ui/widgets/QtText.h"
 #include "support/TestPaths.h"
 
 namespace vocomet {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ui/QtUserPrompts.h"
+#include "ui/shell/QtUserPrompts.h"
 
 namespace vocomet {
 namespace {

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "acquisition/ui/CFormRecordPlay.h"
-#include "acquisition/ui/CFrameRecordPlay.h"
+#include "ui/acquisition/CFormRecordPlay.h"
+#include "ui/acquisition/CFrameRecordPlay.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/ConfigurationTestUtil.h"

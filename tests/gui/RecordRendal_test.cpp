@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "acquisition/RendalControls.h"
-#include "acquisition/ui/CFormRecordRendal.h"
-#include "acquisition/ui/CScopeView.h"
-#include "acquisition/ui/CFrameRecordPlay.h"
+#include "ui/acquisition/CFormRecordRendal.h"
+#include "ui/acquisition/CScopeView.h"
+#include "ui/acquisition/CFrameRecordPlay.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/ConfigurationBlock.h"

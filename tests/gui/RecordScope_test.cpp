@@ -13,9 +13,9 @@
 
 #include "acquisition/CUSBHardware.h"
 #include "acquisition/CUSBThread.h"
-#include "acquisition/ui/CFormRecordScope.h"
-#include "acquisition/ui/CFormRecordScopeFrame.h"
-#include "widgets/CButtonST.h"
+#include "ui/acquisition/CFormRecordScope.h"
+#include "ui/acquisition/CFormRecordScopeFrame.h"
+#include "ui/widgets/CButtonST.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "platform/ByteCodec.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/ui/CFormLog.h"
-#include "app/ui/CFrameLog.h"
+#include "ui/shell/CFormLog.h"
+#include "ui/shell/CFrameLog.h"
 #include "core/WaveFile.h"
 #include "support/TestPaths.h"
 

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/CChildFrame.h"
-#include "app/ui/CMainFrame.h"
-#include "app/ui/COrielApp.h"
-#include "app/ui/COrielView.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/COrielApp.h"
+#include "ui/shell/COrielView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "platform/ProfileStore.h"

@@ -1,4 +1,4 @@
-#include "app/ui/CStatusWindow.h"
+#include "ui/shell/CStatusWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/StatusTable.h"
-#include "app/ui/CFormControl.h"
-#include "widgets/GridTableView.h"
+#include "ui/shell/CFormControl.h"
+#include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"

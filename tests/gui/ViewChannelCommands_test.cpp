@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/COrielView.h"
-#include "widgets/CProgressDialog.h"
+#include "ui/shell/COrielView.h"
+#include "ui/widgets/CProgressDialog.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/FileTypeCode.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ui/COrielView.h"
+#include "ui/shell/COrielView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"

@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/CChildFrame.h"
-#include "app/ui/CMainFrame.h"
-#include "app/ui/COrielApp.h"
-#include "app/ui/MainToolBar.h"
+#include "ui/shell/CChildFrame.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/COrielApp.h"
+#include "ui/shell/MainToolBar.h"
 #include "core/ApplicationState.h"
 #include "gui/AppTestOptions.h"
 #include "platform/ProfileStore.h"
