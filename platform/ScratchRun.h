@@ -47,6 +47,13 @@ bool BeginScratchRun(const std::string& folder);
 // Nothing when no run has begun.
 void NoteScratchFile(const std::string& path);
 
+// Makes an empty file at path for a scratch file of this program, unless
+// something is there already (an exclusive create), and notes it as this
+// run's, so that the next start after a crash takes it for a leftover; a file
+// that was there already is never noted. A kill between the two leaves
+// nothing the next start does not remove. True when made.
+bool ReserveScratchFile(const std::string& path);
+
 // This run ends: removes the files it noted that are still there and that no
 // running instance names, then its record; waits until their space is given
 // back. Nothing when no run has begun.
