@@ -327,8 +327,8 @@ std::optional<IntensityCurve> CChannels::MakeIntensity(platform::Progress& progr
             throw platform::UserException();
         // The curve goes beside the data file ("_Int#" and the channel
         // number); the file there now stays until the new one is complete.
+        // It is noted as this run's when it takes that name (TakeIntensity).
         const std::string path = source.GetFilePath() + "_Int#" + std::to_string(channelNumber);
-        platform::NoteScratchFile(path);
         try {
             curve.file = std::make_unique<platform::ScratchReplacement>(path);
         } catch (const platform::FileException&) {
@@ -349,7 +349,14 @@ void CChannels::TakeIntensity(IntensityCurve&& curve) {
     if (curve.file) {
         // A reader of the old file would go on reading it after the rename.
         CloseIntensityFile();
-        curve.file->Commit();
+        // On disk first, so the folder stays locked for the rename and the
+        // note only.
+        curve.file->GetFile().Flush();
+        platform::ScratchReplacement& made = *curve.file;
+        platform::MakeScratchFile(made.GetTargetPath(), [&made] {
+            made.Commit(false);
+            return true;
+        });
         intensityFilePath = curve.file->GetTargetPath();
         curve.file.reset();
         m_intensityOwner = platform::RemoveOnRelease(intensityFilePath);

@@ -14,6 +14,7 @@
 #include "core/ConfigurationFile.h"
 #include "platform/BinaryFile.h"
 #include "platform/FailureText.h"
+#include "platform/ScratchRun.h"
 
 namespace vocomet {
 

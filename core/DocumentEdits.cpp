@@ -278,10 +278,13 @@ void CopySelection(COrielDoc& document, EditClipboard& clipboard) {
         if (!inMemory) {
             const FrameFile data = DataFrames(document);
             const std::string path = document.GetDataFilePath() + kClipboardFileSuffix;
+            // Made exclusively and noted at once, so a crashed run's copy goes
+            // at the next start; a file already under the name is not ours.
+            if (!platform::ReserveScratchFile(path))
+                throw EditError("Cannot create the clipboard file " + path);
             clipboard.filePath = path;  // from here on it is ours to remove
-            platform::NoteScratchFile(path);  // a crashed run's copy goes at the next start
             try {
-                platform::File file(path, platform::File::Mode::Create);
+                platform::File file(path, platform::File::Mode::ReadWrite);
                 CopyDataFrames(data, first.start, first.Length(), file, 0);
             } catch (const platform::FileException& e) {
                 throw EditError(e.what());

@@ -231,13 +231,6 @@ bool RemoveFileInBackground(const std::string& path);
 
 // ---- scratch files that go when nothing needs them ----
 
-// Makes an empty file at path for a scratch file of this program, unless
-// something is there already (an exclusive create), and notes it as this
-// run's (see ScratchRun.h), so that the next start after a crash takes it for
-// a leftover; a file that was there already is never noted. A kill between
-// the two leaves nothing the next start does not remove. True when made.
-bool ReserveScratchFile(const std::string& path);
-
 // A new, closed file object to be opened on path, shared by whoever reads
 // it: when the last holder lets go, the file at path is removed (its name at
 // once, its space in the background). For files the program made for

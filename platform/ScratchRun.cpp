@@ -305,6 +305,15 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Writes path into the run's record; the run's mutex held, the folder
+// locked.
+void NoteLocked(Run& run, const std::string& path) {
+    const std::string full = FullPath(path);
+    if (full.empty() || full.find('\n') != std::string::npos)
+        return;
+    WriteAll(run.recordFd, full + '\n');
+}
+
 }  // namespace
 
 bool BeginScratchRun(const std::string& folder) {
@@ -366,11 +375,22 @@ void NoteScratchFile(const std::string& path) {
     std::lock_guard guard(run.mutex);
     if (run.recordFd < 0)
         return;
-    const std::string full = FullPath(path);
-    if (full.empty() || full.find('\n') != std::string::npos)
-        return;
     FolderLock lock(run.folderFd, LOCK_SH);
-    WriteAll(run.recordFd, full + '\n');
+    NoteLocked(run, path);
+}
+
+bool MakeScratchFile(const std::string& path, const std::function<bool()>& make) {
+    Run& run = TheRun();
+    std::lock_guard guard(run.mutex);
+    if (run.recordFd < 0)
+        return make();
+    // No sweep can come between the making and the note: it would find a
+    // file that only an ended run's record names.
+    FolderLock lock(run.folderFd, LOCK_SH);
+    if (!make())
+        return false;
+    NoteLocked(run, path);
+    return true;
 }
 
 bool ReserveScratchFile(const std::string& path) {
@@ -384,21 +404,15 @@ bool ReserveScratchFile(const std::string& path) {
     const std::string held = path + ".~" + mark + "-" + std::to_string(::getpid()) + "-" +
                              std::to_string(counter.fetch_add(1)) + ".tmp";
     const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (!CreateExclusive(path))
-            return false;
-        NoteScratchFile(path);
-        return true;
-    }
+    if (fd < 0)
+        return MakeScratchFile(path, [&path] { return CreateExclusive(path); });
     // Locked, so a start in another process namespace leaves it alone.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    bool made = false;
-    if (::link(held.c_str(), path.c_str()) == 0)
-        made = true;
-    else if (errno != EEXIST)
-        made = CreateExclusive(path);  // a file system without links
-    if (made)
-        NoteScratchFile(path);
+    const bool made = MakeScratchFile(path, [&] {
+        if (::link(held.c_str(), path.c_str()) == 0)
+            return true;
+        return errno != EEXIST && CreateExclusive(path);  // a file system without links
+    });
     ::unlink(held.c_str());
     ::close(fd);
     return made;

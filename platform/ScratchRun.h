@@ -23,13 +23,15 @@
 // process that writes them; a kill leaves them behind. Those in the temp
 // folder whose process has ended are removed at the next start too.
 //
-// Clearing leftovers and noting a new name must not interleave (a name noted
-// after the sweep read the running records, and made before it removed the
-// leftovers, would be taken for one), so both lock the temp folder itself:
-// a sweep exclusively, noting a name shared.
+// Clearing leftovers and making a scratch file must not interleave (a file
+// made before the sweep removed the leftovers, and noted after it read the
+// running records, would be taken for one when an ended run's record names
+// it), so both lock the temp folder itself: a sweep exclusively, making a
+// file and noting it shared, from before the making until after the note.
 //
 // The scratch files' names stay as they are; the record only lists them.
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -44,8 +46,24 @@ inline constexpr const char* kScratchRunPrefix = "$$TempRun";
 bool BeginScratchRun(const std::string& folder);
 
 // Notes a scratch file this run has made: call it once the file is there.
-// Nothing when no run has begun.
+// Nothing when no run has begun. A file made where a sweep may find it
+// before the note goes through MakeScratchFile instead.
 void NoteScratchFile(const std::string& path);
+
+// Makes the scratch file at path with make, which returns true once this
+// program's file is there (it is not when the name was taken), and then notes
+// it, with no sweep of another instance in between. make runs on the
+// caller's thread with the run held: it must not begin, end or note in a
+// run itself, and should be quick. Returns what make returned; an exception
+// from make passes through, nothing noted. Without a run, only make.
+bool MakeScratchFile(const std::string& path, const std::function<bool()>& make);
+
+// Makes an empty file at path for a scratch file of this program, unless
+// something is there already (an exclusive create), and notes it as this
+// run's, so that the next start after a crash takes it for a leftover; a file
+// that was there already is never noted. A kill between the two leaves
+// nothing the next start does not remove. True when made.
+bool ReserveScratchFile(const std::string& path);
 
 // This run ends: removes the files it noted that are still there and that no
 // running instance names, then its record; waits until their space is given

@@ -226,6 +226,32 @@ TEST_F(DocumentEditsTest, ClipboardFileRemovedWithTheClipboard) {
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST_F(DocumentEditsTest, AClipboardFileNameThatWasTakenStaysWithItsOwner) {
+    Fill(*doc, 2, 50, true);
+    Select(*doc, 1, 9);
+    // Another program's file under the name the copy would take.
+    const std::string taken = doc->GetDataFilePath() + kClipboardFileSuffix;
+    test::WriteAll(taken, "not ours");
+    ASSERT_TRUE(platform::BeginScratchRun(dir));
+    EXPECT_FALSE(EditSession::Copy(*doc, clip, prompts));
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_EQ(prompts.messages.back().text, kCopyError);
+    EXPECT_EQ(clip.full, 0);
+    clip.Clear();
+    platform::EndScratchRun();
+    EXPECT_EQ(test::ReadAll(taken), "not ours");
+
+    // Once the name is free, the copy made there is this run's: the run's
+    // end takes it even while the clipboard still holds it.
+    fs::remove(taken);
+    ASSERT_TRUE(platform::BeginScratchRun(dir));
+    ASSERT_TRUE(EditSession::Copy(*doc, clip, prompts));
+    EXPECT_EQ(clip.filePath, taken);
+    EXPECT_TRUE(fs::exists(taken));
+    platform::EndScratchRun();
+    EXPECT_FALSE(fs::exists(taken));
+}
+
 TEST_F(DocumentEditsTest, CopyWithoutDataFileFails) {
     Fill(*doc, 2, 50, true);
     Select(*doc, 1, 9);

@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/RendalRecording.h"
 #include "platform/ByteCodec.h"
 #include "platform/File.h"
+#include "platform/Progress.h"
 #include "platform/ScratchRun.h"
 #include "support/DocumentFixture.h"
 #include "support/NativeFixtureWriter.h"
@@ -167,6 +171,52 @@ TEST_F(ScratchFilesTest, AnIntensityFileGoesWithItsChannelOrItsNextCurveButNotWi
     platform::WaitForBackgroundCloses();
     EXPECT_FALSE(fs::exists(movedCurve));
     EXPECT_TRUE(fs::exists(PathIn("data.f32"))) << "the data file is not the channel's to remove";
+}
+
+TEST_F(ScratchFilesTest, AnIntensityFileIsThisRunsOnceItIsThereAndNotBefore) {
+    const std::string data = PathIn("$$TempFile1");
+    const std::string curve = data + "_Int#2";
+    {
+        platform::File file(data, platform::File::Mode::Create);
+        WriteFloatFrames(file, 1000, 2);
+    }
+    const auto channel = [&data] {
+        CChannels ch;
+        ch.sourceFile = std::make_shared<platform::File>(data, platform::File::Mode::Read);
+        ch.stride = 2;
+        ch.channelNumber = 2;
+        ch.rate = kRate;
+        ch.sampleCount = 1000;
+        ch.duration = 10000;
+        return ch;
+    };
+
+    // A run killed after it took a curve: the next start clears it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CChannels ch = channel();
+        const bool made = platform::BeginScratchRun(dir) && ch.ComputeIntensity() == 0 &&
+                          ch.intensityFilePath == curve && fs::exists(curve);
+        ::_exit(made ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(platform::BeginScratchRun(dir));
+    EXPECT_FALSE(fs::exists(curve));
+    EXPECT_TRUE(fs::exists(data)) << "never noted, so nobody's to remove";
+
+    // A curve made but never taken: the file under its name is not this
+    // run's, and stays when the run ends.
+    test::WriteAll(curve, "not ours");
+    {
+        CChannels ch = channel();
+        platform::NullProgress quiet;
+        ASSERT_TRUE(ch.MakeIntensity(quiet));
+    }
+    platform::EndScratchRun();
+    EXPECT_EQ(test::ReadAll(curve), "not ours");
 }
 
 TEST_F(ScratchFilesTest, ARawSixteenChannelRecordingStaysUntilItIsLoadedOrDiscarded) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/file.h>
@@ -15,6 +20,23 @@
 
 namespace fs = std::filesystem;
 using namespace platform;
+
+// The system's link, with a pause a test can put right after it: the moment
+// a scratch file is there under its name.
+namespace {
+std::function<void(const char* to)> g_afterLink;
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+    using Link = int (*)(const char*, const char*);
+    static const Link system = reinterpret_cast<Link>(::dlsym(RTLD_NEXT, "link"));
+    const int result = system(from, to);
+    const int error = errno;
+    if (result == 0 && g_afterLink)
+        g_afterLink(to);
+    errno = error;
+    return result;
+}
 
 namespace {
 
@@ -52,6 +74,17 @@ pid_t EndedProcessId() {
     int status = 0;
     ::waitpid(child, &status, 0);
     return child;
+}
+
+// True when process waits for a file lock (a blocked lock shows as "->" in
+// the system's lock table).
+bool WaitsForALock(pid_t process) {
+    std::ifstream table("/proc/locks");
+    const std::string id = " " + std::to_string(process) + " ";
+    for (std::string line; std::getline(table, line);)
+        if (line.find("->") != std::string::npos && line.find(id) != std::string::npos)
+            return true;
+    return false;
 }
 
 class ScratchRunTest : public ::testing::Test {
@@ -197,6 +230,57 @@ TEST_F(ScratchRunTest, ANameThatWasTakenIsNeverNotedNorRemoved) {
     EndScratchRun();
     EXPECT_EQ(vocomet::test::FolderListing(dir), (std::set<std::string>{"$$TempFile1"}));
     EXPECT_EQ(vocomet::test::ReadAll(foreign), "scratch");
+}
+
+TEST_F(ScratchRunTest, AnotherInstancesStartOrExitNeverTakesAFileThisRunIsMaking) {
+    // Another instance, started and ended on cue while this run is between
+    // making a scratch file and noting it. It is forked before this run
+    // begins, so it has a run of its own.
+    int cue[2];
+    ASSERT_EQ(::pipe(cue), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(cue[1]);
+        char go = 0;
+        if (::read(cue[0], &go, 1) != 1)
+            ::_exit(3);
+        const bool begun = BeginScratchRun(dir);
+        EndScratchRun();
+        ::_exit(begun ? 0 : 2);
+    }
+    ::close(cue[0]);
+
+    ASSERT_TRUE(BeginScratchRun(dir));
+    // An ended run used the same name once: its record is a leftover too.
+    const std::string path = dir + "/$$TempFile1";
+    OtherRun ended(dir, "$$TempRun77", path + "\n", false);
+
+    int status = -1;
+    g_afterLink = [&](const char* to) {
+        if (path != to)
+            return;
+        EXPECT_EQ(::write(cue[1], "g", 1), 1);
+        // Until the other instance is done, or waits for this run to note
+        // the file.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until && !WaitsForALock(other))
+            if (::waitpid(other, &status, WNOHANG) == other)
+                return;
+    };
+    const bool made = ReserveScratchFile(path);
+    g_afterLink = nullptr;
+    ::close(cue[1]);
+    if (status == -1) {
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(fs::exists(path)) << "the file this run made stays";
+    EXPECT_FALSE(fs::exists(ended.path)) << "the other instance's start cleared the ended run";
+    EndScratchRun();
+    EXPECT_FALSE(fs::exists(path)) << "this run's own, so its end removes it";
 }
 
 TEST_F(ScratchRunTest, AnEndedRecordRemovesOnlyThisUsersScratchFilesDirectlyInTheFolder) {
