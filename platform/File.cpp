@@ -428,8 +428,9 @@ std::optional<std::int64_t> File::OwnBytes() const {
 
 File::ReadExtent File::GetReadExtent() const {
     RequireOpen();
-    // Bytes below what the fill copied are this file's own; the rest come
-    // from the source for as far as it reaches.
+    // While a fill has not copied everything, a short read means its source
+    // lost bytes: the source is named with what it still holds, even when
+    // the fill had copied more than that before the source was cut.
     const std::optional<std::int64_t> copied = OwnBytes();
     if (!copied)
         return {IsSection() ? m_sectionOf : m_path, GetLength()};
@@ -445,7 +446,7 @@ File::ReadExtent File::GetReadExtent() const {
     }
     if (path.empty())
         path = m_path;
-    return {path, std::max(*copied, reach)};
+    return {path, reach};
 }
 
 void File::RequireFilled() const {
