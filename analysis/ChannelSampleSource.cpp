@@ -62,30 +62,21 @@ std::int64_t ChannelSampleSource::ReadAny(std::int64_t first, std::int64_t n, T*
             out[k - first] = static_cast<T>(m_memory[k]);
         return to - from;
     }
-    std::int64_t got = 0;
     const std::int64_t frameBytes = static_cast<std::int64_t>(m_stride) * 4;
     for (std::int64_t k = from; k < to;) {
         const std::int64_t frames = std::min(kFramesPerRead, to - k);
         m_bytes.resize(static_cast<std::size_t>(frames * frameBytes));
         // Every frame read lies inside the channel: a file that no longer
-        // gives them all was cut short, and that fails the analysis.
-        std::int64_t whole = frames;
-        try {
-            ReadRecordingFrames(*m_file, frameBytes, m_count, k, static_cast<std::size_t>(frames), m_bytes.data());
-        } catch (const DataFileCutShort&) {
-            throw;
-        } catch (const platform::FileException&) {
-            whole = 0;
-        }
+        // gives them all was cut short, and a read the system refuses (a
+        // failing disk, a share gone away) is no silence either; both fail
+        // the analysis with the file's name and why.
+        ReadRecordingFrames(*m_file, frameBytes, m_count, k, static_cast<std::size_t>(frames), m_bytes.data());
         const std::uint8_t* p = m_bytes.data() + m_column * 4;
-        for (std::int64_t i = 0; i < whole; ++i, p += frameBytes)
+        for (std::int64_t i = 0; i < frames; ++i, p += frameBytes)
             out[k + i - first] = static_cast<T>(platform::GetF32LE(p));
-        got += whole;
-        if (whole < frames)
-            break;
         k += frames;
     }
-    return got;
+    return to - from;
 }
 
 std::int64_t ChannelSampleSource::Read(std::int64_t first, std::int64_t n, double* out) const {

@@ -2,10 +2,11 @@
 // Where an analysis reads one channel's samples: the channel's block in
 // memory, or the channel's own column of the document's data file of
 // interleaved 32-bit float frames. Both roads give the same values: every
-// position outside 0 .. count - 1, and whatever a failed read of the file
-// did not deliver, reads as 0, so a frame that runs past the channel's end
-// never holds stale values. A file that gives fewer than count frames was
-// cut short by another program: its reads throw DataFileCutShort.
+// position outside 0 .. count - 1 reads as 0, so a frame that runs past the
+// channel's end never holds stale values. A file that gives fewer than count
+// frames was cut short by another program: its reads throw DataFileCutShort.
+// A read the system refuses throws its platform::FileException (the file's
+// name and the system's reason); neither is ever read as silence.
 //
 // The source only refers to the samples (the block or the file belong to the
 // document); it is meant to live for one computation. Reads of the file are
@@ -54,6 +55,8 @@ public:
 
     // Samples first .. first + n - 1 into out (n values written). Returns
     // how many of them came from the channel; every other value is 0.
+    // Throws platform::FileException (DataFileCutShort included) when the
+    // file does not give them.
     std::int64_t Read(std::int64_t first, std::int64_t n, double* out) const;
     std::int64_t Read(std::int64_t first, std::int64_t n, float* out) const;
 

@@ -97,7 +97,8 @@ public:
 
 // Walks the frames of the range over the source and averages them. The
 // inputs must have passed CheckFftLpcInputs (std::invalid_argument
-// otherwise). Throws FftLpcRoutineError when the analysis cannot be done.
+// otherwise). Throws FftLpcRoutineError when the analysis cannot be done,
+// and the source's platform::FileException when its file cannot be read.
 FftLpcResult ComputeFftLpc(const ChannelSampleSource& source, const FftLpcInputs& inputs, CMathFunc& math);
 
 // The formants a frame's candidates give: the first five candidates in

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "analysis/ChannelSampleSource.h"
-#include "core/DataFileReads.h"
+#include "platform/File.h"
 #include "dsp/CMathFunc.h"
 #include "platform/Progress.h"
 
@@ -180,7 +180,8 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
         const int length = std::max(w, energyLength);
         try {
             source.Read(first, length, frame.data());
-        } catch (const DataFileCutShort& e) {
+        } catch (const platform::FileException& e) {
+            // Cut short, or a read the system refused: the file and why.
             return Refused(e.what());
         }
         double f0 = 0.0;

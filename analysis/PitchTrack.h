@@ -84,6 +84,8 @@ PitchTrackSizes PitchTrackSizesFor(double rate, const PitchTrackSettings& settin
 // frame through its zero-filling reads (past the end reads 0). The
 // autocorrelation method (0) computes nothing: computed stays false, no
 // error. A cancel through the progress gives cancelled and an empty track.
+// A source file that cannot be read (cut short, or refused by the system)
+// gives no track and an error naming the file and why.
 PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double rate,
                                     const PitchTrackSettings& settings, platform::Progress& progress);
 

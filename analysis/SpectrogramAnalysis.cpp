@@ -14,7 +14,7 @@
 
 #include "analysis/AnalysisLimits.h"
 #include "analysis/ChannelSampleSource.h"
-#include "core/DataFileReads.h"
+#include "platform/File.h"
 #include "dsp/CMathFunc.h"
 #include "platform/Progress.h"
 
@@ -201,7 +201,8 @@ bool RunColumns(int count, platform::Progress& progress, double base, double sca
             }
             std::lock_guard<std::mutex> lock(mutex);
             finish(*state);
-        } catch (const DataFileCutShort& e) {
+        } catch (const platform::FileException& e) {
+            // Cut short, or a read the system refused: the file and why.
             std::lock_guard<std::mutex> lock(mutex);
             failure = e.what();
             stop = true;

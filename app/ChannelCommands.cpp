@@ -15,6 +15,7 @@
 #include "app/EditSession.h"
 #include "core/COrielDoc.h"
 #include "core/ConfigurationFile.h"
+#include "platform/FailureText.h"
 
 namespace vocomet {
 
@@ -215,8 +216,11 @@ bool ComputeIntensities(COrielDoc& doc) {
             ch.TakeIntensity(std::move((*curves)[static_cast<std::size_t>(i)]));
             ch.drawIntensity = 1;
         }
-    } catch (const std::exception&) {
-        doc.Prompts().Message(kIntensityFailed, platform::Buttons::Ok, platform::Icon::Warning);
+    } catch (const std::exception& e) {
+        // Why it failed (the file cut short, the disk full, the memory
+        // gone) follows the command's own sentence.
+        doc.Prompts().Message(platform::WithReason(kIntensityFailed, platform::FailureReason(e)),
+                              platform::Buttons::Ok, platform::Icon::Warning);
         return false;
     }
     return true;

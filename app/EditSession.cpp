@@ -20,6 +20,10 @@ bool ReserveName(const std::string& path) {
     return platform::ReserveScratchFile(path);
 }
 
+bool RanOutOfMemory(const std::exception& e) {
+    return dynamic_cast<const std::bad_alloc*>(&e) != nullptr || dynamic_cast<const EditNoMemory*>(&e) != nullptr;
+}
+
 }  // namespace
 
 EditSession::~EditSession() {
@@ -101,9 +105,12 @@ bool EditSession::Copy(COrielDoc& document, EditClipboard& clipboard, platform::
     try {
         CopySelection(document, clipboard);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Why (the recording's file cut short, the disk full, the memory
+        // gone) follows, as a save tells it.
         prompts.Beep();
-        prompts.Message(kCopyError, platform::Buttons::Ok, platform::Icon::Warning);
+        prompts.Message(platform::WithReason(kCopyError, platform::FailureReason(e)), platform::Buttons::Ok,
+                        platform::Icon::Warning);
         return false;
     }
 }
@@ -113,9 +120,13 @@ bool EditSession::CutSelection(COrielDoc& document, platform::UserPrompts& promp
         return false;
     try {
         CutSelectionData(document);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The cut's own sentence says that memory ran out: for any other
+        // failure the reason speaks alone (none: whoever threw has spoken).
         prompts.Beep();
-        prompts.Message(kCutError, platform::Buttons::Ok, platform::Icon::Warning);
+        const std::string text = RanOutOfMemory(e) ? std::string(kCutError) : platform::FailureReason(e);
+        if (!text.empty())
+            prompts.Message(text, platform::Buttons::Ok, platform::Icon::Warning);
         return false;
     }
     document.SetModifiedFlag(true);

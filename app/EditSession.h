@@ -53,11 +53,11 @@ public:
     // chose to go on without it).
     bool SaveUndoOrAsk(COrielDoc& document, platform::UserPrompts& prompts);
 
-    // Copy; false after "Copy Error" (the clipboard emptied).
+    // Copy; false after "Copy Error" and why (the clipboard emptied).
     static bool Copy(COrielDoc& document, EditClipboard& clipboard, platform::UserPrompts& prompts);
     // The data part of Cut after a Copy: the undo copy, then the cut. False
     // when nothing changed (the user stopped, or the cut failed after its
-    // message).
+    // message: the memory message when memory ran out, else why it failed).
     bool CutSelection(COrielDoc& document, platform::UserPrompts& prompts);
     // Copy, then CutSelection; false when nothing changed.
     bool Cut(COrielDoc& document, EditClipboard& clipboard, platform::UserPrompts& prompts);

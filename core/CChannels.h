@@ -145,9 +145,10 @@ public:
 
     // ---- derived curves (CChannelsCurves.cpp) ----
     // Failures raise platform::UserException (no data, a step or window
-    // shorter than a sample, no memory, the intensity file cannot be
-    // created); read and write errors of the files raise
-    // platform::FileException.
+    // shorter than a sample, no memory); read and write errors of the files
+    // raise platform::FileException. The intensity curve's failures say
+    // why: std::bad_alloc when its memory cannot be had, FileException when
+    // its file cannot be created, read or written.
 
     // Intensity curve in dB, one value per sample: in memory into the
     // intensity block; for a file-backed channel into the intensity file

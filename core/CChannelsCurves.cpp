@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -316,7 +317,7 @@ std::optional<IntensityCurve> CChannels::MakeIntensity(platform::Progress& progr
         const std::int64_t n = ReadableCount();
         curve.values = platform::FloatBlock::TryAllocate(static_cast<std::size_t>(n));
         if (n > 0 && curve.values.IsNull())
-            throw platform::UserException();
+            throw std::bad_alloc();
         if (!CMathFunc().IntensityCurveFloat(samples.data(), curve.values.data(), curve.minimum, curve.maximum,
                                              reference, 0.0, static_cast<double>(frameLength), hop,
                                              static_cast<double>(n), relativeIntensity, 0, &progress))
@@ -329,11 +330,7 @@ std::optional<IntensityCurve> CChannels::MakeIntensity(platform::Progress& progr
         // number); the file there now stays until the new one is complete.
         // It is noted as this run's when it takes that name (TakeIntensity).
         const std::string path = source.GetFilePath() + "_Int#" + std::to_string(channelNumber);
-        try {
-            curve.file = std::make_unique<platform::ScratchReplacement>(path);
-        } catch (const platform::FileException&) {
-            throw platform::UserException();
-        }
+        curve.file = std::make_unique<platform::ScratchReplacement>(path);
         const std::optional<Normalisation> r =
             WriteIntensityFile(*this, frameLength, hop, curve.file->GetFile(), progress);
         if (!r)

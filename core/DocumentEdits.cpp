@@ -85,7 +85,7 @@ void CopyWithoutBlocks(CChannels& from, CChannels& to) {
     try {
         to = from;
     } catch (const ChannelCopyError&) {
-        throw EditError(kNoMemoryMessage);
+        throw EditNoMemory(kNoMemoryMessage);
     }
     to.sourceFile = nullptr;
     to.stride = 0;
@@ -100,7 +100,7 @@ platform::FloatBlock NewBlock(std::int64_t count) {
         return {};
     platform::FloatBlock b = platform::FloatBlock::TryAllocate(static_cast<std::size_t>(count));
     if (b.IsNull())
-        throw EditError(kNoMemoryMessage);
+        throw EditNoMemory(kNoMemoryMessage);
     return b;
 }
 
@@ -380,7 +380,7 @@ void FillEmptyDocument(COrielDoc& document, const EditClipboard& clipboard) {
             ch.shownSpan = ch.duration;
         }
     } catch (const ChannelCopyError&) {
-        throw EditError(kNoMemoryMessage);
+        throw EditNoMemory(kNoMemoryMessage);
     }
     if (clipboard.InFile()) {
         const std::int64_t bytes = static_cast<std::int64_t>(clipboard.channels[0].sampleCount) * n * 4;

@@ -42,6 +42,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The edit could not have the memory it needs.
+class EditNoMemory : public EditError {
+public:
+    using EditError::EditError;
+};
+
 // The clipboard of Copy, Cut and Paste: the system's own, shared by every
 // document of the application.
 class EditClipboard {

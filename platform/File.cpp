@@ -415,23 +415,24 @@ bool File::IsFilling() const {
     return !m_fill->done;
 }
 
-std::int64_t File::OwnBytes() const {
+std::optional<std::int64_t> File::OwnBytes() const {
     if (!m_fill)
-        return -1;
+        return std::nullopt;
     {
         std::lock_guard lock(m_fill->mutex);
         if (m_fill->done && m_fill->complete)
-            return -1;
+            return std::nullopt;
     }
     return m_fill->copied.load(std::memory_order_acquire);
 }
 
 File::ReadExtent File::GetReadExtent() const {
     RequireOpen();
-    // Bytes below what the fill copied are this file's own; the rest come
-    // from the source for as far as it reaches.
-    const std::int64_t copied = OwnBytes();
-    if (copied < 0)
+    // While a fill has not copied everything, a short read means its source
+    // lost bytes: the source is named with what it still holds, even when
+    // the fill had copied more than that before the source was cut.
+    const std::optional<std::int64_t> copied = OwnBytes();
+    if (!copied)
         return {IsSection() ? m_sectionOf : m_path, GetLength()};
     std::string path;
     std::int64_t reach = m_fill->bytes;
@@ -445,7 +446,7 @@ File::ReadExtent File::GetReadExtent() const {
     }
     if (path.empty())
         path = m_path;
-    return {path, std::max(copied, reach)};
+    return {path, reach};
 }
 
 void File::RequireFilled() const {
@@ -506,8 +507,8 @@ std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std
     // from what the fill copies or makes. So a copy takes the time of its
     // own bytes, not of the whole fill.
     std::uint64_t own = bytes;
-    if (const std::int64_t copied = from.OwnBytes(); copied >= 0)
-        own = copied > fromOffset ? std::min(bytes, static_cast<std::uint64_t>(copied - fromOffset)) : 0;
+    if (const std::optional<std::int64_t> copied = from.OwnBytes())
+        own = *copied > fromOffset ? std::min(bytes, static_cast<std::uint64_t>(*copied - fromOffset)) : 0;
     std::uint64_t done = 0;
     // Where the bytes lie in the file itself.
     const std::int64_t fromAt = fromOffset + from.m_sectionStart;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -161,9 +162,9 @@ private:
     // file's own bytes are not whole.
     void RequireFilled() const;
     // How many bytes from the file's start lie in the file itself: all of
-    // them (-1) unless a background fill has not copied them all, because
-    // it still runs or ended early.
-    std::int64_t OwnBytes() const;
+    // them (nullopt) unless a background fill has not copied them all,
+    // because it still runs or ended early.
+    std::optional<std::int64_t> OwnBytes() const;
     void StopBackgroundFill() noexcept;
     friend std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                                    std::uint64_t bytes, CopyMethod method);

@@ -6,13 +6,18 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include "app/ChannelCommands.h"
 #include "app/EditSession.h"
+#include "core/NativeReaders.h"
 #include "core/ScratchDataFile.h"
 #include "core/WaveFile.h"
 #include "platform/ScratchRun.h"
@@ -259,7 +264,7 @@ TEST_F(DocumentEditsTest, CopyWithoutDataFileFails) {
     EditSession session;
     EXPECT_FALSE(EditSession::Copy(*doc, clip, prompts));
     ASSERT_FALSE(prompts.messages.empty());
-    EXPECT_EQ(prompts.messages.back().text, kCopyError);
+    EXPECT_EQ(prompts.messages.back().text, std::string(kCopyError) + "\n\nThe recording's data file is not open.");
     EXPECT_EQ(clip.full, 0);
     // Cut stops when Copy failed.
     EXPECT_FALSE(session.Cut(*doc, clip, prompts));
@@ -377,6 +382,133 @@ TEST_F(DocumentEditsTest, AFailedUndoCopySaysWhyAndLeavesNoPartialFile) {
 
     ASSERT_TRUE(session.SaveUndoFile(*doc, prompts));
     EXPECT_TRUE(session.UndoAvailable());
+}
+
+// Holds one limit of this process lower while it lives: the file-size limit
+// stands in for a full disk (a longer write fails with EFBIG, for root too;
+// the signal that comes with it is ignored meanwhile), the address-space
+// limit for memory that runs out.
+class LowerLimit {
+public:
+    LowerLimit(decltype(RLIMIT_FSIZE) resource, rlim_t value) : m_resource(resource) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(resource, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = m_old.rlim_max == RLIM_INFINITY ? value : std::min(value, m_old.rlim_max);
+        m_set = ::setrlimit(resource, &limit) == 0;
+    }
+    ~LowerLimit() {
+        ::setrlimit(m_resource, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    LowerLimit(const LowerLimit&) = delete;
+    LowerLimit& operator=(const LowerLimit&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    decltype(RLIMIT_FSIZE) m_resource;
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// A sanitizer maps its shadow memory as it goes: an address-space limit
+// would stop the sanitizer, not the edit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// The address space this process has mapped now.
+rlim_t MappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Copy, Cut and Intensity keep their own sentence and follow it with why
+// they failed, as the saves do; Cut's sentence says that memory ran out, so
+// it is shown only then, and any other failure is told by its reason.
+TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
+    enum class Cause { CutShort, DiskFull, NoMemory };
+    enum class Command { Copy, Cut, Intensity };
+    constexpr int kFrames = 20000;
+    constexpr int kMemoryFrames = 4 << 20;  // 16 MB of samples
+    for (const Cause cause : {Cause::CutShort, Cause::DiskFull, Cause::NoMemory}) {
+        if (cause == Cause::NoMemory && !kAddressSpaceLimitWorks)
+            continue;
+        for (const Command command : {Command::Copy, Command::Cut, Command::Intensity}) {
+            SCOPED_TRACE(testing::Message() << "cause " << static_cast<int>(cause) << ", command "
+                                            << static_cast<int>(command));
+            doc = std::make_unique<COrielDoc>(app, prompts);
+            prompts = test::ScriptedPrompts();
+            const bool inMemory = cause == Cause::NoMemory;
+            Fill(*doc, inMemory ? 1 : 2, inMemory ? kMemoryFrames : kFrames, !inMemory);
+            Select(*doc, 100, inMemory ? kMemoryFrames / 2 : kFrames / 2 + 100);
+            const std::string data = doc->GetDataFilePath();
+            if (cause == Cause::CutShort)
+                fs::resize_file(data, 5000 * 2 * 4 + 3);  // by another program
+
+            EditSession session;
+            bool done = false;
+            {
+                // Room for what the command needs before its large block or
+                // file, not for that.
+                std::optional<LowerLimit> limit;
+                if (cause == Cause::DiskFull)
+                    limit.emplace(RLIMIT_FSIZE, 16 * 1024);
+                if (cause == Cause::NoMemory)
+                    limit.emplace(RLIMIT_AS, MappedBytes() + (8 << 20));
+                ASSERT_TRUE(!limit || limit->IsSet());
+                switch (command) {
+                case Command::Copy: done = EditSession::Copy(*doc, clip, prompts); break;
+                case Command::Cut: done = session.CutSelection(*doc, prompts); break;
+                case Command::Intensity: done = ComputeIntensities(*doc); break;
+                }
+            }
+            EXPECT_FALSE(done);
+            ASSERT_FALSE(prompts.messages.empty());
+            const std::string& told = prompts.messages.back().text;
+
+            const char* sentence = command == Command::Copy        ? kCopyError
+                                   : command == Command::Intensity ? kIntensityFailed
+                                                                   : nullptr;
+            std::string reason;
+            switch (cause) {
+            case Cause::CutShort:
+                reason = data + " was cut short by another program: 5000 of " + std::to_string(kFrames) +
+                         " frames remain";
+                break;
+            case Cause::DiskFull: reason = std::strerror(EFBIG); break;
+            case Cause::NoMemory:
+                reason = command == Command::Copy ? kNoMemoryMessage : "Not enough memory.";
+                break;
+            }
+            if (cause == Cause::NoMemory && command == Command::Cut) {
+                EXPECT_EQ(told, kCutError);
+            } else if (sentence != nullptr) {
+                EXPECT_EQ(told.rfind(std::string(sentence) + "\n\n", 0), 0u) << told;
+                EXPECT_NE(told.find(reason), std::string::npos) << told;
+            } else {
+                EXPECT_EQ(told.find(kCutError), std::string::npos) << told;
+                EXPECT_NE(told.find(reason), std::string::npos) << told;
+            }
+            if (cause == Cause::CutShort) {
+                EXPECT_TRUE(told.ends_with(reason)) << told;
+            }
+            EXPECT_EQ(doc->Channel(0).sampleCount, inMemory ? kMemoryFrames : kFrames) << "nothing was cut";
+            EXPECT_EQ(clip.full, 0);
+            EXPECT_EQ(doc->Channel(0).intensityValid, 0);
+        }
+    }
 }
 
 // A recording long enough to be read back into a scratch data file (400 s at

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,67 @@ TEST(DataFileReads, AShortReadOfHeldFramesNamesTheFileThatWasCut) {
         }
         data.Close();
         fs::remove(scratch);
+    }
+}
+
+// A maker of frames whose background conversion is held before its second
+// piece until let go, so that a test can cut the source behind it.
+class HeldAfterFirstPiece final : public platform::FillSource {
+public:
+    explicit HeldAfterFirstPiece(const std::string& path) : m_frames(path) {}
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override {
+        if (offset > 0) {
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+        }
+        return m_frames.ReadAt(offset, buffer, count);
+    }
+    std::string GetSourcePath() const override { return m_frames.GetSourcePath(); }
+    std::int64_t GetAvailableBytes() const override { return m_frames.GetAvailableBytes(); }
+
+    bool WaitUntilHeld() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    FramesFrom m_frames;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable bool m_held = false;
+    bool m_released = false;
+};
+
+// A conversion that had made more frames than another program then left of
+// its source: the message counts the source's own frames, not those the
+// conversion had made.
+TEST(DataFileReads, ASourceCutBehindItsConversionCountsItsOwnFrames) {
+    const std::string dir = test::FreshTempDir();
+    const std::string source = dir + "/source.bin";
+    constexpr int kHeld = 1 << 20;  // 8 MB: more than one piece of the conversion
+    test::WriteAll(source, std::string(kHeld * kFrameBytes, '\x01'));
+    auto maker = std::make_shared<HeldAfterFirstPiece>(source);
+    platform::File data(dir + "/scratch.bin", platform::File::Mode::Create);
+    data.StartBackgroundFill(maker, std::int64_t{kHeld} * kFrameBytes);
+    ASSERT_TRUE(maker->WaitUntilHeld()) << "the conversion never got past its first piece";
+    fs::resize_file(source, 100 * kFrameBytes + 3);
+    maker->Release();
+    EXPECT_FALSE(data.WaitForBackgroundFill());
+
+    std::vector<char> buffer(3 * kFrameBytes);
+    try {
+        ReadRecordingFrames(data, kFrameBytes, kHeld, kHeld - 3, 3, buffer.data());
+        ADD_FAILURE() << "read frames the source no longer holds";
+    } catch (const DataFileCutShort& e) {
+        EXPECT_EQ(std::string(e.what()), source + " was cut short by another program: 100 of " +
+                                             std::to_string(kHeld) + " frames remain");
     }
 }
 

@@ -879,9 +879,8 @@ TEST_F(WaveFileTest, AFileCutShortAfterTheOpenIsNeitherSavedNorCopiedNorAnalysed
             ADD_FAILURE() << "the conversion ended before the file was cut";
             continue;
         }
-        // What is left: the frames the file still holds; while converted,
-        // at least those, and what the conversion had made by then.
-        const bool inPlace = doc->GetDataFile()->IsSection();
+        // What is left: the frames the file still holds, however far the
+        // conversion had got.
         const std::string head = path + " was cut short by another program: ";
         const std::string tail = " of " + std::to_string(c.frames) + " frames remain";
         auto tellsTheCut = [&](const std::string& text) {
@@ -893,7 +892,7 @@ TEST_F(WaveFileTest, AFileCutShortAfterTheOpenIsNeitherSavedNorCopiedNorAnalysed
                 return false;
             const std::int64_t left = std::stoll(text.substr(at + head.size(), end - at - head.size()));
             const auto held = static_cast<std::int64_t>((cut - dataOffset) / align);
-            return inPlace ? left == held : left >= held && left < c.frames;
+            return left == held;
         };
 
         struct Save {
