@@ -240,7 +240,7 @@ TEST_F(DocumentEditsTest, AClipboardFileNameThatWasTakenStaysWithItsOwner) {
     ASSERT_TRUE(platform::BeginScratchRun(dir));
     EXPECT_FALSE(EditSession::Copy(*doc, clip, prompts));
     ASSERT_FALSE(prompts.messages.empty());
-    EXPECT_EQ(prompts.messages.back().text, kCopyError);
+    EXPECT_EQ(prompts.messages.back().text, std::string(kCopyError) + "\n\nCannot create the clipboard file " + taken);
     EXPECT_EQ(clip.full, 0);
     clip.Clear();
     platform::EndScratchRun();
