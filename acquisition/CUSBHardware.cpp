@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/ByteCodec.h"
@@ -331,30 +332,45 @@ void CUSBHardware::SetupLocal(int constant, int gainCode, int source, int phanto
     }
 }
 
-int CUSBHardware::BootDsp(const std::string& firmwarePath) {
-    std::vector<std::uint8_t> firmware;
+namespace {
+
+// The whole firmware file; nothing when it cannot be read (or is empty).
+std::optional<std::vector<std::uint8_t>> ReadFirmware(const std::string& path) {
     try {
         platform::File file;
-        if (!file.Open(firmwarePath, platform::File::Mode::Read))
-            return 0;
+        if (!file.Open(path, platform::File::Mode::Read))
+            return std::nullopt;
         const std::int64_t length = file.GetLength();
         if (length <= 0 || length > (std::int64_t{1} << 30))
-            return 0;
-        firmware.resize(static_cast<std::size_t>(length));
+            return std::nullopt;
+        std::vector<std::uint8_t> firmware(static_cast<std::size_t>(length));
         file.Seek(0);
         if (file.Read(firmware.data(), firmware.size()) != firmware.size())
-            return 0;
+            return std::nullopt;
+        return firmware;
     } catch (const std::exception&) {
-        return 0;
+        return std::nullopt;
     }
+}
+
+}  // namespace
+
+int CUSBHardware::BootDsp(const std::string& firmwarePath) {
+    std::optional<std::vector<std::uint8_t>> read = ReadFirmware(firmwarePath);
+    // Without its firmware the box is absent, unless it is one (simulated)
+    // that runs without: that one boots with none sent.
+    if (!read && !usb::CurrentBus()->BootsWithoutFirmware(usb::kAudioBoxDeviceKind))
+        return 0;
+    const std::vector<std::uint8_t> firmware = read ? std::move(*read) : std::vector<std::uint8_t>();
 
     AudioBoxHandle own;
     try {
         OpenDeviceHandle(own, usb::kAudioBoxDeviceKind);
         SendVendorRequest(own, nullptr, VR_DSP_BOOT_START, 0, 0, 0);
-        bool written = false;
+        bool written = firmware.empty();
         try {
-            written = BulkWrite(own, firmware.data(), firmware.size(), kAudioBoxFirmwarePipe);
+            if (!written)
+                written = BulkWrite(own, firmware.data(), firmware.size(), kAudioBoxFirmwarePipe);
         } catch (const platform::UserException&) {
             written = false;
         }

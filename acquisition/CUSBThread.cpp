@@ -201,8 +201,6 @@ void CUSBThread::Handle(int message, std::int64_t wParam, AcquisitionView* view)
             p.channelCount = channelCount.load();
             p.first = firstSample;
             p.end = endSample;
-            run.legacyBuffer0 = sampleBuffer0;
-            run.legacyBuffer1 = sampleBuffer1;
             if (m_file)
                 p.file = std::shared_ptr<platform::File>(m_file, [](platform::File*) {});
             p.fileStride = std::max(1, p.channelCount);
@@ -321,21 +319,15 @@ void CUSBThread::DoPlay(const Run& run) {
         }
         p.fileStride = std::max(p.fileStride, p.channelCount);
     }
-    // The samples from memory: the request's own, or the older interface's.
     struct Samples {
         const float* data = nullptr;
         std::size_t count = 0;
     };
-    const auto samplesOf = [](const std::shared_ptr<const std::vector<float>>& owned,
-                              const platform::FloatBlock* legacy) {
-        if (owned)
-            return Samples{owned->data(), owned->size()};
-        if (legacy)
-            return Samples{legacy->data(), legacy->size()};
-        return Samples{};
+    const auto samplesOf = [](const std::shared_ptr<const std::vector<float>>& owned) {
+        return owned ? Samples{owned->data(), owned->size()} : Samples{};
     };
-    const Samples s0 = samplesOf(p.channel0, run.legacyBuffer0);
-    const Samples s1 = samplesOf(p.channel1, run.legacyBuffer1);
+    const Samples s0 = samplesOf(p.channel0);
+    const Samples s1 = samplesOf(p.channel1);
     if (!fromFile && (!s0.data || (p.channelCount == 2 && !s1.data))) {
         // A missing memory plays nothing.
         ended();

@@ -15,8 +15,10 @@
 // posted before it has ended.
 //
 // The older form of the interface (fields set before PostThreadMessage with
-// an AcquisitionView) still works: the message then takes the fields as
-// they are when it is handled.
+// an AcquisitionView) still works for sampling and for playing a file: the
+// message then takes the fields as they are when it is handled. Playing from
+// memory goes through RequestPlayMemory, whose request shares the samples;
+// the older message for it finds no memory and plays nothing.
 
 #include <atomic>
 #include <chrono>
@@ -31,7 +33,6 @@
 
 #include "acquisition/AcquisitionView.h"
 #include "acquisition/PostedThread.h"
-#include "platform/SampleBlock.h"
 
 namespace platform {
 class File;
@@ -139,8 +140,6 @@ public:
     void AttachFile(platform::File* file);
     platform::File* GetAttachedFile() const { return m_file; }
     bool IsMono() const { return channelCount.load() <= 1; }
-    platform::FloatBlock* sampleBuffer0 = nullptr;  // channel 0 (not used for file play)
-    platform::FloatBlock* sampleBuffer1 = nullptr;  // channel 1
     std::int64_t firstSample = 0;
     std::int64_t endSample = 0;
 
@@ -156,9 +155,6 @@ private:
         SampleRequest sample;
         PlayRequest play;
         AcquisitionView* legacyView = nullptr;
-        // The older interface's buffers, kept by its caller.
-        const platform::FloatBlock* legacyBuffer0 = nullptr;
-        const platform::FloatBlock* legacyBuffer1 = nullptr;
     };
 
     void Handle(int message, std::int64_t wParam, AcquisitionView* view) override;

@@ -124,7 +124,7 @@ UsbStatus SimulatedAudioBox::HandleRequest(const SetupPacket& setup, std::uint8_
     case kBootStop:
         if (!out)
             return UsbStatus::Stall;
-        m_dspRunning = m_booting && !m_firmware.empty() && !m_bootFails;
+        m_dspRunning = m_booting && (!m_firmware.empty() || m_bootsWithoutFirmware) && !m_bootFails;
         m_booting = false;
         return UsbStatus::Ok;
     case kLocalSetup:
@@ -177,6 +177,14 @@ std::optional<std::size_t> SimulatedAudioBox::ServeTransfer(const UsbTransfer& t
 void SimulatedAudioBox::SetBootFails(bool fails) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bootFails = fails;
+}
+void SimulatedAudioBox::SetBootsWithoutFirmware(bool boots) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bootsWithoutFirmware = boots;
+}
+bool SimulatedAudioBox::BootsWithoutFirmware() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bootsWithoutFirmware;
 }
 bool SimulatedAudioBox::IsDspRunning() const {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -65,6 +65,11 @@ public:
     // The boot takes the firmware but the DSP does not start (the
     // configuration reply then lacks the booted code).
     void SetBootFails(bool fails);
+    // A box whose DSP needs no firmware: a boot that sends none starts it
+    // too. Off, a boot without firmware leaves the DSP stopped, as the
+    // real box's does.
+    void SetBootsWithoutFirmware(bool boots);
+    bool BootsWithoutFirmware() const override;
     bool IsDspRunning() const;
     std::vector<std::uint8_t> Firmware() const;
     std::array<std::uint8_t, 64> LastLocalSetup() const;
@@ -82,6 +87,7 @@ private:
     std::uint8_t SampleStreamByte(std::uint64_t at) const;
 
     bool m_bootFails = false;
+    bool m_bootsWithoutFirmware = false;
     bool m_booting = false;
     bool m_dspRunning = false;
     bool m_sampling = false;

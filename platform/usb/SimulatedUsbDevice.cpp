@@ -396,4 +396,9 @@ std::shared_ptr<UsbDeviceHandle> SimulatedUsbBus::Open(const std::string& kind, 
     return index < found.size() ? found[index] : nullptr;
 }
 
+bool SimulatedUsbBus::BootsWithoutFirmware(const std::string& kind) {
+    const auto found = Plugged(kind);
+    return !found.empty() && found.front()->BootsWithoutFirmware();
+}
+
 }  // namespace platform::usb

@@ -93,6 +93,8 @@ public:
     void Unplug();
     void Replug();
     bool IsPlugged() const { return m_plugged.load(); }
+    // Whether the device runs without firmware from the host.
+    virtual bool BootsWithoutFirmware() const { return false; }
     // A transport of an older version (transfers then go buffered).
     void SetDriverVersion(std::uint32_t version) { m_driverVersion = version; }
     // What GET_INTERFACE answers (nullopt: the request fails).
@@ -159,6 +161,7 @@ public:
     void Add(const std::string& kind, std::shared_ptr<SimulatedUsbDevice> device);
     std::vector<std::string> Present(const std::string& kind) override;
     std::shared_ptr<UsbDeviceHandle> Open(const std::string& kind, std::size_t index) override;
+    bool BootsWithoutFirmware(const std::string& kind) override;
 
 private:
     std::vector<std::shared_ptr<SimulatedUsbDevice>> Plugged(const std::string& kind);

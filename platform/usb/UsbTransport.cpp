@@ -191,6 +191,9 @@ public:
             return m_simulated->Open(kind, index);
         return m_system ? m_system->Open(kind, index) : nullptr;
     }
+    bool BootsWithoutFirmware(const std::string& kind) override {
+        return m_kinds.count(kind) && m_simulated->BootsWithoutFirmware(kind);
+    }
 
 private:
     std::shared_ptr<SimulatedUsbBus> m_simulated;
@@ -218,6 +221,9 @@ std::shared_ptr<UsbBus> MakeBus(const UsbSettings& settings) {
     }
     if (settings.simulateAudioBox) {
         auto device = std::make_shared<SimulatedAudioBox>();
+        // No machine without the box has its firmware file: the simulated
+        // box runs without it.
+        device->SetBootsWithoutFirmware(true);
         // A 16 KB sample block holds 1024 frames: about 23 ms at 44.1 kHz.
         device->StartClock(std::chrono::milliseconds(23), 2);
         simulated->Add(kAudioBoxDeviceKind, device);

@@ -163,6 +163,10 @@ public:
     // Device index of the kind, opened (or the handle already open); null
     // when it is absent, cannot be opened or access is refused.
     virtual std::shared_ptr<UsbDeviceHandle> Open(const std::string& kind, std::size_t index) = 0;
+    // True when the first present device of the kind runs without firmware
+    // from the host (a simulated device made so); a system device never
+    // does. Opens nothing.
+    virtual bool BootsWithoutFirmware(const std::string& /*kind*/) { return false; }
 };
 
 // A vendor and product id, as the settings give it ("vvvv:pppp", hex).

@@ -2,6 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/CSoundIn.h"
@@ -9,6 +14,9 @@
 #include "acquisition/CUSB2Thread.h"
 #include "acquisition/CUSBHardware.h"
 #include "acquisition/CUSBThread.h"
+#include "platform/File.h"
+#include "platform/usb/SimulatedAudioBox.h"
+#include "platform/usb/UsbTransport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -36,6 +44,70 @@ TEST(AcquisitionState, NoHardwareMeansSoundCard) {
     EXPECT_EQ(AcquisitionState::Device::Rendal, state.ChooseDevice());
     state.audioBoxPresent = 1;
     EXPECT_EQ(AcquisitionState::Device::AudioBox, state.ChooseDevice());
+}
+
+// Counts the blocks a sampling run has written to its file.
+class RecordedBlocks : public UsbThreadClient {
+public:
+    void OnSampleBlock(const std::uint8_t*, std::size_t, std::int64_t recorded) override {
+        std::lock_guard<std::mutex> lock(m);
+        count = recorded;
+        cv.notify_all();
+    }
+    bool WaitFor(std::int64_t n) {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return count >= n; });
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    std::int64_t count = 0;
+};
+
+// The simulated box of the settings runs without the firmware file, so a
+// machine without the box (and without the file) can record through it; a
+// system box still needs the file.
+TEST(AcquisitionState, SimulatedAudioBoxIsPresentWithoutTheFirmwareFile) {
+    const std::string missing = test::FreshTempDir() + "/ada.ldr";
+    {
+        platform::usb::UsbSettings settings;
+        settings.ids[platform::usb::kAudioBoxDeviceKind] = {0xFFF0, 0x0001};
+        platform::usb::ScopedUsbBus scope(platform::usb::MakeBus(settings));
+        AcquisitionState state;
+        CUSB2Hardware usb2;
+        CUSBHardware usb;
+        DetectHardware(state, usb2, usb, missing);
+        EXPECT_EQ(0, state.audioBoxPresent);
+    }
+
+    platform::usb::UsbSettings settings;
+    settings.simulateAudioBox = true;
+    platform::usb::ScopedUsbBus scope(platform::usb::MakeBus(settings));
+    AcquisitionState state;
+    CUSB2Hardware usb2;
+    CUSBHardware usb;
+    DetectHardware(state, usb2, usb, missing);
+    EXPECT_EQ(1, state.audioBoxPresent);
+    EXPECT_EQ(2, state.hardwareChannelCount);
+    ASSERT_EQ(AcquisitionState::Device::AudioBox, state.ChooseDevice());
+
+    // A recording through it holds the box's samples.
+    const std::string path = test::FreshTempDir() + "/rec.raw";
+    auto file = std::make_shared<platform::File>(path, platform::File::Mode::Create);
+    RecordedBlocks client;
+    CUSBThread worker;
+    worker.Start();
+    const int cookie = worker.RegisterClient(&client);
+    worker.recordingFlag.store(1);
+    ASSERT_TRUE(worker.RequestSample({file, 1, cookie}));
+    EXPECT_TRUE(client.WaitFor(2));
+    worker.recordingFlag.store(0);
+    EXPECT_TRUE(worker.StopRun());
+    worker.UnregisterClient(cookie);
+
+    std::vector<float> got(2 * kAudioBoxFrames);
+    ASSERT_EQ(got.size() * 4, file->ReadAt(0, got.data(), got.size() * 4));
+    for (std::size_t k = 0; k < got.size(); ++k)
+        ASSERT_EQ(got[k], static_cast<float>(platform::usb::SimulatedAudioBox::SampleWord(k, 1) / 8388608.0)) << k;
 }
 
 class RecordingView : public AcquisitionView {
