@@ -1,5 +1,8 @@
 #include "app/AppStartup.h"
 
+#include <cstdio>
+#include <string>
+
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/CUSB2Hardware.h"
 #include "acquisition/CUSBHardware.h"
@@ -10,6 +13,23 @@
 #include "platform/ScratchRun.h"
 
 namespace vocomet {
+
+namespace {
+
+// A settings file that cannot be written costs the user the settings of
+// this run, not the run: say so on screen and, for whoever started the
+// program from a shell or a script, on stderr.
+void ReportSettingsFileNotWritten(platform::UserPrompts& prompts, const std::string& path, std::string why) {
+    while (!why.empty() && (why.back() == '.' || why.back() == '\n'))
+        why.pop_back();
+    const std::string text = "The settings file \"" + path + "\" cannot be written" +
+                             (why.empty() ? std::string() : ": " + why) +
+                             ".\n\nVocomet goes on with the default settings for this run.";
+    std::fprintf(stderr, "Vocomet: %s\n", text.c_str());
+    prompts.Message(text);
+}
+
+}  // namespace
 
 bool RunStartup(ApplicationState& app, StartupDevices devices, platform::ProfileStore& profile,
                 platform::UserPrompts& prompts, const std::string& startFolder) {
@@ -35,8 +55,9 @@ bool RunStartup(ApplicationState& app, StartupDevices devices, platform::Profile
         app.settings.inputSource = kInputMic;
         app.settings.outputRoute = kOutputComputer;
         SetChannelSetupDefaults(app.settings.channelSetup, app.acquisition.hardwareChannelCount);
-        if (!LoadConfigurationBlock(app.ConfigurationFilePath(), app.settings))
-            return false;
+        std::string whyNotWritten;
+        if (!LoadConfigurationBlock(app.ConfigurationFilePath(), app.settings, &whyNotWritten))
+            ReportSettingsFileNotWritten(prompts, app.ConfigurationFilePath(), whyNotWritten);
         // The first channel is always recorded, whatever the file said.
         app.settings.channelSetup[0].enabled = 1;
     } catch (const std::exception&) {

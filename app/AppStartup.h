@@ -26,8 +26,10 @@ struct StartupDevices {
 // is missing or foreign). Scratch files that ended runs left in the temp
 // folder are cleared, and this run's are recorded from then on (see
 // platform/ScratchRun.h; platform::EndScratchRun clears them at exit).
-// False when start-up cannot go on; the user has been told where there is
-// something to say.
+// A settings file that cannot be written is told (a message and a line on
+// stderr, naming the file and why) and the run goes on with the default
+// settings. False when start-up cannot go on; the user has been told where
+// there is something to say.
 bool RunStartup(ApplicationState& app, StartupDevices devices, platform::ProfileStore& profile,
                 platform::UserPrompts& prompts, const std::string& startFolder);
 

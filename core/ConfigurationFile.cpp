@@ -4,18 +4,27 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/DocumentSettings.h"
+#include "platform/FailureText.h"
+#include "platform/File.h"
 
 namespace vocomet {
 
 namespace {
 
-bool TryWrite(const ConfigurationBlock& block, const std::string& path) {
+// False when the write failed; why (when given) then says why, in the
+// system's own words when it gave some.
+bool TryWrite(const ConfigurationBlock& block, const std::string& path, std::string* why = nullptr) {
     try {
         block.Write(path);
         return true;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const platform::FileException& e) {
+        if (why)
+            *why = e.GetReason().empty() ? e.what() : e.GetReason();
+    } catch (const std::exception& e) {
+        if (why)
+            *why = platform::FailureReason(e);
     }
+    return false;
 }
 
 }  // namespace
@@ -31,11 +40,13 @@ bool PatchConfigurationFile(const std::string& path, const std::function<void(Co
     return TryWrite(block, path);
 }
 
-bool LoadConfigurationBlock(const std::string& path, ApplicationSettings& app) {
+bool LoadConfigurationBlock(const std::string& path, ApplicationSettings& app, std::string* whyNotWritten) {
     ConfigurationBlock block;
     block.TryRead(path);
-    if (!block.HasSignature())
-        return WriteDefaultConfigurationBlock(path, block, app);
+    if (!block.HasSignature()) {
+        FillStartupDefaults(block, app);
+        return TryWrite(block, path, whyNotWritten);
+    }
     ReadStartupApplicationPart(block, app);
     return true;
 }

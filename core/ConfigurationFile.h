@@ -30,8 +30,10 @@ bool PatchConfigurationFile(const std::string& path, const std::function<void(Co
 // signature, takes the application part (ReadStartupApplicationPart).
 // Otherwise (missing, unreadable, foreign) writes the start-up defaults over
 // it, keeping the settings in memory as they are. Returns false only when
-// that write failed (start-up then ends). Nothing is reported to the user.
-bool LoadConfigurationBlock(const std::string& path, ApplicationSettings& app);
+// that write failed, with why in whyNotWritten when given (the system's
+// words, such as "Is a directory"). Nothing is reported to the user here.
+bool LoadConfigurationBlock(const std::string& path, ApplicationSettings& app,
+                            std::string* whyNotWritten = nullptr);
 
 // Puts the start-up defaults into block, over whatever it holds: signature,
 // play-grid value, routing texts, record/play value, connector texts and

@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::int64_t kMinimumFileBytes = 101;
 constexpr char kMagic[] = "NIST_1A";
+// The magic, a byte, the header length as seven characters, a byte.
+constexpr std::int64_t kPreambleBytes = 16;
 constexpr long long kMaxHeaderBytes = 5120;
 // Recordings longer than this (seconds) stay on disk.
 constexpr double kLongFileSeconds = kScratchFileSeconds;
@@ -62,7 +64,7 @@ std::string_view Trim(std::string_view s) {
 // the end of the header; a last line without its line feed counts too.
 std::vector<std::string_view> HeaderLines(std::string_view header) {
     std::vector<std::string_view> lines;
-    std::size_t at = 16;
+    auto at = static_cast<std::size_t>(kPreambleBytes);
     while (at < header.size()) {
         std::size_t end = header.find('\n', at);
         if (end == std::string_view::npos)
@@ -76,18 +78,51 @@ std::vector<std::string_view> HeaderLines(std::string_view header) {
     return lines;
 }
 
+// Whether the header length field starts with a number (blanks, a sign,
+// then a digit), as opposed to text where the length should be.
+bool HoldsNumber(std::string_view field) {
+    std::size_t at = field.find_first_not_of(" \t");
+    if (at != std::string_view::npos && (field[at] == '-' || field[at] == '+'))
+        ++at;
+    return at < field.size() && field[at] >= '0' && field[at] <= '9';
+}
+
 // The file's layout. False when it is no SPHERE file (refusal empty) or one
-// the document cannot load (refusal says why).
+// the document cannot load (refusal says why). A file that begins with the
+// magic is SPHERE, however damaged the rest: offering it as generic data
+// would read its header text as samples.
 bool DescribeSphere(const platform::File& file, SphereLayout& s, std::string& refusal) {
     const std::int64_t length = file.GetLength();
-    if (length < kMinimumFileBytes)
+    char head[kPreambleBytes] = {};
+    const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, kPreambleBytes));
+    const std::size_t got = file.ReadAt(0, head, wanted);
+    if (got < sizeof kMagic - 1 || std::memcmp(head, kMagic, sizeof kMagic - 1) != 0)
         return false;
-    char head[16];
-    if (file.ReadAt(0, head, sizeof head) != sizeof head || std::memcmp(head, kMagic, 7) != 0)
+    if (length < kMinimumFileBytes) {
+        refusal = "This NIST SPHERE file is cut short: its " + std::to_string(length) +
+                  " bytes cannot hold a header and samples.";
         return false;
-    const long long headerBytes = platform::LeadingInt(std::string_view(head + 8, 7));
-    if (headerBytes < 1 || headerBytes > kMaxHeaderBytes)
+    }
+    if (got != kPreambleBytes) {
+        refusal = kIncorrectDataMessage;
         return false;
+    }
+    const std::string_view lengthField(head + 8, 7);
+    if (!HoldsNumber(lengthField)) {
+        refusal = "This NIST SPHERE file's header length is not a number.";
+        return false;
+    }
+    const long long headerBytes = platform::LeadingInt(lengthField);
+    if (headerBytes < kPreambleBytes) {
+        refusal = "This NIST SPHERE file's header length is " + std::to_string(headerBytes) +
+                  "; a header holds at least its first " + std::to_string(kPreambleBytes) + " bytes.";
+        return false;
+    }
+    if (headerBytes > kMaxHeaderBytes) {
+        refusal = "This NIST SPHERE file's header is " + std::to_string(headerBytes) +
+                  " bytes long; Vocomet reads headers of up to " + std::to_string(kMaxHeaderBytes) + " bytes.";
+        return false;
+    }
     if (headerBytes > length) {
         refusal = "This NIST SPHERE file is shorter than its header.";
         return false;

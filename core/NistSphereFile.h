@@ -16,9 +16,11 @@ namespace vocomet {
 class COrielDoc;
 
 // The document's NIST SPHERE reader (see DocumentFormats.h for the
-// results). kReaderNotMine for a file without the "NIST_1A" magic and a
-// header length of 1 to 5120; a SPHERE file the document cannot load (no
-// or too many channels, a rate outside the loadable rates, another coding
+// results). kReaderNotMine, saying nothing, for a file that does not begin
+// with the "NIST_1A" magic. A file that does is SPHERE: one the document
+// cannot load (too short for a header and samples, a header length that is
+// no number, under 16 or over 5120 bytes or beyond the file, no or too many
+// channels, a rate outside the loadable rates, another coding
 // or sample size, 16-bit samples without their byte order, not one whole
 // frame after the header) is refused with its reason. A file whose samples
 // end before the header's sample count gives the whole frames it holds.

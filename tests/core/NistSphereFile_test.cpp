@@ -161,10 +161,6 @@ TEST_F(NistSphereFileTest, HeaderChecks) {
          kReaderLoaded, 100, nullptr},
         {"magic differs in its last byte", Header(Lines16("01", 100)).replace(6, 1, "B") + data, kReaderNotMine, 0,
          nullptr},
-        {"header length 0", Header(Lines16("01", 100)).replace(8, 7, "      0") + data, kReaderNotMine, 0, nullptr},
-        {"header length 5121", Header(Lines16("01", 100)).replace(8, 7, "   5121") + data + std::string(5000, '\0'),
-         kReaderNotMine, 0, nullptr},
-        {"100 bytes", Header(Lines16("01", 100)).substr(0, 100), kReaderNotMine, 0, nullptr},
         {"header beyond the file", Header(Lines16("01", 100), 4096).substr(0, 2000), kReaderNotMine, 0,
          "shorter than its header"},
         {"no channel count", Header({"sample_rate -i 8000", "sample_count -i 100", "sample_n_bytes -i 2",
@@ -242,6 +238,44 @@ TEST_F(NistSphereFileTest, HeaderChecks) {
         }
     }
     EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A file that begins with the magic is SPHERE however damaged its header:
+// File > Open says why it cannot load it and never offers its header text
+// to the generic-file readers as samples.
+TEST_F(NistSphereFileTest, DamagedHeadersAreRefusedWithTheirReason) {
+    const std::string good = Header(Lines16("01", 100)) + Samples16(100, false);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"only the magic", "NIST_1A", "This NIST SPHERE file is cut short: its 7 bytes cannot hold a header and samples."},
+        {"96 bytes", good.substr(0, 96),
+         "This NIST SPHERE file is cut short: its 96 bytes cannot hold a header and samples."},
+        {"100 bytes", good.substr(0, 100),
+         "This NIST SPHERE file is cut short: its 100 bytes cannot hold a header and samples."},
+        {"header length 0", std::string(good).replace(8, 7, "      0"),
+         "This NIST SPHERE file's header length is 0; a header holds at least its first 16 bytes."},
+        {"negative header length", std::string(good).replace(8, 7, "  -1024"),
+         "This NIST SPHERE file's header length is -1024; a header holds at least its first 16 bytes."},
+        {"header length inside the first line", std::string(good).replace(8, 7, "     15"),
+         "This NIST SPHERE file's header length is 15; a header holds at least its first 16 bytes."},
+        {"header length not a number", std::string(good).replace(8, 7, "sample_"),
+         "This NIST SPHERE file's header length is not a number."},
+        {"header length blank", std::string(good).replace(8, 7, "       "),
+         "This NIST SPHERE file's header length is not a number."},
+        {"header length 5121", std::string(good).replace(8, 7, "   5121") + std::string(5000, '\0'),
+         "This NIST SPHERE file's header is 5121 bytes long; Vocomet reads headers of up to 5120 bytes."},
+        {"no end_head and nothing but blanks", Header({}, 1024, false) + Samples16(100, false),
+         "This NIST SPHERE file declares 0 channels; files of 1 to 20 channels can be opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathIn("damaged.sph");
+        test::WriteAll(path, c.bytes);
+        ExpectOpenRefused(path, c.reason);
+    }
 }
 
 TEST_F(NistSphereFileTest, AFileCutShortOpensWithTheFramesItHoldsAsSoxReadsThem) {

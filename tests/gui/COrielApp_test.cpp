@@ -100,6 +100,35 @@ TEST(Application, StartsWithAnEmptyDocumentAndTheSettingsInItsTempFolder) {
     EXPECT_EQ(f.app->ExitInstance(), 0);
 }
 
+TEST(Application, ASettingsFileThatCannotBeWrittenIsToldAndTheRunGoesOnWithDefaults) {
+    AppFixture f;
+    // A folder where the settings file should be: the start-up defaults
+    // cannot be written over it (whoever runs the test, root included).
+    const std::string settings = f.start + "/tmp/VocometConf.cfg";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(settings)));
+    testing::internal::CaptureStderr();
+    const bool started = f.app->InitInstance({});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+
+    ASSERT_EQ(f.prompts.messages.size(), 1u);
+    const std::string& shown = f.prompts.messages[0].text;
+    EXPECT_EQ(shown, "The settings file \"" + settings +
+                         "\" cannot be written: Is a directory.\n\n"
+                         "Vocomet goes on with the default settings for this run.");
+    EXPECT_NE(err.find(shown), std::string::npos) << err;
+
+    // The run goes on: a main frame with its empty document, on the
+    // start-up defaults.
+    EXPECT_EQ(f.Frames().size(), 1u);
+    EXPECT_EQ(f.app->State().settings.outputRoute, kOutputComputer);
+    EXPECT_EQ(f.app->State().settings.channelSetup[0].enabled, 1);
+    EXPECT_EQ(f.app->State().settings.channelSetup[16].sampleRate, 11025);
+    EXPECT_EQ(f.Frames()[0]->GetDocument().settings.fftLpc.values, DocumentSettings::Reset().fftLpc.values);
+    EXPECT_EQ(f.app->ExitInstance(), 0);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(settings)).isDir());
+}
+
 TEST(Application, OpensTheFileNamedOnTheCommandLineAndDroppedFiles) {
     AppFixture f;
     const std::string first = f.WriteRecording("first.vcm");
