@@ -160,4 +160,38 @@ std::array<BarkPoint, kEllipsePoints> EllipseOutline(const GroupStatistics& s, c
     return points;
 }
 
+FormantChartData ComputeFormantChartData(std::span<const FormantChartRow> rows, int plotType) {
+    FormantChartData data;
+    data.plotType = plotType;
+    std::vector<std::string> labels;
+    labels.reserve(rows.size());
+    data.points.reserve(rows.size());
+    for (const FormantChartRow& row : rows) {
+        const std::optional<int> x = HorizontalHz(row.f1, row.f2, row.f3, plotType);
+        labels.push_back(row.label);
+        data.points.push_back(x ? std::optional<BarkPoint>(BarkPoint{BarkOfHz(*x), BarkOfHz(row.f1)}) : std::nullopt);
+    }
+    std::vector<double> f1Bark;
+    std::vector<double> xBark;
+    for (const FormantGroup& group : GroupRowsByLabel(labels)) {
+        if (group.count < 3)
+            continue;
+        f1Bark.clear();
+        xBark.clear();
+        for (int r = group.first; r < group.first + group.count; ++r)
+            if (const auto& p = data.points[static_cast<std::size_t>(r)]) {
+                f1Bark.push_back(p->f1);
+                xBark.push_back(p->x);
+            }
+        if (f1Bark.empty())
+            continue;
+        const GroupStatistics stats = ComputeGroupStatistics(f1Bark, xBark);
+        FormantGroupShape shape{group.first, {stats.meanX, stats.meanF1}, std::nullopt};
+        if (const std::optional<GroupEllipse> ellipse = EllipseOf(stats))
+            shape.outline = EllipseOutline(stats, *ellipse);
+        data.groups.push_back(shape);
+    }
+    return data;
+}
+
 }  // namespace vocomet

@@ -105,4 +105,33 @@ struct BarkPoint {
 };
 std::array<BarkPoint, kEllipsePoints> EllipseOutline(const GroupStatistics& stats, const GroupEllipse& ellipse);
 
+// One row of the table as the chart takes it.
+struct FormantChartRow {
+    int f1 = 0;
+    int f2 = 0;
+    int f3 = 0;
+    std::string label;
+};
+
+// A group of three rows or more: its mean and, unless a variance is 0, its
+// outline.
+struct FormantGroupShape {
+    int firstRow = 0;
+    BarkPoint mean;
+    std::optional<std::array<BarkPoint, kEllipsePoints>> outline;
+};
+
+// What the chart shows of a table for one plot type, in Bark: every row's
+// point (none where the row has no horizontal value, such as F2' with
+// F3 == F1) and every group's mean and outline. A row without a point
+// still counts towards the three rows a group needs but stays out of its
+// statistics. Computed once per change of the table or the plot type; the
+// drawing only maps it to pixels.
+struct FormantChartData {
+    int plotType = kPlotF2;
+    std::vector<std::optional<BarkPoint>> points;
+    std::vector<FormantGroupShape> groups;
+};
+FormantChartData ComputeFormantChartData(std::span<const FormantChartRow> rows, int plotType);
+
 }  // namespace vocomet

@@ -157,5 +157,35 @@ TEST(FormantChart, IdenticalValuesGiveNoEllipse) {
     EXPECT_FALSE(EllipseOf(s));
 }
 
+// The table as the chart takes it: only runs of three equal labels or more
+// get a mean, a row without a horizontal value counts towards the run but
+// not towards the mean, and a group whose F1 does not vary has no outline.
+TEST(FormantChart, TableDataGroupsRunsAndLeavesOutRowsWithoutAValue) {
+    const std::vector<FormantChartRow> rows = {
+        {300, 2200, 3000, "a"}, {320, 2300, 3000, "a"},                            // a run of 2: no group
+        {700, 1200, 2500, "b"},                                                   // a run of 1
+        {500, 1500, 2500, "a"}, {600, 1400, 600, "a"}, {550, 1700, 2600, "a"},    // F2' of row 4: none
+        {400, 900, 2400, "o"},  {400, 1000, 2400, "o"}, {400, 1100, 2400, "o"},  // F1 constant
+    };
+    const FormantChartData f2 = ComputeFormantChartData(rows, kPlotF2);
+    ASSERT_EQ(f2.points.size(), rows.size());
+    ASSERT_EQ(f2.groups.size(), 2u);
+    EXPECT_EQ(f2.groups[0].firstRow, 3);
+    EXPECT_NEAR(f2.groups[0].mean.f1, (BarkOfHz(500) + BarkOfHz(600) + BarkOfHz(550)) / 3, 1e-12);
+    EXPECT_NEAR(f2.groups[0].mean.x, (BarkOfHz(1500) + BarkOfHz(1400) + BarkOfHz(1700)) / 3, 1e-12);
+    EXPECT_TRUE(f2.groups[0].outline);
+    EXPECT_EQ(f2.groups[1].firstRow, 6);
+    EXPECT_DOUBLE_EQ(f2.groups[1].mean.f1, BarkOfHz(400));
+    EXPECT_FALSE(f2.groups[1].outline);
+
+    const FormantChartData prime = ComputeFormantChartData(rows, kPlotF2Prime);
+    EXPECT_FALSE(prime.points[4]);
+    ASSERT_TRUE(prime.points[3]);
+    EXPECT_DOUBLE_EQ(prime.points[3]->x, BarkOfHz(1750));
+    ASSERT_EQ(prime.groups.size(), 2u);
+    EXPECT_EQ(prime.groups[0].firstRow, 3);
+    EXPECT_NEAR(prime.groups[0].mean.f1, (BarkOfHz(500) + BarkOfHz(550)) / 2, 1e-12);
+}
+
 }  // namespace
 }  // namespace vocomet

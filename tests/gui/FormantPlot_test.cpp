@@ -274,6 +274,41 @@ TEST_F(FormantPlot, ChartOfThreeVowelsWithEllipses) {
 }
 
 
+// The chart follows every change of the table, through the view or
+// straight in the grid, and of the plot type.
+TEST_F(FormantPlot, ChartFollowsTableAndPlotTypeChanges) {
+    ASSERT_TRUE(view->ReadPlotFormantFile(dir + "/vowels.txt"));
+    const QRect rect(0, 0, 1300, 900);
+    const auto token = [&](int row) {
+        for (const auto& t : view->LayOutChart(nullptr, rect, 1, view->GetPlotType(), 1).tokens)
+            if (t.row == row)
+                return t.circle.topLeft();
+        return QPoint(-1, -1);
+    };
+    const auto means = [&] {
+        std::vector<QPoint> out;
+        for (const auto& g : view->LayOutChart(nullptr, rect, 1, view->GetPlotType(), 1).groups)
+            out.push_back(g.mean.center());
+        return out;
+    };
+    const QPoint before = token(0);
+    const std::vector<QPoint> meansBefore = means();
+    view->Grid().SetCellByUser(0, kColF1, "450");
+    EXPECT_GT(token(0).y(), before.y());
+    EXPECT_NE(means(), meansBefore);
+
+    view->SetCellText(1, kColSymbol, "x", 1);  // the first group is now of 3 rows
+    EXPECT_EQ(means().size(), 3u);
+    view->Grid().SetRowSelected(2, true);
+    view->OnDeleteRow();  // ... and now of 2: no mean
+    EXPECT_EQ(means().size(), 2u);
+
+    const QPoint f2 = token(3);
+    view->SetPlotType(kPlotF3);
+    EXPECT_LT(token(3).x(), f2.x());
+}
+
+
 // At the size the window opens with from the spectrogram (500 x 400), and
 // on paper, the chart's scales fit its area: every token, mean and ellipse
 // lies inside it (not under the controls), the texts stay apart and no

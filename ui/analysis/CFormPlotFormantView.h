@@ -184,6 +184,11 @@ private:
     void StoreSettings();
     void SetTitle(const std::string& title);
     void SelectRangeEntry(int which);
+    // The table's points, group means and outlines for a plot type, and
+    // the copy kept for the view's own plot type, renewed whenever the
+    // table, the loaded state or the plot type changes.
+    FormantChartData ComputeChartData(int plotType) const;
+    void RecomputeChart();
 
     COrielDoc& m_doc;
     platform::UserPrompts& m_prompts;
@@ -209,6 +214,7 @@ private:
     bool m_updating = false;
     platform::LogFontA m_plotFont;
     platform::ColorRef m_fontColour = 0;
+    FormantChartData m_chart;
 };
 
 }  // namespace vocomet
