@@ -63,15 +63,18 @@ FormantChartGeometry MakeFormantChartGeometry(int left, int top, int right, int 
 FormantChartGeometry FitFormantChartGeometry(int left, int top, int right, int bottom, int d, int e, double xFarBark,
                                              double f1FarBark, int leftMargin, int bottomMargin) {
     FormantChartGeometry g = MakeFormantChartGeometry(left, top, right, bottom, d, e);
-    // Pixels per Bark that bring the far value to the limit, from the axis
-    // where 400 Hz (horizontal) and 200 Hz (F1) stand.
-    const auto fit = [](int natural, double span, double room) {
+    // The share of the natural scale that brings the far value to the
+    // limit, from the axis where 400 Hz (horizontal) and 200 Hz (F1) stand.
+    const auto share = [](double natural, double span, double room) {
         if (!(span > 0.0) || !std::isfinite(span))
-            return natural;
-        return std::clamp(Truncate(room / span), 1, natural);
+            return 1.0;
+        return (room - 1.0) / (natural * span);  // a pixel spare for truncation
     };
-    g.kx = fit(g.kx, xFarBark - BarkOfHz(400), static_cast<double>(g.xR) - (left + leftMargin));
-    g.ky = fit(g.ky, f1FarBark - BarkOfHz(200), static_cast<double>(bottom - bottomMargin) - g.yT);
+    double factor = std::min({1.0, share(g.kx, xFarBark - BarkOfHz(400), static_cast<double>(g.xR) - (left + leftMargin)),
+                              share(g.ky, f1FarBark - BarkOfHz(200), static_cast<double>(bottom - bottomMargin) - g.yT)});
+    factor = std::max(factor, 1.0 / g.kx);
+    g.kx *= factor;
+    g.ky *= factor;
     g.y0 = Truncate(g.yT - g.ky * BarkOfHz(200));
     g.x0 = Truncate(g.xR + g.kx * BarkOfHz(400));
     return g;

@@ -38,8 +38,8 @@ std::optional<int> HorizontalHz(int f1, int f2, int f3, int plotType);
 struct FormantChartGeometry {
     int xR = 0;      // the F1 axis (right)
     int yT = 0;      // the horizontal axis (top)
-    int ky = 0;      // pixels per Bark downwards
-    int kx = 0;      // pixels per Bark to the left
+    double ky = 0.0;  // pixels per Bark downwards
+    double kx = 0.0;  // pixels per Bark to the left
     int y0 = 0;
     int x0 = 0;
 
@@ -49,11 +49,12 @@ struct FormantChartGeometry {
     int XOfHz(int hz) const { return XOfBark(BarkOfHz(hz)); }
 };
 FormantChartGeometry MakeFormantChartGeometry(int left, int top, int right, int bottom, int d, int e);
-// The same chart with its scales shrunk (never grown) so that what reaches
-// furthest from the axes fits the rectangle: the horizontal value xFarBark
-// ends at least leftMargin right of left and the F1 value f1FarBark at least
-// bottomMargin above bottom. The axes keep their places; a scale is at
-// least one pixel per Bark.
+// The same chart shrunk (never grown) so that what reaches furthest from
+// the axes fits the rectangle: the horizontal value xFarBark ends at least
+// leftMargin right of left and the F1 value f1FarBark at least bottomMargin
+// above bottom. Both scales shrink by one factor, so a Bark across stays
+// two thirds of a Bark down and the vowel space keeps its shape. The axes
+// keep their places; the horizontal scale is at least one pixel per Bark.
 FormantChartGeometry FitFormantChartGeometry(int left, int top, int right, int bottom, int d, int e, double xFarBark,
                                              double f1FarBark, int leftMargin, int bottomMargin);
 

@@ -567,40 +567,28 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
     static const std::vector<FormantGroupShape> kNoGroups;
     const std::vector<FormantGroupShape>& groups = m_draw[kDrawEllipse] ? data.groups : kNoGroups;
 
-    // The scales fit the rectangle: the axes up to their ranges and
-    // whatever is drawn beyond them, with room for the last labels, the
-    // token circles and the mean dots.
-    double xFar = BarkOfHz(horizontalRange / 100 * 100);
-    double f1Far = BarkOfHz(m_range[0] / 100 * 100);
-    const auto reach = [&](const BarkPoint& p) {
-        if (std::isfinite(p.x))
-            xFar = std::max(xFar, p.x);
-        if (std::isfinite(p.f1))
-            f1Far = std::max(f1Far, p.f1);
-    };
-    if (m_draw[kDrawData])
-        for (const auto& p : points)
-            if (p)
-                reach(*p);
-    for (const FormantGroupShape& g : groups) {
-        reach(g.mean);
-        if (g.outline)
-            for (const BarkPoint& p : *g.outline)
-                reach(p);
-    }
+    // The scales fit the rectangle with the axes up to the last ticks of
+    // their ranges and room for the last labels and the token circles;
+    // what lies beyond the ranges is cut off at the plot area.
+    const int xLastHz = std::max(400, horizontalRange / 100 * 100);
+    const int f1LastHz = std::max(200, m_range[0] / 100 * 100);
     const int leftMargin = std::max(small.horizontalAdvance(QString::number(horizontalRange)) / 2, 5 * d) + 2;
     const int bottomMargin = std::max(small.height() / 2, 5 * d) + 2;
     const FormantChartGeometry g =
         FitFormantChartGeometry(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(), d, e,
-                                xFar, f1Far, leftMargin, bottomMargin);
+                                BarkOfHz(xLastHz), BarkOfHz(f1LastHz), leftMargin, bottomMargin);
     out.geometry = g;
+    // From the axes to the last ticks, and a token's circle further right
+    // and down, as a circle hangs right and down from its token.
+    out.plotArea = QRect(QPoint(g.XOfHz(xLastHz), g.yT), QPoint(g.xR + 5 * d, g.YOfHz(f1LastHz) + 5 * d));
 
     // Axis texts; a tick label that would run into the one before it is
     // left out (its tick stays).
     const auto leftCentred = [](const QFontMetrics& m, int x, int y, const QString& text) {
         return QRect(x, y - m.height() / 2, m.horizontalAdvance(text), m.height());
     };
-    out.texts.push_back({leftCentred(large, g.xR + (e == 2 ? 150 : 50), g.YOfHz(500) + g.ky / 2, QStringLiteral("F1")),
+    out.texts.push_back({leftCentred(large, g.xR + (e == 2 ? 150 : 50), g.YOfHz(500) + static_cast<int>(g.ky / 2),
+                                    QStringLiteral("F1")),
                          QStringLiteral("F1"), true});
     const QString title = QString::fromLatin1(kAxisTitles[plotType], 3);
     // Centred on top + 10 d, but never above the rectangle.
@@ -645,10 +633,16 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
     }
 
     // The table in pixels.
+    // A token beyond a range, or short of the axes, is left out; the groups
+    // still count it.
+    const QRect tokenCorners(out.plotArea.topLeft(), out.plotArea.bottomRight() - QPoint(5 * d, 5 * d));
     if (m_draw[kDrawData])
         for (std::size_t r = 0; r < points.size(); ++r)
-            if (const auto& p = points[r])
-                out.tokens.push_back({QRect(g.XOfBark(p->x), g.YOfBark(p->f1), 5 * d, 5 * d), static_cast<int>(r)});
+            if (const auto& p = points[r]) {
+                const QPoint corner(g.XOfBark(p->x), g.YOfBark(p->f1));
+                if (tokenCorners.contains(corner))
+                    out.tokens.push_back({QRect(corner, QSize(5 * d, 5 * d)), static_cast<int>(r)});
+            }
     for (const FormantGroupShape& shape : groups) {
         ChartGroup group;
         group.firstRow = shape.firstRow;
@@ -680,6 +674,8 @@ void CFormPlotFormantView::DrawPlot(QPainter& dc, const QRect& rect, int d, int 
     }
 
     if (m_loaded) {
+        // Tokens, means, labels and outlines stay inside the plot area.
+        dc.setClipRect(chart.plotArea, dc.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         const auto label = [this](int row) { return QString::fromStdString(m_grid.GetCellText(row, kColSymbol)); };
         const QColor colour = ToQColor(m_fontColour);
         dc.setFont(ScaledFont(m_plotFont, d));
