@@ -63,15 +63,18 @@ FormantChartGeometry MakeFormantChartGeometry(int left, int top, int right, int 
 FormantChartGeometry FitFormantChartGeometry(int left, int top, int right, int bottom, int d, int e, double xFarBark,
                                              double f1FarBark, int leftMargin, int bottomMargin) {
     FormantChartGeometry g = MakeFormantChartGeometry(left, top, right, bottom, d, e);
-    // Pixels per Bark that bring the far value to the limit, from the axis
-    // where 400 Hz (horizontal) and 200 Hz (F1) stand.
-    const auto fit = [](int natural, double span, double room) {
+    // The share of the natural scale that brings the far value to the
+    // limit, from the axis where 400 Hz (horizontal) and 200 Hz (F1) stand.
+    const auto share = [](double natural, double span, double room) {
         if (!(span > 0.0) || !std::isfinite(span))
-            return natural;
-        return std::clamp(Truncate(room / span), 1, natural);
+            return 1.0;
+        return (room - 1.0) / (natural * span);  // a pixel spare for truncation
     };
-    g.kx = fit(g.kx, xFarBark - BarkOfHz(400), static_cast<double>(g.xR) - (left + leftMargin));
-    g.ky = fit(g.ky, f1FarBark - BarkOfHz(200), static_cast<double>(bottom - bottomMargin) - g.yT);
+    double factor = std::min({1.0, share(g.kx, xFarBark - BarkOfHz(400), static_cast<double>(g.xR) - (left + leftMargin)),
+                              share(g.ky, f1FarBark - BarkOfHz(200), static_cast<double>(bottom - bottomMargin) - g.yT)});
+    factor = std::max(factor, 1.0 / g.kx);
+    g.kx *= factor;
+    g.ky *= factor;
     g.y0 = Truncate(g.yT - g.ky * BarkOfHz(200));
     g.x0 = Truncate(g.xR + g.kx * BarkOfHz(400));
     return g;
@@ -158,6 +161,40 @@ std::array<BarkPoint, kEllipsePoints> EllipseOutline(const GroupStatistics& s, c
         points[k] = {s.meanX + rho * std::sin(w), s.meanF1 + rho * std::cos(w)};
     }
     return points;
+}
+
+FormantChartData ComputeFormantChartData(std::span<const FormantChartRow> rows, int plotType) {
+    FormantChartData data;
+    data.plotType = plotType;
+    std::vector<std::string> labels;
+    labels.reserve(rows.size());
+    data.points.reserve(rows.size());
+    for (const FormantChartRow& row : rows) {
+        const std::optional<int> x = HorizontalHz(row.f1, row.f2, row.f3, plotType);
+        labels.push_back(row.label);
+        data.points.push_back(x ? std::optional<BarkPoint>(BarkPoint{BarkOfHz(*x), BarkOfHz(row.f1)}) : std::nullopt);
+    }
+    std::vector<double> f1Bark;
+    std::vector<double> xBark;
+    for (const FormantGroup& group : GroupRowsByLabel(labels)) {
+        if (group.count < 3)
+            continue;
+        f1Bark.clear();
+        xBark.clear();
+        for (int r = group.first; r < group.first + group.count; ++r)
+            if (const auto& p = data.points[static_cast<std::size_t>(r)]) {
+                f1Bark.push_back(p->f1);
+                xBark.push_back(p->x);
+            }
+        if (f1Bark.empty())
+            continue;
+        const GroupStatistics stats = ComputeGroupStatistics(f1Bark, xBark);
+        FormantGroupShape shape{group.first, {stats.meanX, stats.meanF1}, std::nullopt};
+        if (const std::optional<GroupEllipse> ellipse = EllipseOf(stats))
+            shape.outline = EllipseOutline(stats, *ellipse);
+        data.groups.push_back(shape);
+    }
+    return data;
 }
 
 }  // namespace vocomet

@@ -38,8 +38,8 @@ std::optional<int> HorizontalHz(int f1, int f2, int f3, int plotType);
 struct FormantChartGeometry {
     int xR = 0;      // the F1 axis (right)
     int yT = 0;      // the horizontal axis (top)
-    int ky = 0;      // pixels per Bark downwards
-    int kx = 0;      // pixels per Bark to the left
+    double ky = 0.0;  // pixels per Bark downwards
+    double kx = 0.0;  // pixels per Bark to the left
     int y0 = 0;
     int x0 = 0;
 
@@ -49,11 +49,12 @@ struct FormantChartGeometry {
     int XOfHz(int hz) const { return XOfBark(BarkOfHz(hz)); }
 };
 FormantChartGeometry MakeFormantChartGeometry(int left, int top, int right, int bottom, int d, int e);
-// The same chart with its scales shrunk (never grown) so that what reaches
-// furthest from the axes fits the rectangle: the horizontal value xFarBark
-// ends at least leftMargin right of left and the F1 value f1FarBark at least
-// bottomMargin above bottom. The axes keep their places; a scale is at
-// least one pixel per Bark.
+// The same chart shrunk (never grown) so that what reaches furthest from
+// the axes fits the rectangle: the horizontal value xFarBark ends at least
+// leftMargin right of left and the F1 value f1FarBark at least bottomMargin
+// above bottom. Both scales shrink by one factor, so a Bark across stays
+// two thirds of a Bark down and the vowel space keeps its shape. The axes
+// keep their places; the horizontal scale is at least one pixel per Bark.
 FormantChartGeometry FitFormantChartGeometry(int left, int top, int right, int bottom, int d, int e, double xFarBark,
                                              double f1FarBark, int leftMargin, int bottomMargin);
 
@@ -104,5 +105,34 @@ struct BarkPoint {
     double f1 = 0.0;
 };
 std::array<BarkPoint, kEllipsePoints> EllipseOutline(const GroupStatistics& stats, const GroupEllipse& ellipse);
+
+// One row of the table as the chart takes it.
+struct FormantChartRow {
+    int f1 = 0;
+    int f2 = 0;
+    int f3 = 0;
+    std::string label;
+};
+
+// A group of three rows or more: its mean and, unless a variance is 0, its
+// outline.
+struct FormantGroupShape {
+    int firstRow = 0;
+    BarkPoint mean;
+    std::optional<std::array<BarkPoint, kEllipsePoints>> outline;
+};
+
+// What the chart shows of a table for one plot type, in Bark: every row's
+// point (none where the row has no horizontal value, such as F2' with
+// F3 == F1) and every group's mean and outline. A row without a point
+// still counts towards the three rows a group needs but stays out of its
+// statistics. Computed once per change of the table or the plot type; the
+// drawing only maps it to pixels.
+struct FormantChartData {
+    int plotType = kPlotF2;
+    std::vector<std::optional<BarkPoint>> points;
+    std::vector<FormantGroupShape> groups;
+};
+FormantChartData ComputeFormantChartData(std::span<const FormantChartRow> rows, int plotType);
 
 }  // namespace vocomet

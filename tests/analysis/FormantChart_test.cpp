@@ -53,9 +53,10 @@ TEST(FormantChart, GeometryPutsTheAxesWhereTheTicksStart) {
     EXPECT_EQ(HorizontalTicks(550), (std::vector<int>{400, 500}));
 }
 
-// The fitted chart keeps the axes where they are and only shrinks a scale
-// when the far end would not fit: a large rectangle keeps the natural
-// scales, a small one brings the far values inside their margins.
+// The fitted chart keeps the axes where they are and only shrinks when the
+// far end would not fit: a large rectangle keeps the natural scales, a
+// small one brings the far values inside their margins. Both scales shrink
+// together, so a Bark across stays 32:48 of a Bark down.
 TEST(FormantChart, FittedScalesBringTheFarValuesInside) {
     struct Case {
         int right, bottom, d, e;
@@ -65,6 +66,7 @@ TEST(FormantChart, FittedScalesBringTheFarValuesInside) {
         {1300, 860, 1, 1, 3000, 1600, true},  // room enough: the scales of the chart
         {230, 370, 1, 1, 3000, 2000, false},  // the window's chart area at its default size
         {230, 370, 1, 1, 10000, 10000, false},
+        {800, 300, 1, 1, 3000, 2000, false},      // short and wide: the height decides
         {8400, 10800, 10, 2, 3000, 2000, false},  // a 7 x 9 inch page at 1200 dpi
     };
     for (const Case& c : cases) {
@@ -79,23 +81,22 @@ TEST(FormantChart, FittedScalesBringTheFarValuesInside) {
         EXPECT_LE(std::abs(g.YOfHz(200) - g.yT), 1);
         EXPECT_GE(g.XOfHz(c.xFarHz), leftMargin);
         EXPECT_LE(g.YOfHz(c.f1FarHz), c.bottom - bottomMargin);
+        EXPECT_NEAR(g.kx / g.ky, 32.0 / 48.0, 1e-12);
         EXPECT_LE(g.kx, natural.kx);
-        EXPECT_LE(g.ky, natural.ky);
         if (c.natural) {
             EXPECT_EQ(g.kx, natural.kx);
             EXPECT_EQ(g.ky, natural.ky);
         } else {
-            // Shrunk no more than needed: one pixel per Bark more would not fit.
-            EXPECT_TRUE(g.kx < natural.kx || g.ky < natural.ky);
-            if (g.kx < natural.kx) {
-                EXPECT_LT(g.xR - (g.kx + 1) * (BarkOfHz(c.xFarHz) - BarkOfHz(400)), leftMargin);
-            }
+            // Shrunk no more than needed: one of the far values is at its limit.
+            EXPECT_LT(g.kx, natural.kx);
+            EXPECT_TRUE(g.XOfHz(c.xFarHz) - leftMargin <= 2 || c.bottom - bottomMargin - g.YOfHz(c.f1FarHz) <= 2)
+                << g.XOfHz(c.xFarHz) << " " << g.YOfHz(c.f1FarHz);
         }
     }
-    // No room at all: still one pixel per Bark, never zero or negative.
+    // No room at all: still one pixel per Bark across, never zero or negative.
     const FormantChartGeometry tiny = FitFormantChartGeometry(0, 0, 50, 40, 1, 1, BarkOfHz(3000), BarkOfHz(2000), 15, 10);
-    EXPECT_EQ(tiny.kx, 1);
-    EXPECT_EQ(tiny.ky, 1);
+    EXPECT_EQ(tiny.kx, 1.0);
+    EXPECT_EQ(tiny.ky, 1.5);
 }
 
 TEST(FormantChart, GroupsAreRunsOfEqualLabels) {
@@ -155,6 +156,36 @@ TEST(FormantChart, IdenticalValuesGiveNoEllipse) {
     EXPECT_EQ(s.varF1, 0.0);
     EXPECT_DOUBLE_EQ(s.meanF1, v);
     EXPECT_FALSE(EllipseOf(s));
+}
+
+// The table as the chart takes it: only runs of three equal labels or more
+// get a mean, a row without a horizontal value counts towards the run but
+// not towards the mean, and a group whose F1 does not vary has no outline.
+TEST(FormantChart, TableDataGroupsRunsAndLeavesOutRowsWithoutAValue) {
+    const std::vector<FormantChartRow> rows = {
+        {300, 2200, 3000, "a"}, {320, 2300, 3000, "a"},                            // a run of 2: no group
+        {700, 1200, 2500, "b"},                                                   // a run of 1
+        {500, 1500, 2500, "a"}, {600, 1400, 600, "a"}, {550, 1700, 2600, "a"},    // F2' of row 4: none
+        {400, 900, 2400, "o"},  {400, 1000, 2400, "o"}, {400, 1100, 2400, "o"},  // F1 constant
+    };
+    const FormantChartData f2 = ComputeFormantChartData(rows, kPlotF2);
+    ASSERT_EQ(f2.points.size(), rows.size());
+    ASSERT_EQ(f2.groups.size(), 2u);
+    EXPECT_EQ(f2.groups[0].firstRow, 3);
+    EXPECT_NEAR(f2.groups[0].mean.f1, (BarkOfHz(500) + BarkOfHz(600) + BarkOfHz(550)) / 3, 1e-12);
+    EXPECT_NEAR(f2.groups[0].mean.x, (BarkOfHz(1500) + BarkOfHz(1400) + BarkOfHz(1700)) / 3, 1e-12);
+    EXPECT_TRUE(f2.groups[0].outline);
+    EXPECT_EQ(f2.groups[1].firstRow, 6);
+    EXPECT_DOUBLE_EQ(f2.groups[1].mean.f1, BarkOfHz(400));
+    EXPECT_FALSE(f2.groups[1].outline);
+
+    const FormantChartData prime = ComputeFormantChartData(rows, kPlotF2Prime);
+    EXPECT_FALSE(prime.points[4]);
+    ASSERT_TRUE(prime.points[3]);
+    EXPECT_DOUBLE_EQ(prime.points[3]->x, BarkOfHz(1750));
+    ASSERT_EQ(prime.groups.size(), 2u);
+    EXPECT_EQ(prime.groups[0].firstRow, 3);
+    EXPECT_NEAR(prime.groups[0].mean.f1, (BarkOfHz(500) + BarkOfHz(550)) / 2, 1e-12);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPrinter>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -274,6 +276,41 @@ TEST_F(FormantPlot, ChartOfThreeVowelsWithEllipses) {
 }
 
 
+// The chart follows every change of the table, through the view or
+// straight in the grid, and of the plot type.
+TEST_F(FormantPlot, ChartFollowsTableAndPlotTypeChanges) {
+    ASSERT_TRUE(view->ReadPlotFormantFile(dir + "/vowels.txt"));
+    const QRect rect(0, 0, 1300, 900);
+    const auto token = [&](int row) {
+        for (const auto& t : view->LayOutChart(nullptr, rect, 1, view->GetPlotType(), 1).tokens)
+            if (t.row == row)
+                return t.circle.topLeft();
+        return QPoint(-1, -1);
+    };
+    const auto means = [&] {
+        std::vector<QPoint> out;
+        for (const auto& g : view->LayOutChart(nullptr, rect, 1, view->GetPlotType(), 1).groups)
+            out.push_back(g.mean.center());
+        return out;
+    };
+    const QPoint before = token(0);
+    const std::vector<QPoint> meansBefore = means();
+    view->Grid().SetCellByUser(0, kColF1, "450");
+    EXPECT_GT(token(0).y(), before.y());
+    EXPECT_NE(means(), meansBefore);
+
+    view->SetCellText(1, kColSymbol, "x", 1);  // the first group is now of 3 rows
+    EXPECT_EQ(means().size(), 3u);
+    view->Grid().SetRowSelected(2, true);
+    view->OnDeleteRow();  // ... and now of 2: no mean
+    EXPECT_EQ(means().size(), 2u);
+
+    const QPoint f2 = token(3);
+    view->SetPlotType(kPlotF3);
+    EXPECT_LT(token(3).x(), f2.x());
+}
+
+
 // At the size the window opens with from the spectrogram (500 x 400), and
 // on paper, the chart's scales fit its area: every token, mean and ellipse
 // lies inside it (not under the controls), the texts stay apart and no
@@ -341,6 +378,119 @@ TEST_F(FormantPlot, WholeChartShowsAtTheDefaultSizeAndOnPaper) {
                 EXPECT_TRUE(ink) << token.row;
             }
         }
+    }
+}
+
+// At the size the window opens with from the spectrogram (500 x 400) the
+// chart keeps the vowel space's shape: a Bark across is 32:48 of a Bark
+// down, and the chart stands beside the controls. Tokens beyond a range
+// (a spectrogram's F1 tracks go past 1600 Hz) and their group's ellipse
+// leave no ink outside the ranges' part of the chart, on screen, in the
+// bitmap or on the page, while the group's mean still counts them.
+TEST_F(FormantPlot, OneScaleForBothAxesAndNothingDrawnBeyondTheRanges) {
+    std::string text = ThreeVowels();
+    text += BuildPlotFormantText({{400, 1800, 2600, "e"}, {2500, 1600, 2700, "e"}, {500, 3600, 3900, "e"}});
+    test::WriteAll(dir + "/far.txt", text);
+    ASSERT_TRUE(view->ReadPlotFormantFile(dir + "/far.txt"));
+    ASSERT_EQ(view->GetRange(0), 1200);
+    frame->resize(500, 400);
+    frame->show();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+
+    const auto setAllFlags = [&](int on) {
+        for (int flag = 0; flag < 5; ++flag)
+            view->SetDrawFlag(flag, on);
+    };
+    // Where data may be drawn: from the axes to the last ticks, and a
+    // token's circle (5 pixels per scale unit) beyond them right and down.
+    const auto plotArea = [&](const FormantChartGeometry& g, int type, int d) {
+        const int xLast = view->GetRange(type == kPlotF3 ? 2 : 1) / 100 * 100;
+        return QRect(QPoint(g.XOfHz(xLast), g.yT), QPoint(g.xR + 5 * d, g.YOfHz(view->GetRange(0) / 100 * 100) + 5 * d));
+    };
+    // The chart with everything drawn against the axes alone: the same
+    // pixels outside the plot area, some ink inside it.
+    const auto compare = [&](const std::function<QImage()>& render, const QRect& where, const QRect& inside) {
+        setAllFlags(1);
+        const QImage full = render();
+        setAllFlags(0);
+        const QImage axes = render();
+        setAllFlags(1);
+        int strays = 0, ink = 0;
+        for (int y = where.top(); y <= where.bottom(); ++y)
+            for (int x = where.left(); x <= where.right(); ++x) {
+                const bool differs = full.pixel(x, y) != axes.pixel(x, y);
+                (inside.contains(x, y) ? ink : strays) += differs ? 1 : 0;
+            }
+        EXPECT_EQ(strays, 0);
+        EXPECT_GT(ink, 50);
+        return full;
+    };
+
+    for (int type : {kPlotF2, kPlotF2Prime, kPlotF3}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        view->SetPlotType(type);
+
+        // On screen.
+        const QRect chartArea = view->ChartArea();
+        const auto chart = view->LayOutChart(view, chartArea, 1, type, 1);
+        const FormantChartGeometry& g = chart.geometry;
+        const double across = (g.XOfHz(400) - g.XOfHz(2500)) / (BarkOfHz(2500) - BarkOfHz(400));
+        const double down = (g.YOfHz(1200) - g.YOfHz(200)) / (BarkOfHz(1200) - BarkOfHz(200));
+        EXPECT_NEAR(across / down, 32.0 / 48.0, 0.03) << across << " across, " << down << " down";
+        const QRect plot = plotArea(g, type, 1);
+        EXPECT_TRUE(chartArea.contains(plot));
+        for (const auto& t : chart.texts)
+            EXPECT_TRUE(chartArea.contains(t.box)) << t.text.toStdString();
+        for (const QWidget* child : view->findChildren<QWidget*>()) {
+            if (child->isVisible()) {
+                EXPECT_FALSE(child->geometry().intersects(plot)) << child->metaObject()->className();
+            }
+        }
+        const QImage shown = compare([&] { return view->grab().toImage(); }, chartArea, plot);
+        if (type == kPlotF2)
+            shown.save(QString::fromStdString(dir + "/far-tokens.png"));
+
+        // The group of the far tokens: its mean is theirs, drawn.
+        std::vector<double> f1, x;
+        for (int r = 15; r < 18; ++r) {
+            f1.push_back(BarkOfHz(view->GetCellInt(r, kColF1)));
+            x.push_back(BarkOfHz(*HorizontalHz(view->GetCellInt(r, kColF1), view->GetCellInt(r, kColF2),
+                                               view->GetCellInt(r, kColF3), type)));
+        }
+        const GroupStatistics s = ComputeGroupStatistics(f1, x);
+        const QPoint mean(g.XOfBark(s.meanX), g.YOfBark(s.meanF1));
+        bool found = false;
+        for (const auto& group : chart.groups)
+            if (group.firstRow == 15) {
+                found = true;
+                EXPECT_EQ(group.mean.center(), mean);
+            }
+        EXPECT_TRUE(found);
+        ASSERT_TRUE(plot.contains(mean));
+        EXPECT_EQ(shown.pixelColor(mean), QColor(Qt::black));
+
+        // The bitmap and a printed page (7 x 9 inches at 300 dpi, the
+        // printer's doubled scales).
+        QImage bitmapDevice(661, 850, QImage::Format_RGB32);
+        const QRect bitmapRect(20, 0, 641, 850);
+        const auto inBitmap = view->LayOutChart(&bitmapDevice, bitmapRect, 1, type, 1);
+        compare([&] { return view->RenderBitmap(661, 850); }, QRect(0, 0, 661, 850),
+                plotArea(inBitmap.geometry, type, 1));
+        QImage pageDevice(2400, 3000, QImage::Format_RGB32);
+        const QRect pageRect(150, 150, 2100, 2700);
+        const auto onPage = view->LayOutChart(&pageDevice, pageRect, 3, type, 2);
+        const QImage page = compare(
+            [&] {
+                QImage picture(2400, 3000, QImage::Format_RGB32);
+                picture.fill(Qt::white);
+                QPainter dc(&picture);
+                view->DrawPlot(dc, pageRect, 3, type, 2);
+                return picture;
+            },
+            QRect(0, 0, 2400, 3000), plotArea(onPage.geometry, type, 3));
+        if (type == kPlotF2)
+            page.save(QString::fromStdString(dir + "/far-tokens-page.png"));
     }
 }
 

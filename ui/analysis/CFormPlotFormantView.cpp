@@ -146,6 +146,11 @@ CFormPlotFormantView::CFormPlotFormantView(COrielDoc& doc, platform::UserPrompts
     symbol.width = 60;
     m_grid.AppendColumn(symbol);
     BuildControls();
+    m_grid.AddListener([this](const GridChange& change) {
+        if (change.kind == GridChange::Cell || change.kind == GridChange::Layout ||
+            change.kind == GridChange::UserEdit)
+            RecomputeChart();
+    });
 }
 
 CFormPlotFormantView::~CFormPlotFormantView() = default;
@@ -222,6 +227,7 @@ void CFormPlotFormantView::resizeEvent(QResizeEvent* event) {
 void CFormPlotFormantView::OnInitialUpdate() {
     const FormantPlotSettings& s = m_doc.settings.formantPlot;
     m_plotType = s.values[0] >= 0 && s.values[0] <= 2 ? s.values[0] : 0;
+    RecomputeChart();
     for (int i = 0; i < 5; ++i)
         m_draw[i] = s.values[1 + i] != 0 ? 1 : 0;
     const std::array<int, 3> defaults{1600, 3000, 3000};
@@ -272,6 +278,7 @@ void CFormPlotFormantView::SetPlotType(int type) {
     if (type < 0 || type > 2)
         return;
     m_plotType = type;
+    RecomputeChart();
     if (!m_typeButton[type]->isChecked())
         m_typeButton[type]->setChecked(true);
     StoreSettings();
@@ -454,6 +461,7 @@ bool CFormPlotFormantView::ReadPlotFormantFile(const std::string& path) {
     m_path = path;
     m_loaded = true;
     m_modified = false;
+    RecomputeChart();
     update();
     return true;
 }
@@ -469,6 +477,7 @@ bool CFormPlotFormantView::LoadFormantTable(const std::string& path) {
     SetTableRows(rows);
     m_loaded = true;
     m_modified = true;
+    RecomputeChart();
     update();
     return true;
 }
@@ -522,6 +531,19 @@ void CFormPlotFormantView::paintEvent(QPaintEvent* event) {
     DrawPlot(dc, area, 1, m_plotType < 0 ? 0 : m_plotType, 1);
 }
 
+FormantChartData CFormPlotFormantView::ComputeChartData(int plotType) const {
+    std::vector<FormantChartRow> rows;
+    if (m_loaded) {
+        rows.reserve(static_cast<std::size_t>(m_grid.GetRowCount()));
+        for (int r = 0; r < m_grid.GetRowCount(); ++r)
+            rows.push_back({m_grid.GetCellInt(r, kColF1), m_grid.GetCellInt(r, kColF2), m_grid.GetCellInt(r, kColF3),
+                            m_grid.GetCellText(r, kColSymbol)});
+    }
+    return ComputeFormantChartData(rows, plotType);
+}
+
+void CFormPlotFormantView::RecomputeChart() { m_chart = ComputeChartData(m_plotType < 0 ? 0 : m_plotType); }
+
 CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaintDevice* device, const QRect& rect,
                                                                      int d, int plotType, int e) const {
     d = std::max(1, d);
@@ -535,81 +557,38 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
     const QFontMetrics large = device ? QFontMetrics(out.largeFont, device) : QFontMetrics(out.largeFont);
     const int horizontalRange = plotType == kPlotF3 ? m_range[2] : m_range[1];
 
-    // The table in Bark: the tokens, and each group's mean and outline.
-    std::vector<std::string> labels;
-    std::vector<std::optional<BarkPoint>> points;
-    if (m_loaded) {
-        for (int r = 0; r < m_grid.GetRowCount(); ++r) {
-            const int f1 = m_grid.GetCellInt(r, kColF1);
-            const std::optional<int> x = HorizontalHz(f1, m_grid.GetCellInt(r, kColF2), m_grid.GetCellInt(r, kColF3),
-                                                      plotType);
-            labels.push_back(m_grid.GetCellText(r, kColSymbol));
-            points.push_back(x ? std::optional<BarkPoint>(BarkPoint{BarkOfHz(*x), BarkOfHz(f1)}) : std::nullopt);
-        }
-    }
-    struct GroupShape {
-        int firstRow = 0;
-        BarkPoint mean;
-        std::optional<std::array<BarkPoint, kEllipsePoints>> outline;
-    };
-    std::vector<GroupShape> groups;
-    if (m_draw[kDrawEllipse]) {
-        std::vector<double> f1Bark;
-        std::vector<double> xBark;
-        for (const FormantGroup& group : GroupRowsByLabel(labels)) {
-            if (group.count < 3)
-                continue;
-            f1Bark.clear();
-            xBark.clear();
-            for (int r = group.first; r < group.first + group.count; ++r)
-                if (const auto& p = points[static_cast<std::size_t>(r)]) {  // rows without F2' stay out
-                    f1Bark.push_back(p->f1);
-                    xBark.push_back(p->x);
-                }
-            if (f1Bark.empty())
-                continue;
-            const GroupStatistics stats = ComputeGroupStatistics(f1Bark, xBark);
-            GroupShape shape{group.first, {stats.meanX, stats.meanF1}, std::nullopt};
-            if (const std::optional<GroupEllipse> ellipse = EllipseOf(stats))
-                shape.outline = EllipseOutline(stats, *ellipse);
-            groups.push_back(shape);
-        }
-    }
+    // The table in Bark, computed when it or the plot type changed; a
+    // caller asking for another plot type than the view's gets it afresh.
+    std::optional<FormantChartData> other;
+    if (plotType != m_chart.plotType)
+        other = ComputeChartData(plotType);
+    const FormantChartData& data = other ? *other : m_chart;
+    const std::vector<std::optional<BarkPoint>>& points = data.points;
+    static const std::vector<FormantGroupShape> kNoGroups;
+    const std::vector<FormantGroupShape>& groups = m_draw[kDrawEllipse] ? data.groups : kNoGroups;
 
-    // The scales fit the rectangle: the axes up to their ranges and
-    // whatever is drawn beyond them, with room for the last labels, the
-    // token circles and the mean dots.
-    double xFar = BarkOfHz(horizontalRange / 100 * 100);
-    double f1Far = BarkOfHz(m_range[0] / 100 * 100);
-    const auto reach = [&](const BarkPoint& p) {
-        if (std::isfinite(p.x))
-            xFar = std::max(xFar, p.x);
-        if (std::isfinite(p.f1))
-            f1Far = std::max(f1Far, p.f1);
-    };
-    if (m_draw[kDrawData])
-        for (const auto& p : points)
-            if (p)
-                reach(*p);
-    for (const GroupShape& g : groups) {
-        reach(g.mean);
-        if (g.outline)
-            for (const BarkPoint& p : *g.outline)
-                reach(p);
-    }
+    // The scales fit the rectangle with the axes up to the last ticks of
+    // their ranges and room for the last labels and the token circles;
+    // what lies beyond the ranges is cut off at the plot area.
+    const int xLastHz = std::max(400, horizontalRange / 100 * 100);
+    const int f1LastHz = std::max(200, m_range[0] / 100 * 100);
     const int leftMargin = std::max(small.horizontalAdvance(QString::number(horizontalRange)) / 2, 5 * d) + 2;
     const int bottomMargin = std::max(small.height() / 2, 5 * d) + 2;
     const FormantChartGeometry g =
         FitFormantChartGeometry(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(), d, e,
-                                xFar, f1Far, leftMargin, bottomMargin);
+                                BarkOfHz(xLastHz), BarkOfHz(f1LastHz), leftMargin, bottomMargin);
     out.geometry = g;
+    // From the axes to the last ticks, and a token's circle further right
+    // and down, as a circle hangs right and down from its token.
+    out.plotArea = QRect(QPoint(g.XOfHz(xLastHz), g.yT), QPoint(g.xR + 5 * d, g.YOfHz(f1LastHz) + 5 * d));
 
     // Axis texts; a tick label that would run into the one before it is
     // left out (its tick stays).
     const auto leftCentred = [](const QFontMetrics& m, int x, int y, const QString& text) {
         return QRect(x, y - m.height() / 2, m.horizontalAdvance(text), m.height());
     };
-    out.texts.push_back({leftCentred(large, g.xR + (e == 2 ? 150 : 50), g.YOfHz(500) + g.ky / 2, QStringLiteral("F1")),
+    out.texts.push_back({leftCentred(large, g.xR + (e == 2 ? 150 : 50), g.YOfHz(500) + static_cast<int>(g.ky / 2),
+                                    QStringLiteral("F1")),
                          QStringLiteral("F1"), true});
     const QString title = QString::fromLatin1(kAxisTitles[plotType], 3);
     // Centred on top + 10 d, but never above the rectangle.
@@ -654,11 +633,17 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
     }
 
     // The table in pixels.
+    // A token beyond a range, or short of the axes, is left out; the groups
+    // still count it.
+    const QRect tokenCorners(out.plotArea.topLeft(), out.plotArea.bottomRight() - QPoint(5 * d, 5 * d));
     if (m_draw[kDrawData])
         for (std::size_t r = 0; r < points.size(); ++r)
-            if (const auto& p = points[r])
-                out.tokens.push_back({QRect(g.XOfBark(p->x), g.YOfBark(p->f1), 5 * d, 5 * d), static_cast<int>(r)});
-    for (const GroupShape& shape : groups) {
+            if (const auto& p = points[r]) {
+                const QPoint corner(g.XOfBark(p->x), g.YOfBark(p->f1));
+                if (tokenCorners.contains(corner))
+                    out.tokens.push_back({QRect(corner, QSize(5 * d, 5 * d)), static_cast<int>(r)});
+            }
+    for (const FormantGroupShape& shape : groups) {
         ChartGroup group;
         group.firstRow = shape.firstRow;
         const int mx = g.XOfBark(shape.mean.x);
@@ -689,6 +674,8 @@ void CFormPlotFormantView::DrawPlot(QPainter& dc, const QRect& rect, int d, int 
     }
 
     if (m_loaded) {
+        // Tokens, means, labels and outlines stay inside the plot area.
+        dc.setClipRect(chart.plotArea, dc.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         const auto label = [this](int row) { return QString::fromStdString(m_grid.GetCellText(row, kColSymbol)); };
         const QColor colour = ToQColor(m_fontColour);
         dc.setFont(ScaledFont(m_plotFont, d));

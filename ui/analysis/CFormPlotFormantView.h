@@ -103,10 +103,10 @@ public:
     // 2 printer, which doubles both Bark scales).
     void DrawPlot(QPainter& dc, const QRect& rect, int d, int plotType, int e) const;
     // What DrawPlot draws, laid out for the device (null: the screen): the
-    // scales fitted to rect, the tick lines (cut where a text stands), the
-    // axis texts with their boxes, the token circles and, for every group
-    // of three rows or more, its mean dot and outline (none when a
-    // variance is 0).
+    // scales fitted to rect by one factor, the tick lines (cut where a text
+    // stands), the axis texts with their boxes, the circles of the tokens
+    // within the ranges and, for every group of three rows or more, its
+    // mean dot and outline (none when a variance is 0).
     struct ChartText {
         QRect box;
         QString text;
@@ -128,6 +128,10 @@ public:
         std::vector<ChartText> texts;
         std::vector<ChartToken> tokens;
         std::vector<ChartGroup> groups;
+        // Where tokens, means and outlines may be drawn: the ranges' part
+        // of the chart, from the axes to the last ticks (and a token's
+        // circle beyond them to the right and down).
+        QRect plotArea;
     };
     ChartLayout LayOutChart(const QPaintDevice* device, const QRect& rect, int d, int plotType, int e) const;
     // The Save As bmp picture: white, the chart from x = 20 to the width.
@@ -184,6 +188,11 @@ private:
     void StoreSettings();
     void SetTitle(const std::string& title);
     void SelectRangeEntry(int which);
+    // The table's points, group means and outlines for a plot type, and
+    // the copy kept for the view's own plot type, renewed whenever the
+    // table, the loaded state or the plot type changes.
+    FormantChartData ComputeChartData(int plotType) const;
+    void RecomputeChart();
 
     COrielDoc& m_doc;
     platform::UserPrompts& m_prompts;
@@ -209,6 +218,7 @@ private:
     bool m_updating = false;
     platform::LogFontA m_plotFont;
     platform::ColorRef m_fontColour = 0;
+    FormantChartData m_chart;
 };
 
 }  // namespace vocomet
