@@ -22,6 +22,7 @@ class AudioBackend;
 
 namespace vocomet {
 
+class COrielDoc;
 class CSoundIn;
 class CSoundOut;
 class CUSBThread;
@@ -46,6 +47,12 @@ struct AcquisitionState {
     int outputGain = 1023;
     // Set while a sound-card or device recording runs; workers may read it.
     std::atomic<int> recording{0};
+    // The document whose Record started the sound-card recording that runs
+    // (UI thread; null when none). The recording is that document's alone:
+    // only its views show the banner and stop it with a press, and only it
+    // takes the recorded file.
+    const COrielDoc* recordingDocument = nullptr;
+    bool RecordsInto(const COrielDoc& doc) const { return recording.load() != 0 && recordingDocument == &doc; }
     // The device record forms open now (UI thread). The devices serve one
     // recording at a time: no Record while one is open.
     int recordFormsOpen = 0;
@@ -72,6 +79,9 @@ struct AcquisitionState {
     // Ends the current sound-card output, if any: pause, stop, destroy,
     // clear.
     void StopSoundOutput();
+    // Ends the running sound-card recording and drops it: the input object
+    // takes its file with it.
+    void DropSoundRecording();
 };
 
 struct ApplicationState {
