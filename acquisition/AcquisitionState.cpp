@@ -23,6 +23,16 @@ void AcquisitionState::StopSoundOutput() {
     soundOut.reset();
 }
 
+void AcquisitionState::DropSoundRecording() {
+    recording.store(0);
+    recordingDocument = nullptr;
+    if (!soundIn)
+        return;
+    soundIn->StopInput();
+    soundIn->Stop();
+    soundIn.reset();
+}
+
 AcquisitionState::Device AcquisitionState::ChooseDevice() const {
     if (audioBoxPresent)
         return Device::AudioBox;

@@ -32,11 +32,17 @@ std::optional<ScrollCode> WheelScrollCode(int delta) {
     return std::nullopt;
 }
 
-PressRoute RouteOfPress(bool playCursorRunning, bool recording) {
+PressRoute RouteOfPress(bool playCursorRunning, RecordingAt recording) {
     if (playCursorRunning)
         return PressRoute::StopPlayCursorAndSelect;
-    if (recording)
+    switch (recording) {
+    case RecordingAt::ThisDocument:
         return PressRoute::StopRecording;
+    case RecordingAt::OtherDocument:
+        return PressRoute::Ignore;
+    case RecordingAt::None:
+        break;
+    }
     return PressRoute::Select;
 }
 

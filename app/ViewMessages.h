@@ -44,7 +44,11 @@ enum class PressRoute {
     Select,                   // begin the selection
     StopPlayCursorAndSelect,  // stop the play cursor (and its device), then select
     StopRecording,            // stop the sound-card recording and load it; no selection
+    Ignore,                   // another document records: the press is not this view's
 };
-PressRoute RouteOfPress(bool playCursorRunning, bool recording);
+// Where a sound-card recording runs, seen from one view: it belongs to the
+// document whose Record started it.
+enum class RecordingAt { None, ThisDocument, OtherDocument };
+PressRoute RouteOfPress(bool playCursorRunning, RecordingAt recording);
 
 }  // namespace vocomet

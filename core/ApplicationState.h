@@ -22,6 +22,7 @@ class AudioBackend;
 
 namespace vocomet {
 
+class COrielDoc;
 class CSoundIn;
 class CSoundOut;
 class CUSBThread;
@@ -46,8 +47,15 @@ struct AcquisitionState {
     int outputGain = 1023;
     // Set while a sound-card or device recording runs; workers may read it.
     std::atomic<int> recording{0};
+    // The document whose Record started the sound-card recording that runs
+    // (UI thread; null when none). The recording is that document's alone:
+    // only its views show the banner and stop it with a press, and only it
+    // takes the recorded file.
+    const COrielDoc* recordingDocument = nullptr;
+    bool RecordsInto(const COrielDoc& doc) const { return recording.load() != 0 && recordingDocument == &doc; }
     // The device record forms open now (UI thread). The devices serve one
-    // recording at a time: no Record while one is open.
+    // recording at a time: no Record while one is open. Counted by the
+    // forms' RecordFormOpen members only.
     int recordFormsOpen = 0;
     // A record form is open or a recording runs: Record waits.
     bool RecordingBusy() const { return recordFormsOpen > 0 || recording.load() != 0; }
@@ -72,6 +80,25 @@ struct AcquisitionState {
     // Ends the current sound-card output, if any: pause, stop, destroy,
     // clear.
     void StopSoundOutput();
+    // Ends the running sound-card recording and drops it: the input object
+    // takes its file with it.
+    void DropSoundRecording();
+};
+
+// One record form's share of recordFormsOpen, held while it lives. A form
+// keeps it as a member made before anything that can fail, so that a
+// constructor that throws part way leaves Record free again.
+class RecordFormOpen {
+public:
+    explicit RecordFormOpen(AcquisitionState& acquisition) : m_acquisition(acquisition) {
+        ++m_acquisition.recordFormsOpen;
+    }
+    ~RecordFormOpen() { --m_acquisition.recordFormsOpen; }
+    RecordFormOpen(const RecordFormOpen&) = delete;
+    RecordFormOpen& operator=(const RecordFormOpen&) = delete;
+
+private:
+    AcquisitionState& m_acquisition;
 };
 
 struct ApplicationState {

@@ -503,10 +503,22 @@ TEST(ViewMessageRules, WheelAndPressRoutes) {
     EXPECT_EQ(WheelScrollCode(120), ScrollCode::LineForward);
     EXPECT_EQ(WheelScrollCode(-120), ScrollCode::LineBack);
     EXPECT_FALSE(WheelScrollCode(0).has_value());
-    EXPECT_EQ(RouteOfPress(false, false), PressRoute::Select);
-    EXPECT_EQ(RouteOfPress(true, false), PressRoute::StopPlayCursorAndSelect);
-    EXPECT_EQ(RouteOfPress(true, true), PressRoute::StopPlayCursorAndSelect);
-    EXPECT_EQ(RouteOfPress(false, true), PressRoute::StopRecording);
+    const struct {
+        bool playing;
+        RecordingAt recording;
+        PressRoute route;
+    } presses[] = {
+        {false, RecordingAt::None, PressRoute::Select},
+        {true, RecordingAt::None, PressRoute::StopPlayCursorAndSelect},
+        {true, RecordingAt::ThisDocument, PressRoute::StopPlayCursorAndSelect},
+        {false, RecordingAt::ThisDocument, PressRoute::StopRecording},
+        // Another document's recording is neither stopped nor selected in.
+        {false, RecordingAt::OtherDocument, PressRoute::Ignore},
+        {true, RecordingAt::OtherDocument, PressRoute::StopPlayCursorAndSelect},
+    };
+    for (const auto& p : presses)
+        EXPECT_EQ(RouteOfPress(p.playing, p.recording), p.route)
+            << p.playing << " " << static_cast<int>(p.recording);
 }
 
 TEST(ViewMessageRules, VerticalPageIsAtLeastOneInSmallWindows) {

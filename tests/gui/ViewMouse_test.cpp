@@ -302,6 +302,7 @@ TEST_F(ViewMouse, APressLeavesARunningRecordingToItsStopPath) {
     auto view = Show(doc);
     AcquisitionState& acquisition = app.acquisition;
     acquisition.soundIn = std::make_unique<CSoundIn>();
+    acquisition.recordingDocument = &doc;
     acquisition.recording.store(1);
 
     // A pane's press while recording keeps the input object.

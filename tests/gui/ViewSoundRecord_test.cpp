@@ -70,17 +70,30 @@ protected:
     }
     void TearDown() override {
         // A recording left running ends with its document.
-        prompts.answers.assign(4, platform::Answer::No);
+        prompts.answers.assign(8, platform::Answer::No);
+        if (second)
+            second->close();
         if (frame)
             frame->close();
         app.acquisition.soundIn.reset();
         app.acquisition.recording.store(0);
     }
 
+    // A second document's window beside the first (File > New).
+    COrielView* OpenSecond() {
+        second = new CChildFrame(std::make_unique<COrielDoc>(app, prompts));
+        area.addSubWindow(second);
+        second->resize(800, 450);
+        second->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(second));
+        return second->GetView();
+    }
+
     // Record, then timer 1.
-    bool Record() {
+    bool Record() { return Record(*view); }
+    bool Record(COrielView& in) {
         const std::size_t before = prompts.messages.size();
-        view->OnRecordPlayRecord();
+        in.OnRecordPlayRecord();
         return QTest::qWaitFor(
                    [&] { return app.acquisition.recording.load() != 0 || prompts.messages.size() > before; },
                                2000) &&
@@ -110,8 +123,19 @@ protected:
     std::shared_ptr<platform::FakeAudioBackend> backend;
     QMdiArea area;
     QPointer<CChildFrame> frame;
+    QPointer<CChildFrame> second;
     COrielView* view = nullptr;
 };
+
+// Dark pixels where the recording banner is written.
+int BannerInk(COrielView& v) {
+    const QImage shot = v.viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 20; y < 40; ++y)
+        for (int x = 20; x < 420; ++x)
+            n += qGray(shot.pixel(x, y)) < 100;
+    return n;
+}
 
 TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
     COrielDoc& doc = frame->GetDocument();
@@ -154,6 +178,81 @@ TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
     QTest::qWait(20);
     EXPECT_EQ(view->viewport()->findChild<QWidget*>(QStringLiteral("soundRecordMonitor")), nullptr);
     view->viewport()->grab().save(dir + QStringLiteral("/sound_recording_loaded.png"));
+}
+
+TEST_F(ViewSoundRecord, ANewDocumentOpenedWhileRecordingIsNotTheRecordings) {
+    COrielDoc& recordingDoc = frame->GetDocument();
+    ASSERT_TRUE(Record());
+    EXPECT_GT(BannerInk(*view), 50) << "the recording document shows the banner";
+    Capture(0.5, 11025);
+    COrielView* other = OpenSecond();
+    COrielDoc& otherDoc = second->GetDocument();
+    EXPECT_EQ(BannerInk(*other), 0) << "only the recording document waits for it";
+
+    // A press there neither stops the recording nor loads it anywhere.
+    Press(other->viewport(), {300, 100});
+    EXPECT_EQ(app.acquisition.recording.load(), 1);
+    ASSERT_NE(app.acquisition.soundIn, nullptr);
+    EXPECT_TRUE(app.acquisition.soundIn->IsCapturing());
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_FALSE(otherDoc.IsDataLoaded());
+    EXPECT_FALSE(otherDoc.IsModified());
+    EXPECT_FALSE(recordingDoc.IsDataLoaded());
+    EXPECT_EQ(BannerInk(*other), 0);
+
+    // The recording goes on; a press in its own view stops it there.
+    Capture(0.5, 11025);
+    Press(view->viewport(), {300, 100});
+    EXPECT_EQ(app.acquisition.recording.load(), 0);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_EQ(recordingDoc.Channel(0).sampleCount, 2 * std::floor(0.5 * 11025));
+    EXPECT_FALSE(otherDoc.IsDataLoaded());
+}
+
+TEST_F(ViewSoundRecord, ARecordingLeavesAnotherDocumentsRecordingAlone) {
+    // Document 2 holds its own recording, not saved.
+    COrielView* other = OpenSecond();
+    COrielDoc& otherDoc = second->GetDocument();
+    ASSERT_TRUE(Record(*other));
+    const std::vector<std::int16_t> kept = Capture(0.5, 11025);
+    Press(other->viewport(), {300, 100});
+    ASSERT_EQ(otherDoc.Channel(0).sampleCount, static_cast<double>(kept.size()));
+    ASSERT_TRUE(otherDoc.IsModified());
+    const QImage shown = other->viewport()->grab().toImage();
+
+    // Document 1 records. Document 2's view, laid out anew meanwhile, still
+    // shows its channels, and a press there changes nothing.
+    COrielDoc& doc = frame->GetDocument();
+    ASSERT_TRUE(Record());
+    Capture(0.3, 11025);
+    second->resize(801, 450);
+    second->resize(800, 450);
+    QApplication::processEvents();
+    EXPECT_TRUE(other->viewport()->grab().toImage() == shown) << "document 2 shows its channels as before";
+    Press(other->viewport(), {300, 100});
+    EXPECT_EQ(app.acquisition.recording.load(), 1);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_TRUE(other->viewport()->grab().toImage() == shown) << "document 2 shows its channels as before";
+    ASSERT_EQ(otherDoc.Channel(0).sampleCount, static_cast<double>(kept.size()));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(otherDoc.Channel(0).samples.data()[i], kept[i] / 32768.0f) << i;
+
+    // The press in document 1's view stops the recording into document 1.
+    Press(view->viewport(), {300, 100});
+    EXPECT_EQ(app.acquisition.recording.load(), 0);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_EQ(doc.Channel(0).sampleCount, std::floor(0.3 * 11025));
+    EXPECT_EQ(otherDoc.Channel(0).sampleCount, static_cast<double>(kept.size()));
+}
+
+TEST_F(ViewSoundRecord, ARecordingWhoseWindowGoesUnaskedIsDropped) {
+    ASSERT_TRUE(Record());
+    Capture(0.2, 11025);
+    ASSERT_EQ(TempFiles(app.tempFolder), 1);
+    delete frame;
+    EXPECT_EQ(app.acquisition.recording.load(), 0);
+    EXPECT_EQ(app.acquisition.soundIn, nullptr);
+    EXPECT_EQ(TempFiles(app.tempFolder), 0);
 }
 
 TEST_F(ViewSoundRecord, LabelsGoOnlyOnceTheSaveQuestionIsAnswered) {

@@ -55,11 +55,10 @@ QString ComboText(const QTableWidget* grid, int row, int column) {
 }  // namespace
 
 CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prompts, QWidget* parent)
-    : QWidget(parent), m_doc(doc), m_app(doc.App()), m_prompts(prompts),
+    : QWidget(parent), m_doc(doc), m_app(doc.App()), m_prompts(prompts), m_formOpen(m_app.acquisition),
       m_hardware(std::make_unique<CUSB2Hardware>()) {
     setObjectName(QStringLiteral("formRecordRendal"));
     setAutoFillBackground(true);
-    ++m_app.acquisition.recordFormsOpen;
     m_hardware->SetMessageSink([this](const std::string& t) { ShowWorkerMessage(QString::fromStdString(t)); });
 
     m_time = new CLabel(this);
@@ -131,7 +130,6 @@ CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prom
 
 CFormRecordRendal::~CFormRecordRendal() {
     StopWorker();
-    --m_app.acquisition.recordFormsOpen;
 }
 
 bool CFormRecordRendal::TwoChannelLayout() const { return m_count == 2 && !m_app.acquisition.audioBoxPresent; }

@@ -30,6 +30,7 @@
 
 #include "acquisition/CUSB2Thread.h"
 #include "acquisition/RendalControls.h"
+#include "core/ApplicationState.h"
 #include "core/ChannelSetup.h"
 
 class QButtonGroup;
@@ -136,6 +137,7 @@ private:
     COrielDoc& m_doc;
     ApplicationState& m_app;
     platform::UserPrompts& m_prompts;
+    RecordFormOpen m_formOpen;
     std::unique_ptr<CUSB2Hardware> m_hardware;
     std::unique_ptr<CUSB2Thread> m_worker;
 

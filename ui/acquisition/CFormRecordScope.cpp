@@ -71,10 +71,10 @@ private:
 
 CFormRecordScope::CFormRecordScope(COrielDoc& doc, std::shared_ptr<platform::File> recordingFile, CUSBThread* worker,
                                    QWidget* parent)
-    : QWidget(parent), m_doc(doc), m_prompts(doc.Prompts()), m_file(std::move(recordingFile)), m_worker(worker) {
+    : QWidget(parent), m_doc(doc), m_prompts(doc.Prompts()), m_formOpen(doc.App().acquisition),
+      m_file(std::move(recordingFile)), m_worker(worker) {
     setObjectName(QStringLiteral("recordScopeForm"));
     setAutoFillBackground(true);
-    ++m_doc.App().acquisition.recordFormsOpen;
     m_client = std::make_unique<Client>(*this);
     if (m_worker)
         m_cookie = m_worker->RegisterClient(m_client.get());
@@ -97,7 +97,6 @@ CFormRecordScope::~CFormRecordScope() {
         if (!path.empty())
             std::filesystem::remove(path, ignored);
     }
-    --m_doc.App().acquisition.recordFormsOpen;
 }
 
 int& CFormRecordScope::Setting(int index) { return m_doc.App().settings.recordingForm[static_cast<std::size_t>(index)]; }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "acquisition/CUSBThread.h"
+#include "core/ApplicationState.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -166,6 +167,7 @@ private:
 
     COrielDoc& m_doc;
     platform::UserPrompts& m_prompts;
+    RecordFormOpen m_formOpen;
     std::shared_ptr<platform::File> m_file;
     CUSBThread* m_worker;
     std::unique_ptr<Client> m_client;

@@ -215,7 +215,9 @@ void COrielView::RedrawBuffers() {
     if (!m_inPaint)
         Invalidate();
     QImage& clean = m_surfaces[kClean];
-    if (m_doc.App().acquisition.recording.load() != 0) {
+    // Only the recording document's views wait for its recording; the
+    // others go on showing their channels.
+    if (m_doc.App().acquisition.RecordsInto(m_doc)) {
         // The mouse does not track while recording: a hover column would
         // stand still over the banner.
         DropHoverColumn();

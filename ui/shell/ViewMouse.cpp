@@ -442,11 +442,12 @@ void COrielView::TellPanes(void (MouseMirror::*call)(unsigned, platform::Point, 
 
 void COrielView::StopRecordingForPress() {
     AcquisitionState& acquisition = m_doc.App().acquisition;
-    // Only a sound-card recording is stopped here; a device recording
-    // belongs to its record window.
-    if (!acquisition.soundIn)
+    // Only a sound-card recording of this view's document is stopped here;
+    // a device recording belongs to its record window.
+    if (!acquisition.soundIn || !acquisition.RecordsInto(m_doc))
         return;
     acquisition.recording.store(0);
+    acquisition.recordingDocument = nullptr;
     acquisition.soundIn->StopInput();
     acquisition.soundIn->Stop();
     // The loader owns the recording file from here on; the input object
@@ -479,10 +480,19 @@ void COrielView::mousePressEvent(QMouseEvent* event) {
     }
     event->accept();
     const bool playing = hooks.stopPlayCursor && hooks.stopPlayCursor();
-    const bool recording = m_doc.App().acquisition.recording.load() != 0;
-    if (RouteOfPress(playing, recording) == PressRoute::StopRecording) {
+    const AcquisitionState& acquisition = m_doc.App().acquisition;
+    const RecordingAt recording = acquisition.recording.load() == 0 ? RecordingAt::None
+                                  : acquisition.RecordsInto(m_doc) ? RecordingAt::ThisDocument
+                                                                   : RecordingAt::OtherDocument;
+    switch (RouteOfPress(playing, recording)) {
+    case PressRoute::StopRecording:
         StopRecordingForPress();
         return;
+    case PressRoute::Ignore:
+        return;
+    case PressRoute::Select:
+    case PressRoute::StopPlayCursorAndSelect:
+        break;
     }
     const QPoint p = event->position().toPoint();
     const platform::Point point{p.x(), p.y()};

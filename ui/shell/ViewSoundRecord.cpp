@@ -2,7 +2,9 @@
 // present, sets a sound-card recording going into a scratch file of the
 // document. While it runs the view shows its recording banner with the
 // level trace over it; the next press in the view stops the recording and
-// the document takes the file. Closing the document's window (or the
+// the document takes the file. The recording is the document's: other
+// documents' views go on showing their channels and ignore presses until
+// it stops. Closing the document's window (or the
 // application) while a recording runs asks first.
 
 #include <QEvent>
@@ -146,7 +148,8 @@ SoundRecordMonitor* MonitorOf(const COrielView& view) {
 void COrielView::StartSoundCardRecording() {
     AcquisitionState& acquisition = m_doc.App().acquisition;
     platform::UserPrompts& prompts = m_doc.Prompts();
-    // One recording at a time: a running one is stopped by its press.
+    // One recording at a time: a running one is stopped by a press in its
+    // own document's view.
     if (acquisition.recording.load() != 0) {
         prompts.Beep();
         return;
@@ -185,6 +188,7 @@ void COrielView::StartSoundCardRecording() {
         return;
     }
     acquisition.soundIn->StartInput();
+    acquisition.recordingDocument = &m_doc;
     acquisition.recording.store(1);
     m_redraw = true;
 
@@ -226,11 +230,8 @@ void COrielView::FinishSoundCardRecording(bool keep) {
         StopRecordingForPress();
         return;
     }
-    acquisition.recording.store(0);
-    acquisition.soundIn->StopInput();
-    acquisition.soundIn->Stop();
     // Dropped: the input object removes the file nobody took.
-    acquisition.soundIn.reset();
+    acquisition.DropSoundRecording();
     delete MonitorOf(*this);
     ReleaseBuffers();
     LayoutChannels();
