@@ -31,6 +31,7 @@
 #include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "gui/GuiTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -335,34 +336,18 @@ TEST_F(OptionDialogs, TypingIntoAChoiceCellIsTakenOrRefused) {
     }
 }
 
-// Answers the analysis option dialogs without showing them.
-class AnsweringDialogs : public AnalysisOptionDialogs {
-public:
-    std::optional<FftLpcSettings> fft;
-    bool calibrationOk = false;
-    std::optional<FftLpcSettings> RunFftLpcOptions(const FftLpcSettings&, double) override { return fft; }
-    std::optional<SpectrogramSettings> RunSpectrogramOptions(const SpectrogramSettings&, double) override {
-        return std::nullopt;
-    }
-    std::optional<PitchSettings> RunPitchOptions(const PitchSettings&) override { return std::nullopt; }
-    std::optional<double> RunZoomOptions(double) override { return std::nullopt; }
-    std::optional<LogOptions> RunLogOptions(const LogOptions&) override { return std::nullopt; }
-    bool RunIntensitySmoothOptions(COrielDoc&) override { return false; }
-    bool RunCalibrationOptions(COrielDoc& d) override {
-        d.Channel(0).stripHeight = 40;
-        return calibrationOk;
-    }
-    std::optional<EggOptions> RunEggOptions(const EggOptions&) override { return std::nullopt; }
-    std::optional<int> RunEggChannelAssign(const std::vector<std::string>&, int) override { return std::nullopt; }
-};
-
 TEST_F(OptionDialogs, MainViewCommandsUpdateTheDocumentAndTheSettingsFile) {
     const std::string path = app.ConfigurationFilePath();
     COrielView view(*doc);
     view.resize(400, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    AnsweringDialogs dialogs;
+    test::AnsweringOptionDialogs dialogs;
+    bool calibrationOk = false;
+    dialogs.calibration = [&calibrationOk](COrielDoc& d) {
+        d.Channel(0).stripHeight = 40;
+        return calibrationOk;
+    };
     view.optionDialogs = &dialogs;
 
     FftLpcSettings v = doc->settings.fftLpc;
@@ -392,7 +377,7 @@ TEST_F(OptionDialogs, MainViewCommandsUpdateTheDocumentAndTheSettingsFile) {
     doc->SetModifiedFlag(false);
     view.OnOptionsCalibration();
     EXPECT_FALSE(doc->IsModified());
-    dialogs.calibrationOk = true;
+    calibrationOk = true;
     view.OnOptionsCalibration();
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(view.NeedsRedraw());
