@@ -31,7 +31,9 @@
 #include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/NativeReaders.h"
 #include "gui/GuiTestSupport.h"
+#include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -204,6 +206,136 @@ TEST_F(OptionDialogs, FftLpcListsSizesAndCorrectsWindowRangeAndOrder) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.values.values[FftLpcSettings::kLpcOrder], 12);
     EXPECT_EQ(d.values.values[4], 5000);
+}
+
+// What the focused control shows selected: an edit's text, or that of the
+// line of an editable list.
+QString SelectedTextOf(QWidget* w) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->selectedText();
+    if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit())
+        return box->lineEdit()->selectedText();
+    return {};
+}
+
+// Whichever dialog refuses a value, the focus is on the control that holds
+// it, edit or table cell, with the refused text selected.
+TEST_F(OptionDialogs, ARefusedValueIsFocusedAndSelected) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        // Puts the refused value in; the control that holds it.
+        std::function<QWidget*(QDialog&)> enter;
+        const char* refused;
+    };
+    const auto fft = [&] {
+        auto d = std::make_unique<COptionFFTLPC>(prompts);
+        d->sampleRate = 11025.0;
+        d->values = FftLpcDefaults(FftLpcSettings{}, 11025.0);
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const auto display = [&] {
+        auto d = std::make_unique<CDialogOptionDisplay>(prompts);
+        d->document = doc.get();
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const auto intensity = [&] {
+        auto d = std::make_unique<COptionIntensitySmooth>(prompts);
+        d->document = doc.get();
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const Case cases[] = {
+        {"FFT/LPC order beyond the rate", fft,
+         [](QDialog& d) {
+             QLineEdit* e = static_cast<COptionFFTLPC&>(d).LpcOrderEdit();
+             e->setText("22");
+             return e;
+         },
+         "22"},
+        {"pitch limits crossed",
+         [&] {
+             auto d = std::make_unique<COptionPitch>(prompts);
+             d->values = PitchDefaults(PitchSettings{});
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [](QDialog& d) {
+             QLineEdit* e = static_cast<COptionPitch&>(d).CalculationLowEdit();
+             e->setText("600");
+             return e;
+         },
+         "600"},
+        {"log step not a number", [&] { return std::unique_ptr<QDialog>(std::make_unique<COptionLog>(prompts)); },
+         [](QDialog& d) {
+             QLineEdit* e = static_cast<COptionLog&>(d).FrameStepEdit();
+             e->setText("abc");
+             return e;
+         },
+         "abc"},
+        {"display width not a number", display,
+         [](QDialog& d) {
+             QLineEdit* e = static_cast<CDialogOptionDisplay&>(d).WidthEdit();
+             e->setText("x1");
+             return e;
+         },
+         "x1"},
+        {"display strip height zero", display,
+         [](QDialog& d) {
+             auto& dialog = static_cast<CDialogOptionDisplay&>(d);
+             dialog.Grid().SetCellByUser(2, 2, "0");
+             return static_cast<QWidget*>(dialog.Table());
+         },
+         "0"},
+        {"intensity window too long", intensity,
+         [](QDialog& d) {
+             auto& dialog = static_cast<COptionIntensitySmooth&>(d);
+             dialog.Grid().SetCellByUser(0, 1, "40000");
+             return static_cast<QWidget*>(dialog.Table());
+         },
+         "40000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.messages.clear();
+        std::unique_ptr<QDialog> d = c.make();
+        d->show();
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+        QWidget* control = c.enter(*d);
+        d->accept();
+        EXPECT_EQ(d->result(), 0);
+        EXPECT_EQ(prompts.messages.size(), 1u);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == control || control->isAncestorOf(focus)) << focus->metaObject()->className();
+        EXPECT_EQ(SelectedTextOf(focus), QString::fromLatin1(c.refused));
+        d->reject();
+    }
+}
+
+// A recording at 44.1 kHz opens with settings made for 22050 Hz: the FFT/LPC
+// dialog takes back the values it opens with, and the settings file stays as
+// it was.
+TEST_F(OptionDialogs, FftLpcOfAFastRecordingTakesWhatItOpensWith) {
+    const std::string settingsFile = app.ConfigurationFilePath();
+    const std::string before = test::ReadAll(settingsFile);
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovPcFloat;
+    file.channels.push_back(test::RampChannel("Audio", 44100.0, 4410, -1.0f, 2.0f / 4410));
+    const std::string path = app.tempFolder + "/fast.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc recording(app, prompts);
+    RegisterNativeReaders(recording.Formats());
+    ASSERT_TRUE(recording.OnOpenDocument(path)) << prompts.LastMessage();
+    ASSERT_EQ(recording.settings.sampleRate, 44100.0);
+    EXPECT_EQ(test::ReadAll(settingsFile), before);
+
+    COptionFFTLPC d(prompts);
+    d.sampleRate = recording.settings.sampleRate;
+    d.values = recording.settings.fftLpc;
+    d.show();
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << prompts.LastMessage();
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(OptionDialogs, PitchRefusesALowerLimitAboveTheUpper) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/UserPrompts.h"
+#include "ui/widgets/RefusedField.h"
 
 namespace vocomet {
 
@@ -55,11 +56,12 @@ bool OptionDialogBase::ReadDouble(QLineEdit* edit, double& out) {
 
 void OptionDialogBase::Refuse(QWidget* focus, const std::string& message) {
     m_prompts.Message(message, platform::Buttons::Ok, platform::Icon::Warning);
-    if (focus) {
-        focus->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(focus))
-            edit->selectAll();
-    }
+    FocusRefusedField(focus);
+}
+
+void OptionDialogBase::RefuseCell(QTableView* table, int row, int column, const std::string& message) {
+    m_prompts.Message(message, platform::Buttons::Ok, platform::Icon::Warning);
+    FocusRefusedCell(table, row, column);
 }
 
 void OptionDialogBase::SetPair(QRadioButton* first, QRadioButton* second, bool firstChecked) {
