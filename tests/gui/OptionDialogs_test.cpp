@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "analysis/AnalysisLimits.h"
 #include "analysis/AnalysisServices.h"
 #include "ui/shell/CDialogOptionDisplay.h"
+#include "ui/shell/COrielApp.h"
 #include "ui/shell/COrielView.h"
 #include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
@@ -124,6 +126,42 @@ TEST_F(OptionDialogs, EveryDialogOpensWithItsTitle) {
         d->reject();
     }
     EXPECT_TRUE(prompts.messages.empty());
+}
+
+// Title bars show the title in about the default font made bold, beside the
+// window icon and three buttons; under a common window manager those took
+// nine lines of that font's height besides the text before a title showed
+// whole. Each dialog is that wide at least.
+TEST_F(OptionDialogs, EveryDialogIsWideEnoughForItsWholeTitle) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const auto egg = [&] {
+        auto d = std::make_unique<COptionEGGChannelAssign>(prompts);
+        d->channelNames = {"Audio", "EGG"};
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const auto display = [&] {
+        auto d = std::make_unique<CDialogOptionDisplay>(prompts);
+        d->document = doc.get();
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const std::function<std::unique_ptr<QDialog>()> makers[] = {
+        egg,
+        [] { return std::unique_ptr<QDialog>(std::make_unique<CAboutDlg>()); },
+        [&] { return std::unique_ptr<QDialog>(std::make_unique<COptionZoom>(prompts)); },
+        [&] { return std::unique_ptr<QDialog>(std::make_unique<COptionLog>(prompts)); },
+        [&] { return std::unique_ptr<QDialog>(std::make_unique<COptionEGG>(prompts)); },
+        display,
+    };
+    for (const auto& make : makers) {
+        std::unique_ptr<QDialog> d = make();
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        const QString title = d->windowTitle();
+        EXPECT_GE(d->width(), fm.horizontalAdvance(title) + 9 * fm.height()) << title.toStdString();
+        d->reject();
+    }
 }
 
 TEST_F(OptionDialogs, DisplayShowsARowPerChannelAndCancelChangesNothing) {

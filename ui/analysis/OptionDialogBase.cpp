@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/UserPrompts.h"
+#include "ui/widgets/DialogTitle.h"
 #include "ui/widgets/RefusedField.h"
 
 namespace vocomet {
@@ -17,6 +18,11 @@ OptionDialogBase::OptionDialogBase(const QString& title, platform::UserPrompts& 
     : QDialog(parent), m_prompts(prompts) {
     setWindowTitle(title);
     setModal(true);
+}
+
+void OptionDialogBase::showEvent(QShowEvent* event) {
+    KeepTitleWhole(*this);
+    QDialog::showEvent(event);
 }
 
 QLineEdit* OptionDialogBase::AddEdit(QGridLayout* grid, int row, const QString& caption, int column, int span) {

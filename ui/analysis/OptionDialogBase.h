@@ -53,6 +53,9 @@ protected:
     // Ends a table's cell editing, keeping what was typed.
     static void EndCellEditing(QTableView* table);
 
+    // Wide enough for the whole title (KeepTitleWhole).
+    void showEvent(QShowEvent* event) override;
+
     platform::UserPrompts& m_prompts;
 };
 

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "ui/widgets/GridTableView.h"
+#include "ui/widgets/DialogTitle.h"
 #include "ui/widgets/RefusedField.h"
 #include "core/COrielDoc.h"
 #include "platform/UserPrompts.h"
@@ -103,6 +104,7 @@ CDialogOptionDisplay::~CDialogOptionDisplay() {
 void CDialogOptionDisplay::showEvent(QShowEvent* event) {
     if (!m_initialised)
         OnInitDialog();
+    KeepTitleWhole(*this);
     QDialog::showEvent(event);
 }
 
