@@ -357,6 +357,13 @@ void LimitAnalysisToRate(DocumentSettings& s, double rate) {
     limit(s.fftLpc.values[FftLpcSettings::kTopFrequency], s.fftLpc.values[FftLpcSettings::kLpcOrder]);
     limit(s.spectrogram.values[SpectrogramSettings::kTopFrequency],
           s.spectrogram.values[SpectrogramSettings::kLpcOrder]);
+    // The FFT/LPC applied window lies within the FFT size of its size index
+    // (value 1, 32 << index points): whole ms, as the FFT/LPC options check it.
+    const int sizeIndex = std::clamp(s.fftLpc.values[0], 0, 8);
+    const int longestWindow = static_cast<int>((32 << sizeIndex) * 1000.0 / rate);
+    int& window = s.fftLpc.values[FftLpcSettings::kWindowMs];
+    if (window > longestWindow)
+        window = longestWindow;
 }
 
 void DocumentSettings::ResetSettings() { *this = Reset(); }

@@ -152,8 +152,9 @@ int DefaultLpcOrder(double rate);
 // (FFT/LPC and spectrogram) above half the rate comes down to
 // DefaultTopFrequency, an LPC order above what the analysis windows accept
 // at that rate (rate / 1000 + 10) to the rate's own even default order, as
-// a fresh recording at that rate gets. Values that fit stay; below 2000 Hz
-// nothing is changed.
+// a fresh recording at that rate gets, and an FFT/LPC applied window longer
+// than its FFT size at that rate to the longest it allows. Values that fit
+// stay; below 2000 Hz nothing is changed.
 void LimitAnalysisToRate(DocumentSettings& settings, double rate);
 
 // --- the document part of a block ------------------------------------------

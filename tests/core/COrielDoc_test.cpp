@@ -385,22 +385,27 @@ INSTANTIATE_TEST_SUITE_P(
                       GenericCase{"AsciiFails", 0, 1, 0, {"ascii"}, false}),
     [](const ::testing::TestParamInfo<GenericCase>& info) { return std::string(info.param.name); });
 
-// The settings of a fresh start are made for 22050 Hz; a recording at a
-// lower rate opens with its document's frequency ranges and LPC orders
-// brought within what the rate allows, and the settings file stays as it is.
+// The settings of a fresh start are made for 22050 Hz; a recording at
+// another rate opens with its document's frequency ranges, LPC orders and
+// FFT/LPC applied window brought within what the rate allows, and the
+// settings file stays as it is.
 TEST_F(DocTest, AnOpenedRecordingGetsAnalysisSettingsItsRateAllows) {
     struct Case {
         double rate;
         int top, lpc;  // expected FFT/LPC and spectrogram top frequency and LPC order
+        int window;    // expected applied window (ms) of 256 points
     };
-    // 26 is within the 26 allowed at 16 kHz: it stays.
-    const Case cases[] = {{8000, 4000, 12}, {11025, 5000, 14}, {16000, 8000, 26}, {22050, 11000, 26}};
+    // 26 is within the 26 allowed at 16 kHz: it stays. A window of 17 ms
+    // fits 256 points up to 15 kHz; above, it becomes the longest that does.
+    const Case cases[] = {{8000, 4000, 12, 17},   {11025, 5000, 14, 17}, {16000, 8000, 26, 16},
+                          {22050, 11000, 26, 11}, {44100, 11000, 26, 5}};
     const std::string file = PathIn("take.vcm");
     WriteAll(file, "take");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         COrielDoc doc(app, prompts);
         doc.settings = DocumentSettings::StartDefaults(22050.0);
+        ASSERT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kPoints], 256);
         doc.settings.fftLpc.values[FftLpcSettings::kWindowMs] = 17;
         const std::string before = ReadAll(ConfigPath());
         const double rate = c.rate;
@@ -416,7 +421,7 @@ TEST_F(DocTest, AnOpenedRecordingGetsAnalysisSettingsItsRateAllows) {
         EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kLpcOrder], c.lpc);
         EXPECT_EQ(doc.settings.spectrogram.values[SpectrogramSettings::kTopFrequency], c.top);
         EXPECT_EQ(doc.settings.spectrogram.values[SpectrogramSettings::kLpcOrder], c.lpc);
-        EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kWindowMs], 17);  // not the rate's: it fits
+        EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kWindowMs], c.window);
         EXPECT_EQ(ReadAll(ConfigPath()), before);
     }
 }

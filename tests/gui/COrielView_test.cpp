@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "acquisition/AcquisitionState.h"
-#include "acquisition/CUSBThread.h"
 #include "ui/acquisition/CFormRecordScope.h"
 #include "ui/acquisition/CFormRecordScopeFrame.h"
 #include "analysis/AnalysisServices.h"
@@ -31,10 +30,9 @@
 #include "core/SampleSummary.h"
 #include "platform/FakeAudio.h"
 #include "platform/File.h"
-#include "platform/usb/SimulatedAudioBox.h"
-#include "platform/usb/UsbTransport.h"
 #include "ui/widgets/CButtonST.h"
 #include "ui/widgets/QtText.h"
+#include "gui/GuiTestSupport.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
@@ -516,7 +514,7 @@ protected:
         if (!QTest::qWaitFor([&] { return !view->IsTimerSet(kTimerFirstRepaint); }, 2000))
             return nullptr;
         view->viewport()->grab();
-        QTest::qWait(30);
+        test::ProcessPendingEvents();
         return view;
     }
 
@@ -592,26 +590,6 @@ TEST_F(ViewInFrame, TheHoverColumnGoesWithThePictureItMarked) {
     }
 }
 
-// Answers the EGG options with the velocity pane shown.
-class EggOptionDialogs : public AnalysisOptionDialogs {
-public:
-    std::optional<FftLpcSettings> RunFftLpcOptions(const FftLpcSettings&, double) override { return {}; }
-    std::optional<SpectrogramSettings> RunSpectrogramOptions(const SpectrogramSettings&, double) override {
-        return {};
-    }
-    std::optional<PitchSettings> RunPitchOptions(const PitchSettings&) override { return {}; }
-    std::optional<double> RunZoomOptions(double) override { return {}; }
-    std::optional<LogOptions> RunLogOptions(const LogOptions&) override { return {}; }
-    bool RunIntensitySmoothOptions(COrielDoc&) override { return false; }
-    bool RunCalibrationOptions(COrielDoc&) override { return false; }
-    std::optional<EggOptions> RunEggOptions(const EggOptions& values) override {
-        EggOptions v = values;
-        v.drawVelocity = 1;
-        return v;
-    }
-    std::optional<int> RunEggChannelAssign(const std::vector<std::string>&, int) override { return {}; }
-};
-
 TEST_F(ViewInFrame, EggOptionsShowAtOnce) {
     COrielView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -622,7 +600,7 @@ TEST_F(ViewInFrame, EggOptionsShowAtOnce) {
     ASSERT_NE(egg.velocityValid, 0);
     egg.drawVelocity = 0;
     view->viewport()->grab();
-    QTest::qWait(30);
+    test::ProcessPendingEvents();
 
     struct PaintSpy : QObject {
         QRegion region;
@@ -633,7 +611,12 @@ TEST_F(ViewInFrame, EggOptionsShowAtOnce) {
         }
     } spy;
     view->viewport()->installEventFilter(&spy);
-    EggOptionDialogs dialogs;
+    // The EGG options answer with the velocity pane shown.
+    test::AnsweringOptionDialogs dialogs;
+    dialogs.egg = [](EggOptions v) {
+        v.drawVelocity = 1;
+        return v;
+    };
     view->optionDialogs = &dialogs;
     view->OnEGGOption();
     ASSERT_EQ(egg.drawVelocity, 1);
@@ -645,14 +628,7 @@ TEST_F(ViewInFrame, EggOptionsShowAtOnce) {
 }
 
 TEST_F(ViewInFrame, TheAudioBoxMonitorGoesOnceTheRecordingIsLoaded) {
-    auto box = std::make_shared<platform::usb::SimulatedAudioBox>();
-    auto bus = std::make_shared<platform::usb::SimulatedUsbBus>();
-    platform::usb::ScopedUsbBus scope(bus);
-    bus->Add(platform::usb::kAudioBoxDeviceKind, box);
-    box->StartClock(std::chrono::milliseconds(2));
-    app.acquisition.audioBoxPresent = 1;
-    app.acquisition.usbThread = std::make_unique<CUSBThread>();
-    app.acquisition.usbThread->Start();
+    test::SimulatedAudioBoxOnBus box(app);
     COrielView* view = Open();
     ASSERT_NE(view, nullptr);
     view->OnRecordPlayRecord();
@@ -677,8 +653,6 @@ TEST_F(ViewInFrame, TheAudioBoxMonitorGoesOnceTheRecordingIsLoaded) {
     const QRect monitorArea = QRect(0, 0, 405, 405).intersected(shot.rect());
     EXPECT_EQ(shot.copy(monitorArea), composite.copy(monitorArea));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
-    app.acquisition.usbThread.reset();
-    box->StopClock();
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/WaveFile.h"
+#include "gui/GuiTestSupport.h"
 #include "gui/SpeechWindowFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
@@ -129,7 +130,7 @@ TEST_F(FftLpcWindow, OpensAtTheMarkerAndOverTheSelection) {
     EXPECT_EQ(v->FieldText(3), QStringLiteral("512"));
     EXPECT_TRUE(v->FormantText().startsWith(QStringLiteral("Formants\t=")));
     marker->resize(700, 500);
-    QTest::qWait(50);
+    test::ProcessPendingEvents();
     ASSERT_TRUE(marker->grab().save(QString::fromStdString(folder + "/marker.png")));
 
     CFFTLPCFrame* average = view->OpenAverageFFTLPCWindow();
@@ -138,7 +139,7 @@ TEST_F(FftLpcWindow, OpensAtTheMarkerAndOverTheSelection) {
     EXPECT_GT(average->GetView()->Result().frameCount, 20);
     ExpectVowelFormants(average->GetView()->Result());
     average->resize(700, 500);
-    QTest::qWait(50);
+    test::ProcessPendingEvents();
     ASSERT_TRUE(average->grab().save(QString::fromStdString(folder + "/average.png")));
     // A resize only lays out again: the result stays.
     const std::vector<double> before = average->GetView()->Result().fftCurve;
@@ -167,8 +168,7 @@ TEST_F(FftLpcWindow, OpensAtTheMarkerAndOverTheSelection) {
     // The windows go with the document's frame.
     QPointer<CFFTLPCFrame> gone(average);
     delete child;
-    QTest::qWait(20);
-    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
 }
 
 TEST_F(FftLpcWindow, RefusedSettingsLeaveNoWindow) {
@@ -196,7 +196,7 @@ TEST_F(FftLpcWindow, MarkerReadoutsAndLogEntries) {
     CFFTLPCFrame* f = view->OpenAverageFFTLPCWindow();
     ASSERT_NE(f, nullptr);
     f->resize(700, 500);
-    QTest::qWait(20);
+    test::ProcessPendingEvents();
     CFFTLPCView* v = f->GetView();
     EXPECT_FALSE(v->CanLogEnterAllFFTLPCFrame());  // no log window
     WindowPlacement logPlacement{};
@@ -242,7 +242,7 @@ TEST_F(FftLpcWindow, ReadableAtItsDefaultSize) {
     CFFTLPCFrame* f = view->OpenFFTLPCWindow();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->size(), QSize(kFftLpcDefaultPlacement[2], kFftLpcDefaultPlacement[3]));
-    QTest::qWait(20);
+    test::ProcessPendingEvents();
     CFFTLPCView* v = f->GetView();
     ASSERT_TRUE(f->grab().save(QString::fromStdString(folder + "/default.png")));
     const QRect client = v->rect();
@@ -348,7 +348,7 @@ TEST_F(FftLpcWindow, FormantValuesOfFiveDigitsStayApart) {
     CFFTLPCFrame* f = other->GetView()->OpenFFTLPCWindow();
     ASSERT_NE(f, nullptr);
     f->resize(700, 500);
-    QTest::qWait(20);
+    test::ProcessPendingEvents();
     CFFTLPCView* v = f->GetView();
     ASSERT_TRUE(v->Result().formantsPicked);
     ASSERT_GE(*std::max_element(v->Result().formants.begin(), v->Result().formants.end()), 10000.0)

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -27,10 +28,14 @@
 #include "analysis/AnalysisLimits.h"
 #include "analysis/AnalysisServices.h"
 #include "ui/shell/CDialogOptionDisplay.h"
+#include "ui/shell/COrielApp.h"
 #include "ui/shell/COrielView.h"
 #include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/NativeReaders.h"
+#include "gui/GuiTestSupport.h"
+#include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -123,6 +128,42 @@ TEST_F(OptionDialogs, EveryDialogOpensWithItsTitle) {
     EXPECT_TRUE(prompts.messages.empty());
 }
 
+// Title bars show the title in about the default font made bold, beside the
+// window icon and three buttons; under a common window manager those took
+// nine lines of that font's height besides the text before a title showed
+// whole. Each dialog is that wide at least.
+TEST_F(OptionDialogs, EveryDialogIsWideEnoughForItsWholeTitle) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const auto egg = [&] {
+        auto d = std::make_unique<COptionEGGChannelAssign>(prompts);
+        d->channelNames = {"Audio", "EGG"};
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const auto display = [&] {
+        auto d = std::make_unique<CDialogOptionDisplay>(prompts);
+        d->document = doc.get();
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const std::function<std::unique_ptr<QDialog>()> makers[] = {
+        egg,
+        [] { return std::unique_ptr<QDialog>(std::make_unique<CAboutDlg>()); },
+        [&] { return std::unique_ptr<QDialog>(std::make_unique<COptionZoom>(prompts)); },
+        [&] { return std::unique_ptr<QDialog>(std::make_unique<COptionLog>(prompts)); },
+        [&] { return std::unique_ptr<QDialog>(std::make_unique<COptionEGG>(prompts)); },
+        display,
+    };
+    for (const auto& make : makers) {
+        std::unique_ptr<QDialog> d = make();
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        const QString title = d->windowTitle();
+        EXPECT_GE(d->width(), fm.horizontalAdvance(title) + 9 * fm.height()) << title.toStdString();
+        d->reject();
+    }
+}
+
 TEST_F(OptionDialogs, DisplayShowsARowPerChannelAndCancelChangesNothing) {
     doc->settings.display.fourth = 0;
     CDialogOptionDisplay d(prompts);
@@ -203,6 +244,136 @@ TEST_F(OptionDialogs, FftLpcListsSizesAndCorrectsWindowRangeAndOrder) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.values.values[FftLpcSettings::kLpcOrder], 12);
     EXPECT_EQ(d.values.values[4], 5000);
+}
+
+// What the focused control shows selected: an edit's text, or that of the
+// line of an editable list.
+QString SelectedTextOf(QWidget* w) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->selectedText();
+    if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit())
+        return box->lineEdit()->selectedText();
+    return {};
+}
+
+// Whichever dialog refuses a value, the focus is on the control that holds
+// it, edit or table cell, with the refused text selected.
+TEST_F(OptionDialogs, ARefusedValueIsFocusedAndSelected) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        // Puts the refused value in; the control that holds it.
+        std::function<QWidget*(QDialog&)> enter;
+        const char* refused;
+    };
+    const auto fft = [&] {
+        auto d = std::make_unique<COptionFFTLPC>(prompts);
+        d->sampleRate = 11025.0;
+        d->values = FftLpcDefaults(FftLpcSettings{}, 11025.0);
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const auto display = [&] {
+        auto d = std::make_unique<CDialogOptionDisplay>(prompts);
+        d->document = doc.get();
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const auto intensity = [&] {
+        auto d = std::make_unique<COptionIntensitySmooth>(prompts);
+        d->document = doc.get();
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const Case cases[] = {
+        {"FFT/LPC order beyond the rate", fft,
+         [](QDialog& d) {
+             QLineEdit* e = static_cast<COptionFFTLPC&>(d).LpcOrderEdit();
+             e->setText("22");
+             return e;
+         },
+         "22"},
+        {"pitch limits crossed",
+         [&] {
+             auto d = std::make_unique<COptionPitch>(prompts);
+             d->values = PitchDefaults(PitchSettings{});
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [](QDialog& d) {
+             QLineEdit* e = static_cast<COptionPitch&>(d).CalculationLowEdit();
+             e->setText("600");
+             return e;
+         },
+         "600"},
+        {"log step not a number", [&] { return std::unique_ptr<QDialog>(std::make_unique<COptionLog>(prompts)); },
+         [](QDialog& d) {
+             QLineEdit* e = static_cast<COptionLog&>(d).FrameStepEdit();
+             e->setText("abc");
+             return e;
+         },
+         "abc"},
+        {"display width not a number", display,
+         [](QDialog& d) {
+             QLineEdit* e = static_cast<CDialogOptionDisplay&>(d).WidthEdit();
+             e->setText("x1");
+             return e;
+         },
+         "x1"},
+        {"display strip height zero", display,
+         [](QDialog& d) {
+             auto& dialog = static_cast<CDialogOptionDisplay&>(d);
+             dialog.Grid().SetCellByUser(2, 2, "0");
+             return static_cast<QWidget*>(dialog.Table());
+         },
+         "0"},
+        {"intensity window too long", intensity,
+         [](QDialog& d) {
+             auto& dialog = static_cast<COptionIntensitySmooth&>(d);
+             dialog.Grid().SetCellByUser(0, 1, "40000");
+             return static_cast<QWidget*>(dialog.Table());
+         },
+         "40000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.messages.clear();
+        std::unique_ptr<QDialog> d = c.make();
+        d->show();
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+        QWidget* control = c.enter(*d);
+        d->accept();
+        EXPECT_EQ(d->result(), 0);
+        EXPECT_EQ(prompts.messages.size(), 1u);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == control || control->isAncestorOf(focus)) << focus->metaObject()->className();
+        EXPECT_EQ(SelectedTextOf(focus), QString::fromLatin1(c.refused));
+        d->reject();
+    }
+}
+
+// A recording at 44.1 kHz opens with settings made for 22050 Hz: the FFT/LPC
+// dialog takes back the values it opens with, and the settings file stays as
+// it was.
+TEST_F(OptionDialogs, FftLpcOfAFastRecordingTakesWhatItOpensWith) {
+    const std::string settingsFile = app.ConfigurationFilePath();
+    const std::string before = test::ReadAll(settingsFile);
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovPcFloat;
+    file.channels.push_back(test::RampChannel("Audio", 44100.0, 4410, -1.0f, 2.0f / 4410));
+    const std::string path = app.tempFolder + "/fast.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc recording(app, prompts);
+    RegisterNativeReaders(recording.Formats());
+    ASSERT_TRUE(recording.OnOpenDocument(path)) << prompts.LastMessage();
+    ASSERT_EQ(recording.settings.sampleRate, 44100.0);
+    EXPECT_EQ(test::ReadAll(settingsFile), before);
+
+    COptionFFTLPC d(prompts);
+    d.sampleRate = recording.settings.sampleRate;
+    d.values = recording.settings.fftLpc;
+    d.show();
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << prompts.LastMessage();
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(OptionDialogs, PitchRefusesALowerLimitAboveTheUpper) {
@@ -335,34 +506,18 @@ TEST_F(OptionDialogs, TypingIntoAChoiceCellIsTakenOrRefused) {
     }
 }
 
-// Answers the analysis option dialogs without showing them.
-class AnsweringDialogs : public AnalysisOptionDialogs {
-public:
-    std::optional<FftLpcSettings> fft;
-    bool calibrationOk = false;
-    std::optional<FftLpcSettings> RunFftLpcOptions(const FftLpcSettings&, double) override { return fft; }
-    std::optional<SpectrogramSettings> RunSpectrogramOptions(const SpectrogramSettings&, double) override {
-        return std::nullopt;
-    }
-    std::optional<PitchSettings> RunPitchOptions(const PitchSettings&) override { return std::nullopt; }
-    std::optional<double> RunZoomOptions(double) override { return std::nullopt; }
-    std::optional<LogOptions> RunLogOptions(const LogOptions&) override { return std::nullopt; }
-    bool RunIntensitySmoothOptions(COrielDoc&) override { return false; }
-    bool RunCalibrationOptions(COrielDoc& d) override {
-        d.Channel(0).stripHeight = 40;
-        return calibrationOk;
-    }
-    std::optional<EggOptions> RunEggOptions(const EggOptions&) override { return std::nullopt; }
-    std::optional<int> RunEggChannelAssign(const std::vector<std::string>&, int) override { return std::nullopt; }
-};
-
 TEST_F(OptionDialogs, MainViewCommandsUpdateTheDocumentAndTheSettingsFile) {
     const std::string path = app.ConfigurationFilePath();
     COrielView view(*doc);
     view.resize(400, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    AnsweringDialogs dialogs;
+    test::AnsweringOptionDialogs dialogs;
+    bool calibrationOk = false;
+    dialogs.calibration = [&calibrationOk](COrielDoc& d) {
+        d.Channel(0).stripHeight = 40;
+        return calibrationOk;
+    };
     view.optionDialogs = &dialogs;
 
     FftLpcSettings v = doc->settings.fftLpc;
@@ -392,7 +547,7 @@ TEST_F(OptionDialogs, MainViewCommandsUpdateTheDocumentAndTheSettingsFile) {
     doc->SetModifiedFlag(false);
     view.OnOptionsCalibration();
     EXPECT_FALSE(doc->IsModified());
-    dialogs.calibrationOk = true;
+    calibrationOk = true;
     view.OnOptionsCalibration();
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(view.NeedsRedraw());

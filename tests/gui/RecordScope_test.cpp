@@ -21,6 +21,7 @@
 #include "platform/ByteCodec.h"
 #include "platform/File.h"
 #include "platform/usb/SimulatedAudioBox.h"
+#include "gui/GuiTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -174,8 +175,7 @@ TEST_F(RecordScope, CloseAsksAndNoLeavesTheDocumentAsItWas) {
 
     prompts.answers = {platform::Answer::No};
     EXPECT_TRUE(frame->close());
-    QTest::qWait(10);
-    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }, 2000));
     EXPECT_EQ(doc->GetChannelCount(), 0);
     EXPECT_FALSE(doc->IsDataLoaded());
     EXPECT_FALSE(std::filesystem::exists(recordingPath));
@@ -189,7 +189,7 @@ TEST_F(RecordScope, AFailedSaveIsTheFormsMessageAndRecordLightsOnlyWhenItWrites)
     EXPECT_EQ(form.buttons[CFormRecordScope::kRecord]->GetCheck(), 1);
     form.buttons[CFormRecordScope::kSave]->click();
     EXPECT_EQ(prompts.LastMessage(), kRecordScopeSaveError);
-    QTest::qWait(10);
+    test::ProcessPendingEvents();
     ASSERT_FALSE(frame.isNull()) << "the window stays";
     // The worker has stopped: Record does not light.
     form.buttons[CFormRecordScope::kRecord]->click();
@@ -209,7 +209,7 @@ TEST_F(RecordScope, DestroyedWhileStreamingStopsTheWorkerFirst) {
     delete frame.data();
     EXPECT_FALSE(worker.IsBusy());
     EXPECT_FALSE(box->IsSampling());
-    QTest::qWait(20);  // a queued redraw of the gone form is dropped
+    test::ProcessPendingEvents();  // a queued redraw of the gone form is dropped
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "acquisition/AcquisitionState.h"
-#include "acquisition/CUSBThread.h"
 #include "ui/acquisition/CFormRecordScope.h"
 #include "ui/acquisition/CFormRecordScopeFrame.h"
 #include "ui/widgets/CButtonST.h"
@@ -29,8 +28,7 @@
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "platform/FakeAudio.h"
-#include "platform/usb/SimulatedAudioBox.h"
-#include "platform/usb/UsbTransport.h"
+#include "gui/GuiTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -346,14 +344,7 @@ TEST_F(ViewSoundRecord, ClosingTheDocumentWhileRecordingAsksFirst) {
 }
 
 TEST_F(ViewSoundRecord, WhileTheAudioBoxRecordsTheViewShowsTimeLevelsAndSpectrum) {
-    auto box = std::make_shared<platform::usb::SimulatedAudioBox>();
-    auto bus = std::make_shared<platform::usb::SimulatedUsbBus>();
-    platform::usb::ScopedUsbBus scope(bus);
-    bus->Add(platform::usb::kAudioBoxDeviceKind, box);
-    box->StartClock(std::chrono::milliseconds(2));
-    app.acquisition.audioBoxPresent = 1;
-    app.acquisition.usbThread = std::make_unique<CUSBThread>();
-    app.acquisition.usbThread->Start();
+    test::SimulatedAudioBoxOnBus box(app);
     view->OnRecordPlayRecord();
     QPointer<CFormRecordScopeFrame> form;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (form = area.findChild<CFormRecordScopeFrame*>()) != nullptr; }, 2000));
@@ -392,8 +383,6 @@ TEST_F(ViewSoundRecord, WhileTheAudioBoxRecordsTheViewShowsTimeLevelsAndSpectrum
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(view->viewport()->findChild<QWidget*>(QStringLiteral("audioBoxRecordMonitor")), nullptr);
-    app.acquisition.usbThread.reset();
-    box->StopClock();
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ void PlacedAnalysisFrame::OnLogCommand(std::string_view text) {
         m_commands->OnLogCommand(text);
 }
 
+bool PlacedAnalysisFrame::TakesScreenDump() const { return m_commands && m_commands->TakesScreenDump(); }
+
 void PlacedAnalysisFrame::StorePlacement() {
     if (!m_storePlacement || isMaximized() || isMinimized())
         return;

@@ -116,6 +116,7 @@ public:
     bool HasLogCommand(std::string_view text) const override;
     bool CanLogCommand(std::string_view text) const override;
     void OnLogCommand(std::string_view text) override;
+    bool TakesScreenDump() const override;
 
 protected:
     // placedWhenShown: the opener places the window before showing it, and

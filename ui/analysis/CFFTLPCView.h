@@ -93,6 +93,8 @@ public:
     bool HasLogCommand(std::string_view text) const override;
     bool CanLogCommand(std::string_view text) const override;
     void OnLogCommand(std::string_view text) override;
+    // The screen dump stays disabled while this window is active.
+    bool TakesScreenDump() const override { return true; }
     void OnLogEnterAtMarker();
     void OnLogEnterFormantsAndBandwidths();
     void OnLogEnterAllFFTLPCFrame();

@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "platform/UserPrompts.h"
+#include "ui/widgets/DialogTitle.h"
+#include "ui/widgets/RefusedField.h"
 
 namespace vocomet {
 
@@ -16,6 +18,11 @@ OptionDialogBase::OptionDialogBase(const QString& title, platform::UserPrompts& 
     : QDialog(parent), m_prompts(prompts) {
     setWindowTitle(title);
     setModal(true);
+}
+
+void OptionDialogBase::showEvent(QShowEvent* event) {
+    KeepTitleWhole(*this);
+    QDialog::showEvent(event);
 }
 
 QLineEdit* OptionDialogBase::AddEdit(QGridLayout* grid, int row, const QString& caption, int column, int span) {
@@ -55,11 +62,12 @@ bool OptionDialogBase::ReadDouble(QLineEdit* edit, double& out) {
 
 void OptionDialogBase::Refuse(QWidget* focus, const std::string& message) {
     m_prompts.Message(message, platform::Buttons::Ok, platform::Icon::Warning);
-    if (focus) {
-        focus->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(focus))
-            edit->selectAll();
-    }
+    FocusRefusedField(focus);
+}
+
+void OptionDialogBase::RefuseCell(QTableView* table, int row, int column, const std::string& message) {
+    m_prompts.Message(message, platform::Buttons::Ok, platform::Icon::Warning);
+    FocusRefusedCell(table, row, column);
 }
 
 void OptionDialogBase::SetPair(QRadioButton* first, QRadioButton* second, bool firstChecked) {

@@ -41,14 +41,20 @@ protected:
     bool ReadInt(QLineEdit* edit, int& out);
     bool ReadDouble(QLineEdit* edit, double& out);
 
-    // Tells the user why, focuses the control; the dialog stays open.
+    // Tells the user why, then focuses the control with its text selected;
+    // the dialog stays open.
     void Refuse(QWidget* focus, const std::string& message);
+    // The same for a table's cell, whose editor opens with its text selected.
+    void RefuseCell(QTableView* table, int row, int column, const std::string& message);
 
     // A pair of radio buttons of which exactly one is checked.
     static void SetPair(QRadioButton* first, QRadioButton* second, bool firstChecked);
 
     // Ends a table's cell editing, keeping what was typed.
     static void EndCellEditing(QTableView* table);
+
+    // Wide enough for the whole title (KeepTitleWhole).
+    void showEvent(QShowEvent* event) override;
 
     platform::UserPrompts& m_prompts;
 };

@@ -59,9 +59,7 @@ void TableOptionDialog::accept() {
         refusal = TableRefusal{-1, -1, kDisplayTableReadError};
     }
     if (refusal) {
-        Refuse(m_table, refusal->message);
-        if (refusal->row >= 0)
-            m_table->setCurrentIndex(m_table->model()->index(refusal->row, refusal->column));
+        RefuseCell(m_table, refusal->row, refusal->column, refusal->message);
         return;
     }
     OptionDialogBase::accept();

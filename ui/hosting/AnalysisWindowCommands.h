@@ -23,6 +23,9 @@ public:
     virtual bool HasLogCommand(std::string_view /*text*/) const { return false; }
     virtual bool CanLogCommand(std::string_view /*text*/) const { return false; }
     virtual void OnLogCommand(std::string_view /*text*/) {}
+    // Whether the window takes File > Save Screen As bmp... from the main
+    // frame while it is active; a window that takes it keeps it disabled.
+    virtual bool TakesScreenDump() const { return false; }
 };
 
 // The active MDI window's commands (the sub-window or the widget it holds),

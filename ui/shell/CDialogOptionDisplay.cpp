@@ -14,6 +14,8 @@
 #include <cmath>
 
 #include "ui/widgets/GridTableView.h"
+#include "ui/widgets/DialogTitle.h"
+#include "ui/widgets/RefusedField.h"
 #include "core/COrielDoc.h"
 #include "platform/UserPrompts.h"
 
@@ -102,6 +104,7 @@ CDialogOptionDisplay::~CDialogOptionDisplay() {
 void CDialogOptionDisplay::showEvent(QShowEvent* event) {
     if (!m_initialised)
         OnInitDialog();
+    KeepTitleWhole(*this);
     QDialog::showEvent(event);
 }
 
@@ -160,8 +163,7 @@ bool CDialogOptionDisplay::ReadControls(DisplayOptionValues& out) {
 
 void CDialogOptionDisplay::Refuse(QWidget* focus, const std::string& message) {
     m_prompts.Message(message, platform::Buttons::Ok, platform::Icon::Warning);
-    if (focus)
-        focus->setFocus();
+    FocusRefusedField(focus);
 }
 
 void CDialogOptionDisplay::accept() {
@@ -181,14 +183,16 @@ void CDialogOptionDisplay::accept() {
             return;
         }
         if (refusal) {
-            QWidget* focus = refusal->row >= 0 ? static_cast<QWidget*>(m_table)
-                             : refusal->column == 0 ? static_cast<QWidget*>(m_spacing)
+            if (refusal->row >= 0) {
+                m_prompts.Message(refusal->message, platform::Buttons::Ok, platform::Icon::Warning);
+                FocusRefusedCell(m_table, refusal->row, refusal->column);
+                return;
+            }
+            QWidget* focus = refusal->column == 0   ? static_cast<QWidget*>(m_spacing)
                              : refusal->column == 1 ? static_cast<QWidget*>(m_width)
                              : refusal->column == 2 ? static_cast<QWidget*>(m_height)
                                                     : nullptr;
             Refuse(focus, refusal->message);
-            if (refusal->row >= 0)
-                m_table->setCurrentIndex(m_table->model()->index(refusal->row, refusal->column));
             return;
         }
     }

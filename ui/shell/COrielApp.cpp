@@ -34,6 +34,7 @@
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/COrielView.h"
 #include "ui/widgets/CProgressDialog.h"
+#include "ui/widgets/DialogTitle.h"
 #include "ui/shell/QtProfileStore.h"
 #include "ui/widgets/QtText.h"
 #include "ui/shell/QtUserPrompts.h"
@@ -459,10 +460,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     layout->addSpacing(fontMetrics().height() / 2);
     layout->addWidget(m_buttons);
 
-    // Wide enough for the whole title beside the title bar's icon and
-    // buttons, which the window manager draws in about the text's height.
-    const QFontMetrics fm(QApplication::font());
-    setMinimumWidth(fm.horizontalAdvance(windowTitle()) + 8 * fm.height());
+    KeepTitleWhole(*this);
     setFixedSize(sizeHint().expandedTo(minimumSize()));
     OkButton()->setDefault(true);
 }

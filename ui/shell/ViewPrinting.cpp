@@ -17,7 +17,6 @@
 #include "app/BitmapFile.h"
 #include "app/PictureExport.h"
 #include "ui/hosting/AnalysisWindowCommands.h"
-#include "ui/analysis/CFFTLPCFrame.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CommandRouting.h"
@@ -202,10 +201,10 @@ void AddPrintingCommands(QMenu& file, CMainFrame& frame, platform::UserPrompts& 
         DeclareViewCommand(a, ViewCommand::FileSaveScreenAsBmp);
         DeclareMainFrameCommand(a);
     }
-    // The FFT/LPC window takes the screen's picture export and leaves it
+    // An analysis window may take the screen's picture export and leave it
     // disabled.
     DeclareAnalysisCommand(
-        saveScreen, [](const AnalysisWindowCommands& w) { return dynamic_cast<const CFFTLPCFrame*>(&w) != nullptr; },
+        saveScreen, [](const AnalysisWindowCommands& w) { return w.TakesScreenDump(); },
         [](const AnalysisWindowCommands&) { return false; });
 }
 
