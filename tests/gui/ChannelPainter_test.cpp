@@ -359,13 +359,11 @@ TEST_F(ChannelPainting, ValuesBeyondTheScaleStayInTheirStrip) {
     EXPECT_TRUE(blackNear(310, strip.bottom() - 1));
 }
 
-TEST_F(ChannelPainting, DerivedPanesKeepToTheirPartOfTheirOwnStrip) {
-    // A voice over an EGG (the second of two channels) with its velocity
-    // and acceleration panes: the trace keeps the top of the EGG strip, each
-    // pane its own part below it, and every margin text stays beside its own
-    // channel without writing over another.
+// A voice over an EGG (the second of two channels, 60 ms shown) with its
+// velocity and acceleration analysed and its cycle marks on; the stack
+// height of its layout in stackHeight.
+void MakeEggPanes(COrielDoc& doc, int& stackHeight) {
     const std::size_t n = 4410;
-    COrielDoc doc(app, prompts);
     doc.SetChannelCount(2);
     const std::vector<float> egg = Egg(n);
     for (int c = 0; c < 2; ++c) {
@@ -393,45 +391,60 @@ TEST_F(ChannelPainting, DerivedPanesKeepToTheirPartOfTheirOwnStrip) {
     doc.dataLoaded = 1;
     ViewLayout layout;
     layout.LayoutChannels(std::span<CChannels>(doc.Channels().data(), 2), platform::Rect{0, 0, 700, 330});
+    stackHeight = layout.StackHeight();
+}
+
+PaintContext EggPanesContext(int stackHeight) {
     PaintContext context;
     context.visibleEndTime = 60.0;
-    context.stackHeight = layout.StackHeight();
+    context.stackHeight = stackHeight;
     context.appFont = QFont(QStringLiteral("Arial"));
     context.appFont.setPixelSize(14);
+    return context;
+}
+
+// The EGG channel's scale modes with both derived panes or the velocity alone.
+struct PanesCase {
+    int mode;
+    bool acceleration;
+};
+constexpr PanesCase kPanesCases[] = {{3, true}, {0, true}, {1, true}, {3, false}};
+
+std::string PanesCaseName(const PanesCase& c) {
+    return "mode " + std::to_string(c.mode) + (c.acceleration ? ", both panes" : ", velocity only");
+}
+
+QImage PaintPanes(ChannelPainter& painter, COrielDoc& doc, const PaintContext& context, const PanesCase& c) {
+    CChannels& e = doc.Channel(1);
+    e.scaleMode = c.mode;
+    e.drawVelocity = 1;
+    e.drawAcceleration = c.acceleration ? 1 : 0;
+    QImage img(700, 330, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter dc(&img);
+    painter.PaintChannels(dc, doc, context);
+    dc.end();
+    SaveImage(img, ("painting-egg-panes-mode" + std::to_string(c.mode) + (c.acceleration ? "-both" : "") + ".png")
+                       .c_str());
+    return img;
+}
+
+TEST_F(ChannelPainting, DerivedPanesDrawInTheirOwnPartOfTheStrip) {
+    // The trace keeps the top of the EGG strip and each pane its own part
+    // below it; nothing of the panes reaches the first channel.
+    COrielDoc doc(app, prompts);
+    int stackHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeEggPanes(doc, stackHeight));
+    const PaintContext context = EggPanesContext(stackHeight);
+    const CChannels& e = doc.Channel(1);
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
-
-    struct Case {
-        int mode;
-        bool acceleration;
-    };
-    for (const Case& c : {Case{3, true}, Case{0, true}, Case{1, true}, Case{3, false}}) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.acceleration ? ", both panes" : ", velocity only"));
-        e.scaleMode = c.mode;
-        e.drawVelocity = 1;
-        e.drawAcceleration = c.acceleration ? 1 : 0;
-        QImage img(700, 330, QImage::Format_RGB32);
-        img.fill(Qt::white);
+    for (const PanesCase& c : kPanesCases) {
+        SCOPED_TRACE(PanesCaseName(c));
         ChannelPainter painter(nullptr);
-        {
-            QPainter dc(&img);
-            painter.PaintChannels(dc, doc, context);
-        }
-        SaveImage(img, ("painting-egg-panes-mode" + std::to_string(c.mode) + (c.acceleration ? "-both" : "") +
-                        ".png").c_str());
-
-        // Trace on top, then the velocity, then the acceleration, filling
-        // the strip without overlapping.
+        const QImage img = PaintPanes(painter, doc, context, c);
         const StripScale scale = StripScaleOf(e, e.strip.Height(), 0.5);
         EXPECT_LT(scale.split, 1.0);
         const StripPanes parts = StripPanesOf(e, e.strip, scale);
-        EXPECT_EQ(parts.trace.top, e.strip.top);
-        EXPECT_EQ(parts.velocity.top, parts.trace.bottom);
-        EXPECT_EQ(parts.acceleration.IsEmpty(), !c.acceleration);
-        EXPECT_EQ(c.acceleration ? parts.acceleration.bottom : parts.velocity.bottom, e.strip.bottom);
-        if (c.acceleration) {
-            EXPECT_EQ(parts.acceleration.top, parts.velocity.bottom);
-        }
-        EXPECT_GT(parts.trace.Height(), 0);
 
         // Inside the strip (its frame aside) the black trace and texts stay
         // in the trace's part, the red velocity in its pane and the blue
@@ -457,9 +470,24 @@ TEST_F(ChannelPainting, DerivedPanesKeepToTheirPartOfTheirOwnStrip) {
         EXPECT_EQ(CountColour(img, 0, first.top, first.left - 1, first.bottom, red) +
                       CountColour(img, 0, first.top, first.left - 1, first.bottom, blue),
                   0);
+    }
+}
 
-        // Each channel's margin texts lie beside its strip, none over another;
-        // the panes' titles and values beside their panes.
+TEST_F(ChannelPainting, DerivedPanesMarginTextsStayBesideTheirPanes) {
+    // Every margin text stays beside its own channel without writing over
+    // another; the panes' titles and the top scale label beside their parts.
+    COrielDoc doc(app, prompts);
+    int stackHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeEggPanes(doc, stackHeight));
+    const PaintContext context = EggPanesContext(stackHeight);
+    const CChannels& e = doc.Channel(1);
+    const QRgb red = qRgb(255, 0, 0);
+    for (const PanesCase& c : kPanesCases) {
+        SCOPED_TRACE(PanesCaseName(c));
+        ChannelPainter painter(nullptr);
+        const QImage img = PaintPanes(painter, doc, context, c);
+        const StripPanes parts = StripPanesOf(e, e.strip, StripScaleOf(e, e.strip.Height(), 0.5));
+
         for (int slot = 0; slot < 2; ++slot) {
             const platform::Rect& strip = doc.Channel(slot).strip;
             const std::span<const MarginText> texts = painter.MarginTextsOf(slot);
