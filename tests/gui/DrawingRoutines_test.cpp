@@ -245,6 +245,48 @@ TEST(DrawingRoutines, TimeAxisLabelsNeverOverlapAndStandWholeInsideThePlot) {
     EXPECT_TRUE(AnyPaintedIn(img, rect.left() + 250, 0, 49));
 }
 
+TEST(DrawingRoutines, TextsFitTheirRoomSmallerThenShorter) {
+    // 45 pixels in the main view's 11-pixel font: the largest size that
+    // fits, down to the legible one; then a number without its decimals and
+    // a title elided; a whole part that still does not fit is not written.
+    QImage device(1, 1, QImage::Format_RGB32);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    const int legible = LegibleTextPixels(&device);
+    ASSERT_EQ(legible, 8);  // 6 points at 96 dots per inch
+    struct Case {
+        const char* text;
+        TextKind kind;
+        int room;
+        const char* written;  // nullptr: left out
+        bool smaller;
+    };
+    const Case cases[] = {
+        {"65536", TextKind::Number, 45, "65536", false},
+        {"32768.00", TextKind::Number, 45, "32768.00", true},
+        {"-32768.00000", TextKind::Number, 45, "-32768", false},
+        {"-8388608.00000", TextKind::Number, 45, "-8388608", true},
+        {"123456789012", TextKind::Number, 45, nullptr, false},
+        {"Velocity", TextKind::Title, 45, "Velocity", false},
+        {"Acceleration", TextKind::Title, 45, "Accelera\u2026", true},
+        {"Velocity", TextKind::Title, 0, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FittedText fitted = FitText(QString::fromUtf8(c.text), font, c.room, c.kind, &device);
+        if (!c.written) {
+            EXPECT_FALSE(fitted.fits);
+            continue;
+        }
+        ASSERT_TRUE(fitted.fits);
+        EXPECT_EQ(fitted.text, QString::fromUtf8(c.written));
+        EXPECT_LE(QFontMetrics(fitted.font, &device).horizontalAdvance(fitted.text), c.room);
+        EXPECT_LE(fitted.width, c.room);
+        EXPECT_GE(fitted.font.pixelSize(), legible);
+        EXPECT_EQ(fitted.font.pixelSize() < 11, c.smaller) << fitted.font.pixelSize();
+    }
+}
+
 TEST(DrawingRoutines, ValueAxisLabelsThinCloseStepsAndStayInside) {
     struct Case {
         double lowest, highest, step;

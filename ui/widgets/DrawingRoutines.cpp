@@ -1,6 +1,7 @@
 #include "ui/widgets/DrawingRoutines.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -441,6 +442,87 @@ void DrawTimeAxis(QPainter& dc, const QRect& rect, int tickLength, bool gridLine
         const QString unit = TimeUnit();
         TextAt(dc, left + fm.height() / static_cast<int>(unit.size()), bottom + fm.height() / 2, unit);
     }
+}
+
+int LegibleTextPixels(const QPaintDevice* device) {
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    return std::max(1, (6 * dpi + 36) / 72);
+}
+
+namespace {
+
+int PixelSizeOf(const QFont& font, const QPaintDevice* device) {
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    return std::max(1, static_cast<int>(std::lround(font.pointSizeF() * dpi / 72.0)));
+}
+
+int AdvanceOf(const QString& text, const QFont& font, const QPaintDevice* device) {
+    const QFontMetricsF fm = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    return static_cast<int>(std::ceil(fm.horizontalAdvance(text)));
+}
+
+// `text` at the largest pixel size from `largest` down to `smallest` at
+// which it takes at most `room` pixels across.
+bool FitSize(const QString& text, const QFont& font, int largest, int smallest, int room,
+             const QPaintDevice* device, FittedText& out) {
+    QFont f = font;
+    const auto widthAt = [&](int px) {
+        f.setPixelSize(px);
+        return AdvanceOf(text, f, device);
+    };
+    if (widthAt(smallest) > room)
+        return false;
+    // Widths grow with the size: the largest size that fits lies in [lo, hi].
+    int lo = smallest, hi = largest;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (widthAt(mid) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    f.setPixelSize(lo);
+    out.text = text;
+    out.font = f;
+    out.width = AdvanceOf(text, f, device);
+    out.height = (device ? QFontMetrics(f, device) : QFontMetrics(f)).height();
+    out.fits = true;
+    return true;
+}
+
+}  // namespace
+
+FittedText FitText(const QString& text, const QFont& font, int room, TextKind kind, const QPaintDevice* device) {
+    FittedText out;
+    out.text = text;
+    out.font = font;
+    if (room <= 0 || text.isEmpty())
+        return out;
+    const int size = PixelSizeOf(font, device);
+    const int legible = std::min(size, LegibleTextPixels(device));
+    if (FitSize(text, font, size, legible, room, device, out))
+        return out;
+    if (kind == TextKind::Number) {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        if (point > 0)
+            FitSize(text.left(point), font, size, legible, room, device, out);
+        return out;
+    }
+    QFont f = font;
+    f.setPixelSize(legible);
+    const QFontMetrics fm = device ? QFontMetrics(f, device) : QFontMetrics(f);
+    const QString elided = fm.elidedText(text, Qt::ElideRight, room);
+    // An ellipsis alone says nothing.
+    if (elided.size() > 1 && AdvanceOf(elided, f, device) <= room) {
+        out.text = elided;
+        out.font = f;
+        out.width = AdvanceOf(elided, f, device);
+        out.height = fm.height();
+        out.fits = true;
+    }
+    return out;
 }
 
 std::vector<AxisLabel> SpectrumPanelLabels(const SpectrumPanel& s, const QFontMetrics& fm) {

@@ -29,6 +29,7 @@
 #include "platform/WinTypes.h"
 
 class QPainter;
+class QPaintDevice;
 
 namespace platform {
 class File;
@@ -145,6 +146,32 @@ int MinimumGridGap(const QPainter& dc);
 // ticks are still drawn.
 std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, double endMs, int stepMs,
                                           bool relativeLabels, const QFontMetrics& fm);
+
+// --- texts in a given room -----------------------------------------------
+
+// What a text is when it has to be cut short: a number keeps every digit of
+// its whole part, a title may end in an ellipsis.
+enum class TextKind { Number, Title };
+
+// A text as it is written in the room it has.
+struct FittedText {
+    QString text;  // the text, a number without its decimals or a title elided
+    QFont font;
+    int width = 0;   // pixels the text takes across
+    int height = 0;  // the line height of the font
+    bool fits = false;  // false: not even the shortest form fits; left out
+};
+
+// The smallest text size a reader still reads on the device: 6 points.
+int LegibleTextPixels(const QPaintDevice* device);
+
+// Fits `text` into `room` pixels across on `device`: in `font` when it fits
+// there, otherwise at the largest smaller pixel size that fits, down to
+// LegibleTextPixels. Past that a number drops its decimals (and then takes
+// the largest size at which the rest fits), never a digit of its whole
+// part, and a title is elided at the legible size; a text whose shortest
+// form still does not fit is not written at all.
+FittedText FitText(const QString& text, const QFont& font, int room, TextKind kind, const QPaintDevice* device);
 
 // --- analysis results ---------------------------------------------------
 
