@@ -287,6 +287,80 @@ TEST(DrawingRoutines, TextsFitTheirRoomSmallerThenShorter) {
     }
 }
 
+// The values of numeric labels, in order.
+std::vector<long long> LabelValues(const std::vector<AxisLabel>& labels) {
+    std::vector<long long> values;
+    for (const AxisLabel& label : labels)
+        values.push_back(label.text.trimmed().toLongLong());
+    return values;
+}
+
+// Labels at one step, a multiple of the grid's, standing on its multiples.
+void ExpectOneEvenStep(const std::vector<long long>& values, long long grid) {
+    ASSERT_GE(values.size(), 3u);
+    const long long step = values[1] - values[0];
+    EXPECT_EQ(step % grid, 0);
+    EXPECT_EQ(values[0] % step, 0);
+    for (std::size_t i = 1; i < values.size(); ++i)
+        EXPECT_EQ(values[i] - values[i - 1], step) << "after " << values[i - 1];
+}
+
+TEST(DrawingRoutines, ThinnedAxisLabelsStandAtOneEvenStep) {
+    // Where the labels of close grid lines would meet, every k-th is kept,
+    // one k for the axis, also where the labels grow a digit.
+    QImage device(1, 1, QImage::Format_RGB32);
+    QFont appFont(QStringLiteral("Arial"));  // the main view's font
+    appFont.setPixelSize(11);
+    {
+        SCOPED_TRACE("time axis, 10 ms grid");
+        const QFontMetrics fm(appFont, &device);
+        ExpectOneEvenStep(LabelValues(TimeAxisLabels(QRect(50, 0, 1000, 300), 0, 1600, 10, false, fm)), 10);
+        ExpectOneEvenStep(LabelValues(TimeAxisLabels(QRect(50, 0, 1000, 300), 1234, 2834, 10, false, fm)), 10);
+        ExpectOneEvenStep(LabelValues(TimeAxisLabels(QRect(50, 0, 1000, 300), 0, 1600, 10, true, fm)), 10);
+    }
+
+    // The FFT/LPC frequency axis up to half of 44.1 kHz, every 1000 Hz, in
+    // the window's plot font: the labels drawn stand at even distances.
+    QFont plotFont(QStringLiteral("Arial"));
+    plotFont.setPixelSize(12);
+    SpectrumPanel panel;
+    panel.rect = QRect(40, 10, 330, 200);
+    panel.frequencyGrid = true;
+    panel.frequencyStep = 1000;
+    panel.topFrequency = 22050;
+    const QImage img = Render(420, 260, [&](QPainter& p) { DrawSpectrumPanel(p, panel, plotFont); });
+    const std::vector<AxisLabel> labels = SpectrumPanelLabels(panel, QFontMetrics(plotFont, &img));
+    {
+        SCOPED_TRACE("frequency axis");
+        ExpectOneEvenStep(LabelValues(labels), 1000);
+    }
+    // Where each label's ink stands on the picture, and nothing else below
+    // the plot right of its left edge.
+    std::vector<double> centres;
+    for (const AxisLabel& label : labels) {
+        int lo = img.width(), hi = -1;
+        for (int y = label.ink.top(); y <= label.ink.bottom(); ++y)
+            for (int x = label.ink.left() - 1; x <= label.ink.right() + 1; ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        ASSERT_GE(hi, lo) << label.text.toStdString();
+        centres.push_back((lo + hi) / 2.0);
+    }
+    for (int y = panel.rect.bottom() + 2; y < img.height(); ++y)
+        for (int x = panel.rect.left(); x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                ASSERT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                        [&](const AxisLabel& l) { return l.ink.adjusted(-1, -1, 1, 1).contains(x, y); }))
+                    << x << "," << y;
+            }
+    ASSERT_GE(centres.size(), 3u);
+    const double spacing = (centres.back() - centres.front()) / static_cast<double>(centres.size() - 1);
+    for (std::size_t i = 1; i < centres.size(); ++i)
+        EXPECT_NEAR(centres[i] - centres[i - 1], spacing, 1.5) << labels[i].text.toStdString();
+}
+
 TEST(DrawingRoutines, ValueAxisLabelsThinCloseStepsAndStayInside) {
     struct Case {
         double lowest, highest, step;

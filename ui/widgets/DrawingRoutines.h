@@ -124,10 +124,11 @@ using TimeAxisLabel = AxisLabel;
 
 // The labels DrawValueAxis writes in the font of `fm`, from the lowest
 // value up. A label is written only when its box lies whole inside `bounds`
-// (an empty rectangle: anywhere) and clear of the label written before it
-// (on the bottom axis, of the unit text where the lowest value would be);
-// the grid lines of the others are still drawn. With close steps that keeps
-// every second, third ... label, as the time axis does.
+// (an empty rectangle: anywhere) and, on the bottom axis, clear of the unit
+// text where the lowest value would be. Where the labels of close steps
+// would meet, only every k-th grid line is labelled (those at multiples of
+// k steps from 0), with the least k that keeps them apart, so the labels
+// stand at one even step; the grid lines of the others are still drawn.
 std::vector<AxisLabel> ValueAxisLabels(const QRect& rect, double lowest, double highest, double step,
                                        int orientation, const QString& unit, const QFontMetrics& fm,
                                        const QRect& bounds);
@@ -142,8 +143,9 @@ int MinimumGridGap(const QPainter& dc);
 // The labels DrawTimeAxis writes in the font of `fm`, from left to right. A
 // label is written only when its characters lie whole between the
 // rectangle's left and right edges and at least a blank's width right of
-// the previous label (or of the unit text); the others are left out, their
-// ticks are still drawn.
+// the unit text; of those, only every k-th tick's (times at multiples of k
+// steps), with the least k that leaves a blank's width between labels, so
+// the labels stand at one even step. Every tick is still drawn.
 std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, double endMs, int stepMs,
                                           bool relativeLabels, const QFontMetrics& fm);
 
@@ -209,9 +211,10 @@ struct SpectrumPanel {
     // curve point of that height measures.
     bool levelsAboveBottom = false;
 };
-// Curves are drawn in colour1 and colour2 on every surface. Frequency and
-// level labels that would overlap the one written before them are left
-// out (their grid lines stay).
+// Curves are drawn in colour1 and colour2 on every surface. Where the
+// frequency or level labels would meet, only every k-th grid line of that
+// axis is labelled, with the least k that keeps them apart (their grid
+// lines stay).
 void DrawSpectrumPanel(QPainter& dc, const SpectrumPanel& panel, const QFont& appFont);
 // The frequency labels (below the rectangle, left to right) and level
 // labels (left of it, top down) DrawSpectrumPanel writes in the font of fm.
