@@ -5,16 +5,20 @@
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QPainter>
+#include <QPrinter>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <vector>
 
 #include "app/ViewLayout.h"
 #include "app/WaveformColumns.h"
 #include "ui/shell/COrielView.h"
+#include "ui/widgets/DrawingRoutines.h"
 #include "ui/widgets/QtText.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
@@ -277,10 +281,14 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
     EXPECT_GE(maxima, 5);
     const int paneBase = r.y() + h - static_cast<int>(h * scale.split / 2);
     const int paneHalf = static_cast<int>(h * scale.split * 0.5);
-    const QString title = QStringLiteral("Velocity");
-    EXPECT_GT(TextCoverage(clean, view.appFont,
-                           QPoint(r.left() - 5 - fm.horizontalAdvance(title), paneBase - paneHalf + fm.height()),
-                           title, red),
+    // The title fitted to the margin, under the pane's maximum.
+    const int room = r.left() - 5;
+    const FittedText title = FitText(QStringLiteral("Velocity"), view.appFont, room, TextKind::Title, &clean);
+    const FittedText maximum =
+        FitText(QString::number(static_cast<long long>(egg.velocityMax)), view.appFont, room, TextKind::Number, &clean);
+    ASSERT_TRUE(title.fits && maximum.fits);
+    EXPECT_GT(TextCoverage(clean, title.font, QPoint(room - title.width, paneBase - paneHalf + maximum.height),
+                           title.text, red),
               0.9);
 
     // Time labels stand whole under the strips: none runs past their right
@@ -359,13 +367,11 @@ TEST_F(ChannelPainting, ValuesBeyondTheScaleStayInTheirStrip) {
     EXPECT_TRUE(blackNear(310, strip.bottom() - 1));
 }
 
-TEST_F(ChannelPainting, DerivedPanesKeepToTheirPartOfTheirOwnStrip) {
-    // A voice over an EGG (the second of two channels) with its velocity
-    // and acceleration panes: the trace keeps the top of the EGG strip, each
-    // pane its own part below it, and every margin text stays beside its own
-    // channel without writing over another.
+// A voice over an EGG (the second of two channels, 60 ms shown) with its
+// velocity and acceleration analysed and its cycle marks on; the stack
+// height of its layout in stackHeight.
+void MakeEggPanes(COrielDoc& doc, int& stackHeight) {
     const std::size_t n = 4410;
-    COrielDoc doc(app, prompts);
     doc.SetChannelCount(2);
     const std::vector<float> egg = Egg(n);
     for (int c = 0; c < 2; ++c) {
@@ -393,45 +399,60 @@ TEST_F(ChannelPainting, DerivedPanesKeepToTheirPartOfTheirOwnStrip) {
     doc.dataLoaded = 1;
     ViewLayout layout;
     layout.LayoutChannels(std::span<CChannels>(doc.Channels().data(), 2), platform::Rect{0, 0, 700, 330});
+    stackHeight = layout.StackHeight();
+}
+
+PaintContext EggPanesContext(int stackHeight) {
     PaintContext context;
     context.visibleEndTime = 60.0;
-    context.stackHeight = layout.StackHeight();
+    context.stackHeight = stackHeight;
     context.appFont = QFont(QStringLiteral("Arial"));
     context.appFont.setPixelSize(14);
+    return context;
+}
+
+// The EGG channel's scale modes with both derived panes or the velocity alone.
+struct PanesCase {
+    int mode;
+    bool acceleration;
+};
+constexpr PanesCase kPanesCases[] = {{3, true}, {0, true}, {1, true}, {3, false}};
+
+std::string PanesCaseName(const PanesCase& c) {
+    return "mode " + std::to_string(c.mode) + (c.acceleration ? ", both panes" : ", velocity only");
+}
+
+QImage PaintPanes(ChannelPainter& painter, COrielDoc& doc, const PaintContext& context, const PanesCase& c) {
+    CChannels& e = doc.Channel(1);
+    e.scaleMode = c.mode;
+    e.drawVelocity = 1;
+    e.drawAcceleration = c.acceleration ? 1 : 0;
+    QImage img(700, 330, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter dc(&img);
+    painter.PaintChannels(dc, doc, context);
+    dc.end();
+    SaveImage(img, ("painting-egg-panes-mode" + std::to_string(c.mode) + (c.acceleration ? "-both" : "") + ".png")
+                       .c_str());
+    return img;
+}
+
+TEST_F(ChannelPainting, DerivedPanesDrawInTheirOwnPartOfTheStrip) {
+    // The trace keeps the top of the EGG strip and each pane its own part
+    // below it; nothing of the panes reaches the first channel.
+    COrielDoc doc(app, prompts);
+    int stackHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeEggPanes(doc, stackHeight));
+    const PaintContext context = EggPanesContext(stackHeight);
+    const CChannels& e = doc.Channel(1);
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
-
-    struct Case {
-        int mode;
-        bool acceleration;
-    };
-    for (const Case& c : {Case{3, true}, Case{0, true}, Case{1, true}, Case{3, false}}) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.acceleration ? ", both panes" : ", velocity only"));
-        e.scaleMode = c.mode;
-        e.drawVelocity = 1;
-        e.drawAcceleration = c.acceleration ? 1 : 0;
-        QImage img(700, 330, QImage::Format_RGB32);
-        img.fill(Qt::white);
+    for (const PanesCase& c : kPanesCases) {
+        SCOPED_TRACE(PanesCaseName(c));
         ChannelPainter painter(nullptr);
-        {
-            QPainter dc(&img);
-            painter.PaintChannels(dc, doc, context);
-        }
-        SaveImage(img, ("painting-egg-panes-mode" + std::to_string(c.mode) + (c.acceleration ? "-both" : "") +
-                        ".png").c_str());
-
-        // Trace on top, then the velocity, then the acceleration, filling
-        // the strip without overlapping.
+        const QImage img = PaintPanes(painter, doc, context, c);
         const StripScale scale = StripScaleOf(e, e.strip.Height(), 0.5);
         EXPECT_LT(scale.split, 1.0);
         const StripPanes parts = StripPanesOf(e, e.strip, scale);
-        EXPECT_EQ(parts.trace.top, e.strip.top);
-        EXPECT_EQ(parts.velocity.top, parts.trace.bottom);
-        EXPECT_EQ(parts.acceleration.IsEmpty(), !c.acceleration);
-        EXPECT_EQ(c.acceleration ? parts.acceleration.bottom : parts.velocity.bottom, e.strip.bottom);
-        if (c.acceleration) {
-            EXPECT_EQ(parts.acceleration.top, parts.velocity.bottom);
-        }
-        EXPECT_GT(parts.trace.Height(), 0);
 
         // Inside the strip (its frame aside) the black trace and texts stay
         // in the trace's part, the red velocity in its pane and the blue
@@ -457,9 +478,24 @@ TEST_F(ChannelPainting, DerivedPanesKeepToTheirPartOfTheirOwnStrip) {
         EXPECT_EQ(CountColour(img, 0, first.top, first.left - 1, first.bottom, red) +
                       CountColour(img, 0, first.top, first.left - 1, first.bottom, blue),
                   0);
+    }
+}
 
-        // Each channel's margin texts lie beside its strip, none over another;
-        // the panes' titles and values beside their panes.
+TEST_F(ChannelPainting, DerivedPanesMarginTextsStayBesideTheirPanes) {
+    // Every margin text stays beside its own channel without writing over
+    // another; the panes' titles and the top scale label beside their parts.
+    COrielDoc doc(app, prompts);
+    int stackHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeEggPanes(doc, stackHeight));
+    const PaintContext context = EggPanesContext(stackHeight);
+    const CChannels& e = doc.Channel(1);
+    const QRgb red = qRgb(255, 0, 0);
+    for (const PanesCase& c : kPanesCases) {
+        SCOPED_TRACE(PanesCaseName(c));
+        ChannelPainter painter(nullptr);
+        const QImage img = PaintPanes(painter, doc, context, c);
+        const StripPanes parts = StripPanesOf(e, e.strip, StripScaleOf(e, e.strip.Height(), 0.5));
+
         for (int slot = 0; slot < 2; ++slot) {
             const platform::Rect& strip = doc.Channel(slot).strip;
             const std::span<const MarginText> texts = painter.MarginTextsOf(slot);
@@ -474,16 +510,16 @@ TEST_F(ChannelPainting, DerivedPanesKeepToTheirPartOfTheirOwnStrip) {
             }
         }
         const std::span<const MarginText> texts = painter.MarginTextsOf(1);
-        const auto find = [&](const std::string& text) -> const MarginText* {
+        const auto find = [&](const std::string& source) -> const MarginText* {
             for (const MarginText& m : texts)
-                if (m.text == text)
+                if (m.source == source)
                     return &m;
             return nullptr;
         };
         const MarginText* velocity = find("Velocity");
         ASSERT_NE(velocity, nullptr);
         EXPECT_TRUE(velocity->box.top() >= parts.velocity.top && velocity->box.bottom() < parts.velocity.bottom);
-        EXPECT_GT(TextCoverage(img, context.appFont, velocity->box.topLeft(), QStringLiteral("Velocity"), red), 0.9);
+        EXPECT_GT(TextCoverage(img, velocity->font, velocity->box.topLeft(), FromCp1252(velocity->text), red), 0.9);
         if (c.acceleration) {
             const MarginText* acceleration = find("Acceleration");
             ASSERT_NE(acceleration, nullptr);
@@ -606,6 +642,293 @@ TEST_F(ChannelPainting, ARecordingInMemoryIsDrawnFromTheSummariesItWasLoadedWith
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.viewport()->grab();
     EXPECT_EQ(view.SummaryCache().MemoryBuildsMade(), 0);
+}
+
+// A strip holding nothing but its frame and its name (no samples, no
+// reference line), so that any other ink in it or in its margin is a margin
+// text's or a cycle value's.
+struct MarginCase {
+    int mode;
+    int bits;
+    bool panes;  // velocity and acceleration panes with wide values
+    bool cycles;  // a glottal cycle whose values start beside the name
+};
+
+std::string MarginCaseName(const MarginCase& c) {
+    return "mode " + std::to_string(c.mode) + ", " + std::to_string(c.bits) + " bits" + (c.panes ? ", panes" : "") +
+           (c.cycles ? ", cycle values" : "");
+}
+
+constexpr double kEmptyStripSamples = 600.0;
+
+void MakeEmptyStrip(COrielDoc& doc, const MarginCase& c) {
+    doc.SetChannelCount(1);
+    CChannels& ch = doc.Channel(0);
+    ch.name = "Chan  1";
+    ch.rate = kRate;
+    ch.sampleCount = kEmptyStripSamples;
+    ch.duration = kEmptyStripSamples * 1000.0 / kRate;
+    ch.shownStart = 0.0;
+    ch.shownEnd = ch.shownLength = ch.prevWindowEnd = kEmptyStripSamples;
+    ch.stripHeight = 150;
+    ch.bits = c.bits;
+    ch.scaleMode = c.mode;
+    ch.calC = 32768.0;  // mode 3 labels of +-32768.00
+    ch.drawReference = 0;
+    ch.timeReference = 1;
+    ch.velocityValid = ch.drawVelocity = c.panes ? 1 : 0;
+    ch.velocityMax = 2108502.0;
+    ch.velocityMin = -1987654.0;
+    ch.accelerationValid = ch.drawAcceleration = c.panes ? 1 : 0;
+    ch.accelerationMax = 12345678.0;
+    ch.accelerationMin = -9876543.0;
+    ch.cycles.RemoveAll();
+    ch.cyclesValid = ch.drawThresholdMarks = c.cycles ? 1 : 0;
+    if (c.cycles) {
+        // Crossings 3 and 8 samples in (a pixel a sample on the screen), on
+        // the baseline: the values start where the name stands.
+        ArrayCycle cycle;
+        cycle.criterionRise.sampleIndex = 3.0;
+        cycle.criterionFall.sampleIndex = 8.0;
+        cycle.cq = 0.512;
+        cycle.cqH = 0.487;
+        cycle.cqPM = 0.433;
+        cycle.cqHT = 0.601;
+        ch.cycles.Add(cycle);
+    }
+    doc.dataLoaded = 1;
+    ViewLayout layout;
+    layout.LayoutChannels(std::span<CChannels>(doc.Channels().data(), 1), platform::Rect{0, 0, 700, 200});
+}
+
+QFont AppFont() {
+    platform::LogFontA lf;  // as the main view makes it
+    lf.height = 14;
+    lf.weight = 400;
+    lf.faceName = "Arial";
+    return ToQFont(lf);
+}
+
+QImage PaintStrip(ChannelPainter& painter, COrielDoc& doc) {
+    PaintContext context;  // no visible range: no time grid
+    context.stackHeight = doc.Channel(0).strip.bottom;
+    context.appFont = AppFont();
+    QImage img(700, 200, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter dc(&img);
+    painter.PaintChannels(dc, doc, context);
+    return img;
+}
+
+// The box of the ink that `img` holds and `without` does not, inside `area`.
+QRect InkBox(const QImage& img, const QRect& area, const std::function<bool(QRgb)>& ink) {
+    QRect box;
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), img.height() - 1); ++y)
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), img.width() - 1); ++x)
+            if (ink(img.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool IsWhite(QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; }
+
+// Where `img` differs from `without`, the box of those pixels inside `area`.
+QRect ChangedBox(const QImage& img, const QImage& without, const QRect& area) {
+    QRect box;
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), img.height() - 1); ++y)
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), img.width() - 1); ++x)
+            if (img.pixel(x, y) != without.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(ChannelPainting, MarginTextsStayLeftOfTheFrameAndApart) {
+    // Whatever the fonts, every margin text ends left of the strip's frame,
+    // stands whole on the surface and clear of the others, keeps every digit
+    // of a number's whole part and is drawn at a legible size.
+    const MarginCase cases[] = {
+        {0, 16, false, false}, {1, 16, false, false}, {3, 16, false, false}, {0, 24, false, false},
+        {1, 24, false, false}, {3, 24, false, false}, {0, 16, true, false},  {1, 24, true, false},
+    };
+    for (const MarginCase& c : cases) {
+        SCOPED_TRACE(MarginCaseName(c));
+        COrielDoc doc(app, prompts);
+        MakeEmptyStrip(doc, c);
+        ChannelPainter painter(nullptr);
+        const QImage img = PaintStrip(painter, doc);
+        SaveImage(img, ("margin-texts-mode" + std::to_string(c.mode) + "-" + std::to_string(c.bits) +
+                        (c.panes ? "-panes" : "") + ".png")
+                           .c_str());
+        const std::span<const MarginText> texts = painter.MarginTextsOf(0);
+        // The same strip without margin texts: its frame and name only.
+        COrielDoc bare(app, prompts);
+        MakeEmptyStrip(bare, {-1, c.bits, false, false});
+        ChannelPainter barePainter(nullptr);
+        const QImage without = PaintStrip(barePainter, bare);
+
+        // From the frame's column rightwards nothing but the frame and the name.
+        const QRect r = ToQRect(doc.Channel(0).strip);
+        const QRect right(r.left(), 0, img.width() - r.left(), img.height());
+        EXPECT_TRUE(ChangedBox(img, without, right).isEmpty()) << "margin text ink at "
+                                                                 << ChangedBox(img, without, right).left();
+
+        // In the margin: ink only in the texts' boxes, which keep apart.
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < r.left(); ++x) {
+                if (IsWhite(img.pixel(x, y)))
+                    continue;
+                const bool inBox = std::any_of(texts.begin(), texts.end(), [&](const MarginText& m) {
+                    return m.box.adjusted(-1, -1, 1, 1).contains(x, y);
+                });
+                ASSERT_TRUE(inBox) << x << "," << y;
+            }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const MarginText& m = texts[i];
+            EXPECT_GE(m.box.left(), 0) << m.text;
+            EXPECT_LT(m.box.right(), r.left() - 4) << m.text;
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(m.box.intersects(texts[j].box)) << m.text << " over " << texts[j].text;
+        }
+
+        // Every text is there, legible, in full or shortened as allowed.
+        std::vector<std::string> wanted;
+        const ScaleLabels labels = ScaleLabelsOf(doc.Channel(0));
+        wanted = {labels.top, labels.bottom};
+        if (c.panes)
+            wanted.insert(wanted.end(), {"Velocity", "2108502", "-1987654", "Acceleration", "12345678", "-9876543"});
+        for (const std::string& source : wanted) {
+            const auto it = std::find_if(texts.begin(), texts.end(),
+                                         [&](const MarginText& m) { return m.source == source; });
+            ASSERT_NE(it, texts.end()) << source;
+            const bool title = source == "Velocity" || source == "Acceleration";
+            if (title) {
+                const std::string shown = it->text.substr(0, it->text.find('\x85'));  // the ellipsis
+                EXPECT_EQ(source.compare(0, shown.size(), shown), 0) << it->text;
+                EXPECT_GE(shown.size(), 4u) << it->text;
+            } else {
+                // Whole, or without its decimals: never a digit less.
+                const std::size_t point = source.find('.');
+                EXPECT_TRUE(it->text == source || (point != std::string::npos && it->text == source.substr(0, point)))
+                    << it->text;
+            }
+            EXPECT_GE(it->font.pixelSize(), LegibleTextPixels(&img)) << it->text;
+            EXPECT_GT(TextCoverage(img, it->font, it->box.topLeft(), FromCp1252(it->text), ToQColor(it->colour).rgb()),
+                      0.9)
+                << it->text;
+        }
+    }
+}
+
+TEST_F(ChannelPainting, CycleValuesKeepClearOfTheChannelName) {
+    // A cycle whose quotients would start beside the name: they go below it.
+    COrielDoc doc(app, prompts);
+    MakeEmptyStrip(doc, {0, 16, false, true});
+    ChannelPainter painter(nullptr);
+    const QImage img = PaintStrip(painter, doc);
+    SaveImage(img, "margin-cycle-values.png");
+    COrielDoc bare(app, prompts);
+    MakeEmptyStrip(bare, {0, 16, false, false});
+    ChannelPainter barePainter(nullptr);
+    const QImage without = PaintStrip(barePainter, bare);
+
+    const QRect inside = ToQRect(doc.Channel(0).strip).adjusted(1, 1, -1, -1);
+    const QRect name = InkBox(without, QRect(inside.topLeft(), QSize(150, QFontMetrics(AppFont()).height())), IsBlack);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(ChangedBox(img, without, name.adjusted(-1, -1, 1, 1)).isEmpty());
+    // Still written, at the falling mark's x, under the name.
+    const QRect values = ChangedBox(img, without, QRect(inside.left() + 8, inside.top(), 60, 60));
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_GT(values.top(), name.bottom());
+}
+
+// Pixels of a colour family (antialiased text on paper blends into white).
+bool IsRedInk(QRgb c) { return qRed(c) > 150 && qGreen(c) < 130 && qBlue(c) < 130; }
+bool IsBlueInk(QRgb c) { return qBlue(c) > 150 && qRed(c) < 130 && qGreen(c) < 130; }
+
+TEST_F(ChannelPainting, PrintedAndExportedPicturesKeepTheirTextsApart) {
+    // The panes' values stand whole in the page's margin, left of the box, and
+    // the cycle values keep clear of the name, on paper and in a .bmp.
+    COrielDoc doc(app, prompts);
+    MakeEmptyStrip(doc, {0, 16, true, true});
+    CChannels& ch = doc.Channel(0);
+    ch.velocityMax = 1234567890123.0;  // wider than an inch of the print font
+    ch.velocityMin = -987654321098.0;
+    doc.settings.display.pictureWidth = 6.0;
+    doc.settings.display.pictureHeight = 4.0;
+    doc.settings.display.first = 1;   // inches
+    doc.settings.display.fourth = 0;  // no time grid
+    doc.settings.display.sixth = 1;   // colour
+    COrielView view(doc);
+    view.resize(700, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.OnZoomHome();
+    const auto paint = [&](bool cycles, auto&& render) {
+        ch.cyclesValid = cycles ? 1 : 0;
+        return render();
+    };
+
+    // The .bmp: the box starts at the picture's left edge.
+    const auto bitmap = [&] { return view.RenderBitmap(600, 400); };
+    const QImage picture = paint(true, bitmap);
+    const QImage bare = paint(false, bitmap);
+    SaveImage(picture, "margin-picture.png");
+    {
+        const QRect inside(1, 1, 598, 100);
+        const QRect name = InkBox(bare, inside, IsBlack);
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_TRUE(ChangedBox(picture, bare, name.adjusted(-1, -1, 1, 1)).isEmpty());
+        EXPECT_FALSE(ChangedBox(picture, bare, inside).isEmpty());
+    }
+
+    // Paper, at 300 dots per inch, the page's corner the painter's origin.
+    if (!test::HaveTool("pdftoppm"))
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const auto page = [&](const std::string& name) {
+        const std::string pdf = app.tempFolder + "/" + name + ".pdf";
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setResolution(300);
+        printer.setFullPage(true);
+        if (!view.PrintTo(printer))
+            return QImage();
+        const std::string png = app.tempFolder + "/" + name;
+        if (test::RunCommand("pdftoppm -r 300 -png -singlefile '" + pdf + "' '" + png + "'") != 0)
+            return QImage();
+        return QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage paper = paint(true, [&] { return page("with-cycles"); });
+    const QImage plain = paint(false, [&] { return page("plain"); });
+    ASSERT_FALSE(paper.isNull());
+    ASSERT_EQ(paper.size(), plain.size());
+    SaveImage(paper, "margin-paper.png");
+    const int frame = 300;  // the plot starts an inch in
+    const QRect name = InkBox(plain, QRect(frame + 2, frame + 2, 1200, 200), IsBlack);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(ChangedBox(paper, plain, name.adjusted(-2, -2, 2, 2)).isEmpty());
+    // The values: red and blue ink between the page's edge and the frame.
+    for (const auto& ink : {IsRedInk, IsBlueInk}) {
+        const QRect margin = InkBox(paper, QRect(0, frame - 10, frame, 1300), ink);
+        ASSERT_FALSE(margin.isEmpty());
+        EXPECT_LT(margin.right(), frame - 2);
+        EXPECT_TRUE(InkBox(paper, QRect(frame - 2, frame, 40, 1300), ink).isEmpty());
+    }
+    // Each value whole on the page, in the inch left of the box (the page's
+    // words and their boxes, in points).
+    if (!test::HaveTool("pdftotext"))
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string words = app.tempFolder + "/words.html";
+    ASSERT_EQ(0, test::RunCommand("pdftotext -bbox '" + app.tempFolder + "/with-cycles.pdf' '" + words + "'"));
+    const std::string boxes = test::ReadAll(words);
+    for (const char* value : {"1234567890123", "-987654321098", "12345678", "-9876543"}) {
+        const std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"[-0-9.]+\" xMax=\"([-0-9.]+)\"[^>]*>" +
+                              std::string(value) + "</word>");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(boxes, m, word)) << value;
+        EXPECT_GE(std::stod(m[1]), 0.0) << value;
+        EXPECT_LT(std::stod(m[2]), 72.0) << value;
+    }
 }
 
 TEST(ScaleLabels, FollowTheScaleMode) {

@@ -245,6 +245,122 @@ TEST(DrawingRoutines, TimeAxisLabelsNeverOverlapAndStandWholeInsideThePlot) {
     EXPECT_TRUE(AnyPaintedIn(img, rect.left() + 250, 0, 49));
 }
 
+TEST(DrawingRoutines, TextsFitTheirRoomSmallerThenShorter) {
+    // 45 pixels in the main view's 11-pixel font: the largest size that
+    // fits, down to the legible one; then a number without its decimals and
+    // a title elided; a whole part that still does not fit is not written.
+    QImage device(1, 1, QImage::Format_RGB32);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    const int legible = LegibleTextPixels(&device);
+    ASSERT_EQ(legible, 8);  // 6 points at 96 dots per inch
+    struct Case {
+        const char* text;
+        TextKind kind;
+        int room;
+        const char* written;  // nullptr: left out
+        bool smaller;
+    };
+    const Case cases[] = {
+        {"65536", TextKind::Number, 45, "65536", false},
+        {"32768.00", TextKind::Number, 45, "32768.00", true},
+        {"-32768.00000", TextKind::Number, 45, "-32768", false},
+        {"-8388608.00000", TextKind::Number, 45, "-8388608", true},
+        {"123456789012", TextKind::Number, 45, nullptr, false},
+        {"Velocity", TextKind::Title, 45, "Velocity", false},
+        {"Acceleration", TextKind::Title, 45, "Accelera\u2026", true},
+        {"Velocity", TextKind::Title, 0, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FittedText fitted = FitText(QString::fromUtf8(c.text), font, c.room, c.kind, &device);
+        if (!c.written) {
+            EXPECT_FALSE(fitted.fits);
+            continue;
+        }
+        ASSERT_TRUE(fitted.fits);
+        EXPECT_EQ(fitted.text, QString::fromUtf8(c.written));
+        EXPECT_LE(QFontMetrics(fitted.font, &device).horizontalAdvance(fitted.text), c.room);
+        EXPECT_LE(fitted.width, c.room);
+        EXPECT_GE(fitted.font.pixelSize(), legible);
+        EXPECT_EQ(fitted.font.pixelSize() < 11, c.smaller) << fitted.font.pixelSize();
+    }
+}
+
+// The values of numeric labels, in order.
+std::vector<long long> LabelValues(const std::vector<AxisLabel>& labels) {
+    std::vector<long long> values;
+    for (const AxisLabel& label : labels)
+        values.push_back(label.text.trimmed().toLongLong());
+    return values;
+}
+
+// Labels at one step, a multiple of the grid's, standing on its multiples.
+void ExpectOneEvenStep(const std::vector<long long>& values, long long grid) {
+    ASSERT_GE(values.size(), 3u);
+    const long long step = values[1] - values[0];
+    EXPECT_EQ(step % grid, 0);
+    EXPECT_EQ(values[0] % step, 0);
+    for (std::size_t i = 1; i < values.size(); ++i)
+        EXPECT_EQ(values[i] - values[i - 1], step) << "after " << values[i - 1];
+}
+
+TEST(DrawingRoutines, ThinnedAxisLabelsStandAtOneEvenStep) {
+    // Where the labels of close grid lines would meet, every k-th is kept,
+    // one k for the axis, also where the labels grow a digit.
+    QImage device(1, 1, QImage::Format_RGB32);
+    QFont appFont(QStringLiteral("Arial"));  // the main view's font
+    appFont.setPixelSize(11);
+    {
+        SCOPED_TRACE("time axis, 10 ms grid");
+        const QFontMetrics fm(appFont, &device);
+        ExpectOneEvenStep(LabelValues(TimeAxisLabels(QRect(50, 0, 1000, 300), 0, 1600, 10, false, fm)), 10);
+        ExpectOneEvenStep(LabelValues(TimeAxisLabels(QRect(50, 0, 1000, 300), 1234, 2834, 10, false, fm)), 10);
+        ExpectOneEvenStep(LabelValues(TimeAxisLabels(QRect(50, 0, 1000, 300), 0, 1600, 10, true, fm)), 10);
+    }
+
+    // The FFT/LPC frequency axis up to half of 44.1 kHz, every 1000 Hz, in
+    // the window's plot font: the labels drawn stand at even distances.
+    QFont plotFont(QStringLiteral("Arial"));
+    plotFont.setPixelSize(12);
+    SpectrumPanel panel;
+    panel.rect = QRect(40, 10, 330, 200);
+    panel.frequencyGrid = true;
+    panel.frequencyStep = 1000;
+    panel.topFrequency = 22050;
+    const QImage img = Render(420, 260, [&](QPainter& p) { DrawSpectrumPanel(p, panel, plotFont); });
+    const std::vector<AxisLabel> labels = SpectrumPanelLabels(panel, QFontMetrics(plotFont, &img));
+    {
+        SCOPED_TRACE("frequency axis");
+        ExpectOneEvenStep(LabelValues(labels), 1000);
+    }
+    // Where each label's ink stands on the picture, and nothing else below
+    // the plot right of its left edge.
+    std::vector<double> centres;
+    for (const AxisLabel& label : labels) {
+        int lo = img.width(), hi = -1;
+        for (int y = label.ink.top(); y <= label.ink.bottom(); ++y)
+            for (int x = label.ink.left() - 1; x <= label.ink.right() + 1; ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        ASSERT_GE(hi, lo) << label.text.toStdString();
+        centres.push_back((lo + hi) / 2.0);
+    }
+    for (int y = panel.rect.bottom() + 2; y < img.height(); ++y)
+        for (int x = panel.rect.left(); x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                ASSERT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                        [&](const AxisLabel& l) { return l.ink.adjusted(-1, -1, 1, 1).contains(x, y); }))
+                    << x << "," << y;
+            }
+    ASSERT_GE(centres.size(), 3u);
+    const double spacing = (centres.back() - centres.front()) / static_cast<double>(centres.size() - 1);
+    for (std::size_t i = 1; i < centres.size(); ++i)
+        EXPECT_NEAR(centres[i] - centres[i - 1], spacing, 1.5) << labels[i].text.toStdString();
+}
+
 TEST(DrawingRoutines, ValueAxisLabelsThinCloseStepsAndStayInside) {
     struct Case {
         double lowest, highest, step;

@@ -96,6 +96,11 @@ QRect PaneOf(const MarkMapping& map) {
     return map.pane.isEmpty() ? map.rect : map.pane;
 }
 
+// The top of `box` moved below `keepClear` when the two meet.
+int ClearOf(const QRect& keepClear, const QRect& box) {
+    return box.intersects(keepClear) ? keepClear.y() + keepClear.height() : box.y();
+}
+
 void Bar(QPainter& dc, const MarkMapping& map, int dx, int y, int halfWidth, int half, const QColor& colour) {
     dc.fillRect(QRect(map.rect.x() + dx - halfWidth, y - half, 2 * halfWidth, 2 * half), colour);
 }
@@ -179,11 +184,15 @@ void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, cons
             continue;
         Bar(dc, map, fall.dx, fall.y, 1, style.half, c);
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
+        const int x = map.rect.x() + fall.dx;
         int top = pane.y();
         for (double q : quotients) {
+            const QString text = QString::fromStdString(Format("%5.3f", q));
+            const QFontMetrics fm = dc.fontMetrics();
+            top = ClearOf(map.keepClear, QRect(x, top, fm.horizontalAdvance(text), fm.height()));
             if (top + dc.fontMetrics().height() > pane.y() + pane.height())
                 break;
-            TextAt(dc, map.rect.x() + fall.dx, top, QString::fromStdString(Format("%5.3f", q)));
+            TextAt(dc, x, top, text);
             top += row;
         }
     }
@@ -219,8 +228,11 @@ void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, con
         dc.fillRect(QRect(x, p.y - style.half, 1, 2 * style.half), c);
         // Above the bar, inside the pane: not below it either, where the
         // next part of the strip begins.
-        const int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
-        TextAt(dc, x, top, QString::fromStdString(Format("%5.1f", cycle.velocityMax.value)));
+        const QString text = QString::fromStdString(Format("%5.1f", cycle.velocityMax.value));
+        int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
+        top = ClearOf(map.keepClear, QRect(x, top, dc.fontMetrics().horizontalAdvance(text), textHeight));
+        if (top + textHeight <= pane.y() + pane.height())
+            TextAt(dc, x, top, text);
     }
     dc.restore();
 }
@@ -273,9 +285,8 @@ struct ChannelPainter::ContentStyle {
     platform::ColorRef acceleration = kBlue;
     // Scale labels and pane captions in the left margin (screen only); the
     // panes' value texts are written left of the strip in both, in
-    // marginFont, and on the screen kept on the surface.
+    // marginFont fitted to the room the margin leaves.
     bool scaleTexts = true;
-    bool clampMarginTexts = true;
     QFont marginFont;
 };
 
@@ -352,25 +363,31 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     }
     dc.setPen(ToQColor(kBlack));
     dc.setFont(style.nameFont);
-    TextAt(dc, r.x() + style.nameRight, r.y() + style.nameDown, FromCp1252(ch.name));
-    dc.setFont(style.marginFont);
-    const QFontMetrics metrics(style.marginFont);
-    const int th = metrics.height();
+    const QString name = FromCp1252(ch.name);
+    const QPoint nameAt(r.x() + style.nameRight, r.y() + style.nameDown);
+    TextAt(dc, nameAt.x(), nameAt.y(), name);
+    const QRect nameBox = name.isEmpty() ? QRect()
+                                         : QRect(nameAt, QSize(dc.fontMetrics().horizontalAdvance(name),
+                                                               dc.fontMetrics().height()));
 
-    // Margin texts are placed in turn, each in the rows of its part of the
-    // strip (or, when that part is lower than a text, of the strip), as
-    // near its wanted row as texts placed before it leave room for; one
-    // that finds no room is left out, so none writes over another or
-    // over a neighbouring channel's.
+    // Margin texts end `gap` pixels left of the strip, each fitted to the
+    // room between the surface's left edge and there, so that none reaches
+    // the strip's frame. They are placed in turn, each in the rows of its
+    // part of the strip (or, when that part is lower than the text, of the
+    // strip), as near its wanted row as texts placed before it leave room
+    // for; one that finds no room is left out, so none writes over another
+    // or over a neighbouring channel's.
     std::vector<MarginText>& placed = m_marginTexts[s.index];
     placed.clear();
-    const auto marginText = [&](int gap, int wantedTop, const QRect& part, const std::string& text,
-                                platform::ColorRef colour) {
-        const QString t = FromCp1252(text);
-        const int w = metrics.horizontalAdvance(t);
-        int x = r.x() - gap - w;
-        if (style.clampMarginTexts)
-            x = std::max(0, x);  // rather than losing its first digits
+    const auto fit = [&](int gap, const std::string& text, TextKind kind) {
+        return FitText(FromCp1252(text), style.marginFont, r.x() - gap, kind, dc.device());
+    };
+    const auto place = [&](const FittedText& t, int gap, int wantedTop, const QRect& part, const std::string& source,
+                           platform::ColorRef colour) {
+        if (!t.fits)
+            return;
+        const int x = r.x() - gap - t.width;
+        const int th = t.height;
         int lo = part.y();
         int hi = part.y() + part.height() - th;
         if (hi < lo) {
@@ -378,7 +395,7 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
             hi = std::max(lo, bottom - th);
         }
         const auto freeAt = [&](int top) {
-            const QRect box(x, top, w, th);
+            const QRect box(x, top, t.width, th);
             return std::none_of(placed.begin(), placed.end(),
                                 [&](const MarginText& m) { return m.box.intersects(box); });
         };
@@ -387,12 +404,24 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
             for (const int top : {wanted + d, wanted - d}) {
                 if (top < lo || top > hi || !freeAt(top))
                     continue;
-                placed.push_back(MarginText{text, QRect(x, top, w, th), colour});
+                placed.push_back(MarginText{ToCp1252(t.text), source, QRect(x, top, t.width, th), colour, t.font});
+                dc.setFont(t.font);
                 dc.setPen(ToQColor(colour));
-                TextAt(dc, x, top, t);
+                TextAt(dc, x, top, t.text);
                 return;
             }
         }
+    };
+    // A number placed with its top at wantedTop, or its bottom at
+    // wantedBottom.
+    const auto number = [&](int gap, int wantedTop, const QRect& part, const std::string& text,
+                            platform::ColorRef colour) {
+        place(fit(gap, text, TextKind::Number), gap, wantedTop, part, text, colour);
+    };
+    const auto numberAbove = [&](int gap, int wantedBottom, const QRect& part, const std::string& text,
+                                 platform::ColorRef colour) {
+        const FittedText t = fit(gap, text, TextKind::Number);
+        place(t, gap, wantedBottom - t.height, part, text, colour);
     };
 
     // The trace.
@@ -412,21 +441,22 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     if (style.scaleTexts) {
         const ScaleLabels labels = ScaleLabelsOf(ch);
         if (!labels.top.empty()) {
-            marginText(5, r.y(), traceRect, labels.top, kBlack);
+            number(5, r.y(), traceRect, labels.top, kBlack);
             const int half = Trunc(h * I * 0.5);
             if (ch.scaleMode == 0)
-                marginText(5, r.y() + 2 * half - th, traceRect, labels.bottom, kBlack);
+                numberAbove(5, r.y() + 2 * half, traceRect, labels.bottom, kBlack);
             else if (ch.scaleMode == 3)
-                marginText(15, r.y() + 2 * half - th, traceRect, labels.bottom, kBlack);
+                numberAbove(15, r.y() + 2 * half, traceRect, labels.bottom, kBlack);
             else if (ch.scaleMode == 1)
-                marginText(5, bottom - Trunc(h * traceFraction) - th, traceRect, labels.bottom, kBlack);
+                numberAbove(5, bottom - Trunc(h * traceFraction), traceRect, labels.bottom, kBlack);
         }
     }
 
     // EGG marks on the trace; their texts stay beside the trace.
     {
         const StripClip clip(dc, r);
-        const MarkMapping traceMap{ch.shownStart, ch.shownEnd, r, traceScale, Trunc(h * traceFraction), traceRect};
+        const MarkMapping traceMap{ch.shownStart, ch.shownEnd, r, traceScale, Trunc(h * traceFraction), traceRect,
+                                   nameBox};
         if (ch.eggPoints2Valid != 0 && ch.eggPoints2Int != 0)
             DrawSeriesMarks(dc, ch.eggPoints2, traceMap, style.series[0], style.nameFont);
         if (ch.peaksValid != 0 && ch.drawPeaks != 0)
@@ -468,12 +498,15 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
                             scale, fraction, r, ch.drawReference != 0, style.reference, ch.reference, colour);
         }
         const int base = bottom - offset;
+        const std::string maxText = FormatInt(TruncToInteger(maximum));
+        const FittedText max = fit(5, maxText, TextKind::Number);
         if (style.scaleTexts)
-            marginText(5, base - paneHalf + th, paneRect, title, colour);
-        marginText(5, base - paneHalf, paneRect, FormatInt(TruncToInteger(maximum)), colour);
-        marginText(5, base + paneHalf - th, paneRect, FormatInt(TruncToInteger(minimum)), colour);
-        marginText(5, base - th / 2, paneRect, "0", colour);
-        return MarkMapping{ch.shownStart, ch.shownEnd, r, scale, offset, paneRect};
+            place(fit(5, title, TextKind::Title), 5, base - paneHalf + max.height, paneRect, title, colour);
+        place(max, 5, base - paneHalf, paneRect, maxText, colour);
+        numberAbove(5, base + paneHalf, paneRect, FormatInt(TruncToInteger(minimum)), colour);
+        const FittedText zero = fit(5, "0", TextKind::Number);
+        place(zero, 5, base - zero.height / 2, paneRect, "0", colour);
+        return MarkMapping{ch.shownStart, ch.shownEnd, r, scale, offset, paneRect, nameBox};
     };
     if (ShowsVelocity(ch)) {
         const MarkMapping map = pane(ch.velocity, ch.velocityMax, ch.velocityMin, parts.velocity, style.velocity,
@@ -573,7 +606,6 @@ void ChannelPainter::PaintPicture(QPainter& dc, COrielDoc& doc, std::span<const 
     style.nameDown = picture.nameInset;
     style.marginFont = picture.nameFont;
     style.scaleTexts = false;
-    style.clampMarginTexts = false;
     if (picture.colour) {
         style.reference = platform::Rgb(200, 200, 200);
         style.intensity = picture.paper ? kBlue : kRed;

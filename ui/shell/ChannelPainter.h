@@ -76,14 +76,21 @@ struct MarkMapping {
     // The part of the strip the marks' texts belong to (the trace's or a
     // pane's); empty: the whole of rect.
     QRect pane;
+    // What the marks' texts keep clear of (the channel's name): a text that
+    // would write over it moves down below it.
+    QRect keepClear;
 };
 
 // A text written in a strip's left margin (scale labels, pane captions and
-// values) and the box it took.
+// values) and the box it took. Each is fitted to the room between the
+// surface's left edge and the place it ends at (FitText), so it may be
+// written smaller or shorter than the text it stands for.
 struct MarginText {
-    std::string text;
+    std::string text;    // as written
+    std::string source;  // the text it stands for
     QRect box;
     platform::ColorRef colour = 0;
+    QFont font;
 };
 
 // Filled 2-pixel bars, 10 high (twice half the height of "0" on surfaces
@@ -144,7 +151,7 @@ public:
     // shows its channel). A trace whose data file cannot be read is left out.
     // Traces, marks and pane curves are clipped to their strip, so values
     // beyond the scale never reach a neighbouring channel; the margin texts
-    // stay outside it.
+    // stay outside it, left of its frame.
     void PaintChannels(QPainter& dc, COrielDoc& doc, const PaintContext& context);
     // The labels of a channel in the visible time range, their fonts scaled.
     void DrawChannelLabels(QPainter& dc, CChannels& channel, const PaintContext& context, double fontScale);

@@ -1,6 +1,7 @@
 #include "ui/widgets/DrawingRoutines.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -183,6 +184,71 @@ int AutomaticTimeStep(double range) {
     return 100000;
 }
 
+// The label an axis writes at its tick n, n counted from the axis's zero;
+// false when the label would not stand whole where labels may go.
+using LabelAt = std::function<bool(long long n, AxisLabel& label)>;
+
+// Space between two label boxes along the axis (negative: they overlap).
+int SpaceBetween(const QRect& a, const QRect& b, Qt::Orientation along) {
+    if (along == Qt::Horizontal)
+        return std::max(b.x() - RightOf(a), a.x() - RightOf(b));
+    return std::max(b.y() - BottomOf(a), a.y() - BottomOf(b));
+}
+
+double CentreDistance(const QRect& a, const QRect& b, Qt::Orientation along) {
+    return along == Qt::Horizontal ? std::abs((a.x() + RightOf(a)) - (b.x() + RightOf(b))) / 2.0
+                                   : std::abs((a.y() + BottomOf(a)) - (b.y() + BottomOf(b))) / 2.0;
+}
+
+// The labels of ticks first .. last (pitch pixels apart) that an axis
+// writes: those of every k-th tick (n a multiple of k), one k for the whole
+// axis, the least (to within a sixty-fourth) that keeps each label at
+// least `gap` pixels from the one before it. The labels that show thus stand at one even step; a label left
+// out at either end (labelAt false) leaves the others where they are.
+std::vector<AxisLabel> EveryKthLabel(long long first, long long last, double pitch, Qt::Orientation along, int gap,
+                                     const LabelAt& labelAt) {
+    std::vector<AxisLabel> labels;
+    if (last < first || !(pitch > 0.0) || !std::isfinite(pitch))
+        return labels;
+    // Labels closer than the gap cannot both stand: a lower bound on k.
+    long long k = std::max(1LL, static_cast<long long>(std::min(gap / pitch, 1.0e15)));
+    const long long ticks = last - first + 1;
+    while (k <= ticks) {
+        labels.clear();
+        double worst = 1.0;  // anchor distance needed over anchor distance had
+        const long long from = first >= 0 ? (first + k - 1) / k * k : -((-first) / k * k);
+        for (long long n = from; n <= last; n += k) {
+            AxisLabel label;
+            if (!labelAt(n, label))
+                continue;
+            if (!labels.empty()) {
+                const int space = SpaceBetween(labels.back().ink, label.ink, along);
+                if (space < gap) {
+                    const double had = std::max(CentreDistance(labels.back().ink, label.ink, along), 0.5);
+                    worst = std::max(worst, (had + gap - space) / had);
+                }
+            }
+            labels.push_back(label);
+        }
+        if (worst <= 1.0)
+            return labels;
+        // Spacing grows in proportion to k: go on from about the k that
+        // gives the pair that lacked most its room (and by a sixty-fourth at
+        // least, so that ticks far closer than a pixel cost few rounds).
+        k = std::max({k + 1, k + k / 64, static_cast<long long>(std::floor(k * worst))});
+    }
+    // Not even two labels find room: the one nearest the first tick alone.
+    labels.clear();
+    for (long long n = first; n <= last && labels.empty(); ++n) {
+        AxisLabel label;
+        if (labelAt(n, label))
+            labels.push_back(label);
+        if (n - first > 64)
+            break;
+    }
+    return labels;
+}
+
 }  // namespace
 
 void DrawWaveformBuffer(QPainter& dc, const platform::File* dataFile, int channelsPerFrame, int channel,
@@ -232,42 +298,47 @@ void DrawDoubleCurve(QPainter& dc, std::span<const double> values, double window
 std::vector<AxisLabel> ValueAxisLabels(const QRect& rect, double lowest, double highest, double step,
                                        int orientation, const QString& unit, const QFontMetrics& fm,
                                        const QRect& bounds) {
-    std::vector<AxisLabel> labels;
     const double span = highest - lowest;
     if (!(std::isfinite(span) && span > 0.0 && std::isfinite(step) && step > 0.0) ||
         (orientation != kValueAxisLeft && orientation != kValueAxisBottom))
-        return labels;
+        return {};
     const int left = rect.x(), bottom = BottomOf(rect);
     // More lines than pixels would only overdraw each other.
     const int extent = orientation == kValueAxisLeft ? rect.height() : rect.width();
     const int steps = static_cast<int>(std::min(std::floor(span / step), static_cast<double>(extent) + 1.0));
     const int gap = std::max(1, fm.horizontalAdvance(QLatin1Char(' ')));
     // The unit text stands where the lowest value of the bottom axis would be.
-    int previousEnd = orientation == kValueAxisBottom ? left + fm.horizontalAdvance(unit) : 0;
-    bool first = true;
-    for (int i = orientation == kValueAxisLeft ? 0 : 1; i <= steps; ++i) {
+    const int unitEnd = left + fm.horizontalAdvance(unit);
+    // Ticks counted from the value 0 when the lowest value is on the grid,
+    // so that the labels kept are round multiples of the step.
+    const double lowestSteps = lowest / step;
+    const long long zero =
+        std::fabs(lowestSteps) < 1.0e15 && lowestSteps == std::floor(lowestSteps) ? static_cast<long long>(lowestSteps)
+                                                                                   : 0;
+    const auto labelAt = [&](long long n, AxisLabel& label) {
+        const double i = static_cast<double>(n - zero);
         const QString text = QString::number(Trunc(lowest + i * step));
         const int w = fm.horizontalAdvance(text);
         QRect ink;
         if (orientation == kValueAxisLeft) {
             const int y = bottom - Trunc(i * step * rect.height() / span);
             ink = QRect(left - 5 - w, y - fm.height() / 2, w, fm.height());
-            // Upwards: this label's bottom must clear the previous one's top.
-            if (!first && BottomOf(ink) > previousEnd)
-                continue;
         } else {
             const int x = left + Trunc(i * step * rect.width() / span);
             ink = QRect(x - w / 2, bottom, w, fm.height());
-            if (ink.x() - previousEnd < gap)
-                continue;
+            if (ink.x() - unitEnd < gap)
+                return false;
         }
         if (!bounds.isEmpty() && !bounds.contains(ink))
-            continue;
-        labels.push_back({text, ink.topLeft(), ink});
-        previousEnd = orientation == kValueAxisLeft ? ink.y() : RightOf(ink);
-        first = false;
-    }
-    return labels;
+            return false;
+        label = {text, ink.topLeft(), ink};
+        return true;
+    };
+    const int firstTick = orientation == kValueAxisLeft ? 0 : 1;
+    // Upwards the labels need only not overlap; across, a blank between them.
+    return EveryKthLabel(zero + firstTick, zero + steps, step * extent / span,
+                         orientation == kValueAxisLeft ? Qt::Vertical : Qt::Horizontal,
+                         orientation == kValueAxisLeft ? 0 : gap, labelAt);
 }
 
 void DrawValueAxis(QPainter& dc, const QRect& rect, double lowest, double highest, double step, int orientation,
@@ -379,22 +450,31 @@ QString TimeUnit() { return QStringLiteral("(ms)"); }
 
 std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, double endMs, int stepMs,
                                           bool relativeLabels, const QFontMetrics& fm) {
-    std::vector<TimeAxisLabel> labels;
     TimeTicks ticks;
     if (!TimeTicksOf(rect, startMs, endMs, stepMs, ticks))
-        return labels;
+        return {};
     const int left = rect.x(), right = RightOf(rect);
     const int top = BottomOf(rect) + fm.height() / 2;
     // Labels keep at least a blank's width between them.
     const int gap = std::max(1, fm.horizontalAdvance(QLatin1Char(' ')));
-    int previousEnd = left - gap;
+    int unitEnd = left - gap;
     if (relativeLabels) {
         // The unit text stands first on the row.
         const QString unit = TimeUnit();
-        previousEnd = left + fm.height() / static_cast<int>(unit.size()) + fm.horizontalAdvance(unit);
+        unitEnd = left + fm.height() / static_cast<int>(unit.size()) + fm.horizontalAdvance(unit);
     }
-    // A tick at or right of the right edge cannot have its whole label inside.
-    ticks.ForEach(right, [&](double i, int x) {
+    // Tick i writes the time i x step from the range's start, or the
+    // absolute time first + i x step: n counts steps from the time 0.
+    const double firstSteps = ticks.first / ticks.step;
+    if (!(std::fabs(firstSteps) + ticks.count < 1.0e15))
+        return {};
+    const long long offset = relativeLabels ? 0 : static_cast<long long>(firstSteps);
+    const auto labelAt = [&](long long n, AxisLabel& label) {
+        const double i = static_cast<double>(n - offset);
+        const int x = ticks.XOf(i);
+        // A tick at or right of the right edge cannot have its whole label inside.
+        if (x >= right)
+            return false;
         const double value = relativeLabels ? i * ticks.step : i * ticks.step + ticks.first;
         const QString text = QString::asprintf("%5.0f", static_cast<double>(static_cast<float>(value)));
         const int textX = x - fm.horizontalAdvance(text) / 2;
@@ -404,12 +484,13 @@ std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, dou
             ++blanks;
         const int inkLeft = textX + fm.horizontalAdvance(text.left(blanks));
         const int inkRight = textX + fm.horizontalAdvance(text);
-        if (inkLeft < left || inkRight > right || inkLeft - previousEnd < gap)
-            return;
-        labels.push_back({text, QPoint(textX, top), QRect(inkLeft, top, inkRight - inkLeft, fm.height())});
-        previousEnd = inkRight;
-    });
-    return labels;
+        if (inkLeft < left || inkRight > right || inkLeft - unitEnd < gap)
+            return false;
+        label = {text, QPoint(textX, top), QRect(inkLeft, top, inkRight - inkLeft, fm.height())};
+        return true;
+    };
+    const long long count = static_cast<long long>(ticks.count);
+    return EveryKthLabel(offset + 1, offset + count, ticks.step * ticks.perMs, Qt::Horizontal, gap, labelAt);
 }
 
 void DrawTimeAxis(QPainter& dc, const QRect& rect, int tickLength, bool gridLines, double startMs, double endMs,
@@ -443,6 +524,87 @@ void DrawTimeAxis(QPainter& dc, const QRect& rect, int tickLength, bool gridLine
     }
 }
 
+int LegibleTextPixels(const QPaintDevice* device) {
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    return std::max(1, (6 * dpi + 36) / 72);
+}
+
+namespace {
+
+int PixelSizeOf(const QFont& font, const QPaintDevice* device) {
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
+    return std::max(1, static_cast<int>(std::lround(font.pointSizeF() * dpi / 72.0)));
+}
+
+int AdvanceOf(const QString& text, const QFont& font, const QPaintDevice* device) {
+    const QFontMetricsF fm = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    return static_cast<int>(std::ceil(fm.horizontalAdvance(text)));
+}
+
+// `text` at the largest pixel size from `largest` down to `smallest` at
+// which it takes at most `room` pixels across.
+bool FitSize(const QString& text, const QFont& font, int largest, int smallest, int room,
+             const QPaintDevice* device, FittedText& out) {
+    QFont f = font;
+    const auto widthAt = [&](int px) {
+        f.setPixelSize(px);
+        return AdvanceOf(text, f, device);
+    };
+    if (widthAt(smallest) > room)
+        return false;
+    // Widths grow with the size: the largest size that fits lies in [lo, hi].
+    int lo = smallest, hi = largest;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (widthAt(mid) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    f.setPixelSize(lo);
+    out.text = text;
+    out.font = f;
+    out.width = AdvanceOf(text, f, device);
+    out.height = (device ? QFontMetrics(f, device) : QFontMetrics(f)).height();
+    out.fits = true;
+    return true;
+}
+
+}  // namespace
+
+FittedText FitText(const QString& text, const QFont& font, int room, TextKind kind, const QPaintDevice* device) {
+    FittedText out;
+    out.text = text;
+    out.font = font;
+    if (room <= 0 || text.isEmpty())
+        return out;
+    const int size = PixelSizeOf(font, device);
+    const int legible = std::min(size, LegibleTextPixels(device));
+    if (FitSize(text, font, size, legible, room, device, out))
+        return out;
+    if (kind == TextKind::Number) {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        if (point > 0)
+            FitSize(text.left(point), font, size, legible, room, device, out);
+        return out;
+    }
+    QFont f = font;
+    f.setPixelSize(legible);
+    const QFontMetrics fm = device ? QFontMetrics(f, device) : QFontMetrics(f);
+    const QString elided = fm.elidedText(text, Qt::ElideRight, room);
+    // An ellipsis alone says nothing.
+    if (elided.size() > 1 && AdvanceOf(elided, f, device) <= room) {
+        out.text = elided;
+        out.font = f;
+        out.width = AdvanceOf(elided, f, device);
+        out.height = fm.height();
+        out.fits = true;
+    }
+    return out;
+}
+
 std::vector<AxisLabel> SpectrumPanelLabels(const SpectrumPanel& s, const QFontMetrics& fm) {
     std::vector<AxisLabel> labels;
     const QRect& r = s.rect;
@@ -452,37 +614,46 @@ std::vector<AxisLabel> SpectrumPanelLabels(const SpectrumPanel& s, const QFontMe
     const int factor = std::max(1, s.penWidthFactor);
     const int gap = std::max(1, fm.horizontalAdvance(QLatin1Char(' ')));
     if (s.frequencyGrid && s.frequencyStep > 0 && s.topFrequency > 0) {
-        int previousEnd = left - gap;
-        for (long long f = s.frequencyStep; f <= s.topFrequency; f += s.frequencyStep) {
+        const auto labelAt = [&](long long j, AxisLabel& label) {
+            const long long f = j * s.frequencyStep;
             const int x = left + Trunc(static_cast<double>(f) * r.width() / s.topFrequency);
             if (x > right - 10 * factor)
-                break;
+                return false;
             const QString text = QString::number(f);
             const int w = fm.horizontalAdvance(text);
             const QRect ink(x - w / 2, bottom + 2, w, fm.height());
-            if (ink.x() - previousEnd < gap)
-                continue;  // close steps: every second, third ... label
-            labels.push_back({text, ink.topLeft(), ink});
-            previousEnd = RightOf(ink);
-        }
+            if (ink.x() < left)
+                return false;
+            label = {text, ink.topLeft(), ink};
+            return true;
+        };
+        const std::vector<AxisLabel> frequencies =
+            EveryKthLabel(1, s.topFrequency / s.frequencyStep,
+                          static_cast<double>(s.frequencyStep) * r.width() / s.topFrequency, Qt::Horizontal, gap,
+                          labelAt);
+        labels.insert(labels.end(), frequencies.begin(), frequencies.end());
     }
     const double levelSpan = s.maxLevel - s.minLevel;
     if (s.levelGrid && s.levelStep > 0 && std::isfinite(levelSpan) && levelSpan > 0.0) {
-        int previousBottom = top - fm.height();
-        for (int i = 1;; ++i) {
+        const auto labelAt = [&](long long i, AxisLabel& label) {
             const double level = static_cast<double>(i) * s.levelStep;
             const int y = top + Trunc(level * r.height() / levelSpan);
             if (y >= bottom)
-                break;
+                return false;
             const QString text = s.levelsAboveBottom ? QString::number(Trunc(levelSpan - level))
                                                      : QString::asprintf(s.levelMode == 0 ? "-%d" : "%d", Trunc(level));
             const int w = fm.horizontalAdvance(text);
             const QRect ink(left - 5 - w, y - fm.height() / 2, w, fm.height());
-            if (ink.y() < previousBottom)
-                continue;
-            labels.push_back({text, ink.topLeft(), ink});
-            previousBottom = BottomOf(ink);
-        }
+            if (ink.y() < top - fm.height())
+                return false;
+            label = {text, ink.topLeft(), ink};
+            return true;
+        };
+        const double steps = std::min(std::floor(levelSpan / s.levelStep), static_cast<double>(r.height()) + 1.0);
+        const std::vector<AxisLabel> levels =
+            EveryKthLabel(1, static_cast<long long>(steps), s.levelStep * r.height() / levelSpan, Qt::Vertical, 0,
+                          labelAt);
+        labels.insert(labels.end(), levels.begin(), levels.end());
     }
     return labels;
 }

@@ -29,6 +29,7 @@
 #include "platform/WinTypes.h"
 
 class QPainter;
+class QPaintDevice;
 
 namespace platform {
 class File;
@@ -123,10 +124,11 @@ using TimeAxisLabel = AxisLabel;
 
 // The labels DrawValueAxis writes in the font of `fm`, from the lowest
 // value up. A label is written only when its box lies whole inside `bounds`
-// (an empty rectangle: anywhere) and clear of the label written before it
-// (on the bottom axis, of the unit text where the lowest value would be);
-// the grid lines of the others are still drawn. With close steps that keeps
-// every second, third ... label, as the time axis does.
+// (an empty rectangle: anywhere) and, on the bottom axis, clear of the unit
+// text where the lowest value would be. Where the labels of close steps
+// would meet, only every k-th grid line is labelled (those at multiples of
+// k steps from 0), with the least k that keeps them apart, so the labels
+// stand at one even step; the grid lines of the others are still drawn.
 std::vector<AxisLabel> ValueAxisLabels(const QRect& rect, double lowest, double highest, double step,
                                        int orientation, const QString& unit, const QFontMetrics& fm,
                                        const QRect& bounds);
@@ -141,10 +143,37 @@ int MinimumGridGap(const QPainter& dc);
 // The labels DrawTimeAxis writes in the font of `fm`, from left to right. A
 // label is written only when its characters lie whole between the
 // rectangle's left and right edges and at least a blank's width right of
-// the previous label (or of the unit text); the others are left out, their
-// ticks are still drawn.
+// the unit text; of those, only every k-th tick's (times at multiples of k
+// steps), with the least k that leaves a blank's width between labels, so
+// the labels stand at one even step. Every tick is still drawn.
 std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, double endMs, int stepMs,
                                           bool relativeLabels, const QFontMetrics& fm);
+
+// --- texts in a given room -----------------------------------------------
+
+// What a text is when it has to be cut short: a number keeps every digit of
+// its whole part, a title may end in an ellipsis.
+enum class TextKind { Number, Title };
+
+// A text as it is written in the room it has.
+struct FittedText {
+    QString text;  // the text, a number without its decimals or a title elided
+    QFont font;
+    int width = 0;   // pixels the text takes across
+    int height = 0;  // the line height of the font
+    bool fits = false;  // false: not even the shortest form fits; left out
+};
+
+// The smallest text size a reader still reads on the device: 6 points.
+int LegibleTextPixels(const QPaintDevice* device);
+
+// Fits `text` into `room` pixels across on `device`: in `font` when it fits
+// there, otherwise at the largest smaller pixel size that fits, down to
+// LegibleTextPixels. Past that a number drops its decimals (and then takes
+// the largest size at which the rest fits), never a digit of its whole
+// part, and a title is elided at the legible size; a text whose shortest
+// form still does not fit is not written at all.
+FittedText FitText(const QString& text, const QFont& font, int room, TextKind kind, const QPaintDevice* device);
 
 // --- analysis results ---------------------------------------------------
 
@@ -182,9 +211,10 @@ struct SpectrumPanel {
     // curve point of that height measures.
     bool levelsAboveBottom = false;
 };
-// Curves are drawn in colour1 and colour2 on every surface. Frequency and
-// level labels that would overlap the one written before them are left
-// out (their grid lines stay).
+// Curves are drawn in colour1 and colour2 on every surface. Where the
+// frequency or level labels would meet, only every k-th grid line of that
+// axis is labelled, with the least k that keeps them apart (their grid
+// lines stay).
 void DrawSpectrumPanel(QPainter& dc, const SpectrumPanel& panel, const QFont& appFont);
 // The frequency labels (below the rectangle, left to right) and level
 // labels (left of it, top down) DrawSpectrumPanel writes in the font of fm.
