@@ -3,6 +3,14 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VOCOMET_SANITIZER_OWNS_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VOCOMET_SANITIZER_OWNS_NEW 1
+#endif
+#endif
+
 namespace vocomet::test {
 namespace {
 
@@ -14,8 +22,15 @@ void FailAllocationOnceAbove(const int& watched) { t_watched = &watched; }
 
 void DisarmAllocationFailure() { t_watched = nullptr; }
 
+#ifdef VOCOMET_SANITIZER_OWNS_NEW
+bool AllocationFailuresAvailable() { return false; }
+#else
+bool AllocationFailuresAvailable() { return true; }
+#endif
+
 }  // namespace vocomet::test
 
+#ifndef VOCOMET_SANITIZER_OWNS_NEW
 // The array, nothrow and aligned forms of the standard library come back
 // to these two.
 void* operator new(std::size_t size) {
@@ -31,3 +46,4 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif

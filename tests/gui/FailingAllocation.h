@@ -5,6 +5,10 @@
 
 namespace vocomet::test {
 
+// False in a sanitizer build: its runtime owns the allocation operators, so
+// they are not replaced there and no failure can be asked for.
+bool AllocationFailuresAvailable();
+
 // The first allocation of this thread made while *watched is above zero
 // throws std::bad_alloc; then allocations succeed again.
 void FailAllocationOnceAbove(const int& watched);

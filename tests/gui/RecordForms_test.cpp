@@ -21,6 +21,8 @@ namespace vocomet {
 namespace {
 
 TEST(RecordForms, AFormThatCannotBeMadeLeavesRecordFree) {
+    if (!test::AllocationFailuresAvailable())
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new";
     ApplicationState app;
     app.tempFolder = test::FreshTempDir();
     test::ScriptedPrompts prompts;
