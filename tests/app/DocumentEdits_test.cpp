@@ -441,13 +441,17 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
     enum class Cause { CutShort, DiskFull, NoMemory };
     enum class Command { Copy, Cut, Intensity };
     constexpr int kFrames = 20000;
-    constexpr int kMemoryFrames = 4 << 20;  // 16 MB of samples
+    // 64 MB of samples: the block a command wants is then far larger than
+    // the room left to it, whatever another thread maps or gives back while
+    // the limit holds.
+    constexpr int kMemoryFrames = 16 << 20;
     for (const Cause cause : {Cause::CutShort, Cause::DiskFull, Cause::NoMemory}) {
         if (cause == Cause::NoMemory && !kAddressSpaceLimitWorks)
             continue;
         for (const Command command : {Command::Copy, Command::Cut, Command::Intensity}) {
             SCOPED_TRACE(testing::Message() << "cause " << static_cast<int>(cause) << ", command "
                                             << static_cast<int>(command));
+            doc.reset();
             doc = std::make_unique<COrielDoc>(app, prompts);
             prompts = test::ScriptedPrompts();
             const bool inMemory = cause == Cause::NoMemory;
