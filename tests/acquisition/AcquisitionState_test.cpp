@@ -119,16 +119,27 @@ public:
     std::atomic<bool> playEnded{false};
 };
 
+class PlayEnded : public UsbThreadClient {
+public:
+    void OnRunEnded() override { ended.store(true); }
+    std::atomic<bool> ended{false};
+};
+
 TEST(AcquisitionWorkers, PlayWithoutDeviceEndsAtOnce) {
-    RecordingView view;
+    PlayEnded client;
     CUSBThread worker;
     EXPECT_EQ(1, worker.stopFlag.load());
-    EXPECT_TRUE(worker.IsMono());
-    EXPECT_FALSE(worker.PostThreadMessage(CUSBThread::kPlayMemory, 0, &view));  // not started
+    EXPECT_EQ(1, worker.channelCount.load());
+    CUSBThread::PlayRequest request;
+    request.end = 100;
+    request.channel0 = std::make_shared<const std::vector<float>>(100, 0.5f);
+    EXPECT_FALSE(worker.RequestPlayMemory(request));  // not started
     worker.Start();
-    ASSERT_TRUE(worker.PostThreadMessage(CUSBThread::kPlayMemory, 0, &view));
+    request.client = worker.RegisterClient(&client);
+    ASSERT_TRUE(worker.RequestPlayMemory(request));
     EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
-    EXPECT_TRUE(view.playEnded.load());
+    EXPECT_TRUE(client.ended.load());
+    worker.UnregisterClient(request.client);
 
     RecordingView view2;
     CUSB2Thread worker2;
