@@ -31,47 +31,19 @@ float SampleAt(const float* samples, std::size_t count, std::int64_t index, std:
     return samples[index];
 }
 
-// The legacy form of a window as a client.
-class ViewClient final : public UsbThreadClient {
-public:
-    ViewClient(AcquisitionView* view, int timer) : m_view(view), m_timer(timer) {}
-    void OnSampleBlock(const std::uint8_t* block, std::size_t bytes, std::int64_t) override {
-        std::vector<std::int32_t> words(std::min(bytes, kAudioBoxFrames * 8) / 4);
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = static_cast<std::int32_t>(platform::GetU32LE(block + 4 * i));
-        m_view->StoreLatestBlock(words.data(), words.size() / 2);
-        m_view->SetViewTimer(m_timer, 1);
-    }
-    void OnBlockPlayed(std::int64_t) override { m_view->SetViewTimer(m_timer, 1); }
-    void OnRunEnded() override {
-        if (m_timer == kPlayCursorTimer)
-            m_view->ClearPlayCursorRunning();
-    }
-
-private:
-    AcquisitionView* m_view;
-    int m_timer;
-};
-
 }  // namespace
 
 // The device's failure texts go to the run's client (if it is still there).
 class CUSBThread::ClientReport final : public DeviceReport {
 public:
-    ClientReport(CUSBThread& thread, int cookie, UsbThreadClient* legacy)
-        : m_thread(thread), m_cookie(cookie), m_legacy(legacy) {}
+    ClientReport(CUSBThread& thread, int cookie) : m_thread(thread), m_cookie(cookie) {}
     void DeviceMessage(const std::string& text, bool beep) override {
-        if (m_legacy) {
-            m_legacy->OnDeviceMessage(text, beep);
-            return;
-        }
         m_thread.WithClient(m_cookie, [&](UsbThreadClient& c) { c.OnDeviceMessage(text, beep); });
     }
 
 private:
     CUSBThread& m_thread;
     int m_cookie;
-    UsbThreadClient* m_legacy;
 };
 
 // Stop flag set: nothing runs until a message starts it.
@@ -98,12 +70,6 @@ void CUSBThread::WithClient(int cookie, F&& f) {
     const auto it = m_clients.find(cookie);
     if (it != m_clients.end() && it->second)
         f(*it->second);
-}
-
-void CUSBThread::AttachFile(platform::File* file) {
-    m_file = file;
-    if (m_file && m_file->IsOpen())
-        m_file->Seek(0);
 }
 
 bool CUSBThread::Post(Run run) {
@@ -174,7 +140,7 @@ void CUSBThread::EndRun(std::int64_t seq) {
     m_runEnded.notify_all();
 }
 
-void CUSBThread::Handle(int message, std::int64_t wParam, AcquisitionView* view) {
+void CUSBThread::Handle(int message, std::int64_t, AcquisitionView*) {
     Run run;
     switch (message) {
     case kRun: {
@@ -183,31 +149,6 @@ void CUSBThread::Handle(int message, std::int64_t wParam, AcquisitionView* view)
             return;
         run = std::move(m_runs.front());
         m_runs.pop_front();
-        break;
-    }
-    case kSample:
-    case kPlayFile:
-    case kPlayMemory: {
-        // The older interface: the fields as they are now.
-        run.legacyView = view;
-        if (message == kSample) {
-            run.kind = RunKind::Sample;
-            run.sample.channelCount = channelCount.load();
-            if (m_file)
-                run.sample.file = std::shared_ptr<platform::File>(m_file, [](platform::File*) {});
-        } else {
-            run.kind = message == kPlayFile ? RunKind::PlayFile : RunKind::PlayMemory;
-            PlayRequest& p = run.play;
-            p.channelCount = channelCount.load();
-            p.first = firstSample;
-            p.end = endSample;
-            if (m_file)
-                p.file = std::shared_ptr<platform::File>(m_file, [](platform::File*) {});
-            p.fileStride = std::max(1, p.channelCount);
-            p.windowKind = static_cast<int>(wParam);
-        }
-        std::lock_guard<std::mutex> lock(m_runMutex);
-        run.seq = ++m_postedSeq;
         break;
     }
     case kBootDsp: {
@@ -231,25 +172,15 @@ void CUSBThread::Handle(int message, std::int64_t wParam, AcquisitionView* view)
             DoPlay(run);
     } else if (run.kind != RunKind::Sample) {
         // A play dropped by a stop still ends for its window.
-        if (run.legacyView)
-            run.legacyView->ClearPlayCursorRunning();
-        else
-            WithClient(run.play.client, [](UsbThreadClient& c) { c.OnRunEnded(); });
+        WithClient(run.play.client, [](UsbThreadClient& c) { c.OnRunEnded(); });
     }
     EndRun(run.seq);
 }
 
 void CUSBThread::DoSample(const Run& run) {
     const SampleRequest& request = run.sample;
-    ViewClient legacy(run.legacyView, kRecordingMonitorTimer);
-    UsbThreadClient* const legacyClient = run.legacyView ? &legacy : nullptr;
-    const auto tell = [&](auto&& f) {
-        if (legacyClient)
-            f(*legacyClient);
-        else
-            WithClient(request.client, f);
-    };
-    ClientReport report(*this, request.client, legacyClient);
+    const auto tell = [&](auto&& f) { WithClient(request.client, f); };
+    ClientReport report(*this, request.client);
     CUSBHardware hw(&report);
     hw.SetStopSource(&stopFlag);
 
@@ -299,14 +230,7 @@ void CUSBThread::DoSample(const Run& run) {
 
 void CUSBThread::DoPlay(const Run& run) {
     PlayRequest p = run.play;
-    ViewClient legacy(run.legacyView, kPlayCursorTimer);
-    UsbThreadClient* const legacyClient = run.legacyView ? &legacy : nullptr;
-    const auto tell = [&](auto&& f) {
-        if (legacyClient)
-            f(*legacyClient);
-        else
-            WithClient(p.client, f);
-    };
+    const auto tell = [&](auto&& f) { WithClient(p.client, f); };
     const auto ended = [&] { tell([](UsbThreadClient& c) { c.OnRunEnded(); }); };
 
     const bool fromFile = run.kind == RunKind::PlayFile;
@@ -334,7 +258,7 @@ void CUSBThread::DoPlay(const Run& run) {
         return;
     }
 
-    ClientReport report(*this, p.client, legacyClient);
+    ClientReport report(*this, p.client);
     CUSBHardware hw(&report);
     hw.SetStopSource(&stopFlag);
     // Every frame of the range goes out: a last part block is filled up with

@@ -13,12 +13,6 @@
 // progress, so after it no call reaches the client. A stop is the atomic
 // stop flag followed by StopRun, which waits (bounded) until every run
 // posted before it has ended.
-//
-// The older form of the interface (fields set before PostThreadMessage with
-// an AcquisitionView) still works for sampling and for playing a file: the
-// message then takes the fields as they are when it is handled. Playing from
-// memory goes through RequestPlayMemory, whose request shares the samples;
-// the older message for it finds no memory and plays nothing.
 
 #include <atomic>
 #include <chrono>
@@ -63,9 +57,6 @@ public:
 
 class CUSBThread : public PostedThread {
 public:
-    static constexpr int kSample = kWorkerMessageBase + 1000;
-    static constexpr int kPlayFile = kWorkerMessageBase + 1001;
-    static constexpr int kPlayMemory = kWorkerMessageBase + 1002;
     static constexpr int kReserved = kWorkerMessageBase + 1003;
     static constexpr int kBootDsp = kWorkerMessageBase + 1004;
     static constexpr int kQuit = kWorkerMessageBase + 1010;
@@ -135,14 +126,6 @@ public:
     // Result of the last boot message (1 booted, 0 not).
     std::atomic<int> bootResult{0};
 
-    // --- the older interface -------------------------------------------------
-    // Keeps the transfer file (not owned) and seeks it to the start.
-    void AttachFile(platform::File* file);
-    platform::File* GetAttachedFile() const { return m_file; }
-    bool IsMono() const { return channelCount.load() <= 1; }
-    std::int64_t firstSample = 0;
-    std::int64_t endSample = 0;
-
     // The firmware the boot message loads.
     std::string firmwarePath = "ada.ldr";
 
@@ -154,7 +137,6 @@ private:
         std::int64_t seq = 0;
         SampleRequest sample;
         PlayRequest play;
-        AcquisitionView* legacyView = nullptr;
     };
 
     void Handle(int message, std::int64_t wParam, AcquisitionView* view) override;
@@ -170,8 +152,6 @@ private:
     void WithClient(int cookie, F&& f);
 
     class ClientReport;
-
-    platform::File* m_file = nullptr;
 
     mutable std::mutex m_runMutex;
     std::condition_variable m_runEnded;

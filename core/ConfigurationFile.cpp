@@ -63,12 +63,6 @@ void FillStartupDefaults(ConfigurationBlock& block, const ApplicationSettings& a
     PutRecordingFormSettings(block, app);
 }
 
-bool WriteDefaultConfigurationBlock(const std::string& path, ConfigurationBlock& block,
-                                    const ApplicationSettings& app) {
-    FillStartupDefaults(block, app);
-    return TryWrite(block, path);
-}
-
 bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app) {
     return PatchConfigurationFile(path, [&](ConfigurationBlock& block) {
         block.PutSignature();

@@ -43,10 +43,6 @@ bool LoadConfigurationBlock(const std::string& path, ApplicationSettings& app,
 // regions keep their bytes.
 void FillStartupDefaults(ConfigurationBlock& block, const ApplicationSettings& app);
 
-// FillStartupDefaults, then writes the block. False when the write failed.
-bool WriteDefaultConfigurationBlock(const std::string& path, ConfigurationBlock& block,
-                                    const ApplicationSettings& app);
-
 // The exit patch: signature, play-grid value, routing texts, record/play
 // value and recording-form settings. Writes nothing (and returns false) when
 // the file cannot be read, is shorter than a block, lacks the signature or

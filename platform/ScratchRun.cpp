@@ -370,15 +370,6 @@ bool BeginScratchRun(const std::string& folder) {
     return true;
 }
 
-void NoteScratchFile(const std::string& path) {
-    Run& run = TheRun();
-    std::lock_guard guard(run.mutex);
-    if (run.recordFd < 0)
-        return;
-    FolderLock lock(run.folderFd, LOCK_SH);
-    NoteLocked(run, path);
-}
-
 bool MakeScratchFile(const std::string& path, const std::function<bool()>& make) {
     Run& run = TheRun();
     std::lock_guard guard(run.mutex);

@@ -45,11 +45,6 @@ inline constexpr const char* kScratchRunPrefix = "$$TempRun";
 // on without one, its files still removed as it lets go of them.
 bool BeginScratchRun(const std::string& folder);
 
-// Notes a scratch file this run has made: call it once the file is there.
-// Nothing when no run has begun. A file made where a sweep may find it
-// before the note goes through MakeScratchFile instead.
-void NoteScratchFile(const std::string& path);
-
 // Makes the scratch file at path with make, which returns true once this
 // program's file is there (it is not when the name was taken), and then notes
 // it, with no sweep of another instance in between. make runs on the

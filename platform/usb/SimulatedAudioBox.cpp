@@ -92,12 +92,14 @@ UsbStatus SimulatedAudioBox::HandleRequest(const SetupPacket& setup, std::uint8_
             return UsbStatus::Stall;
         m_sampling = true;
         m_playing = false;
+        m_samplePace.Restart(PaceNow(), m_streamByte);
         return UsbStatus::Ok;
     case kPlay:
         if (!out)
             return UsbStatus::Stall;
         m_playing = true;
         m_sampling = false;
+        m_playPace.Restart(PaceNow(), m_playBytes);
         return UsbStatus::Ok;
     case kStop:
         if (!out)
@@ -137,6 +139,13 @@ UsbStatus SimulatedAudioBox::HandleRequest(const SetupPacket& setup, std::uint8_
             const std::uint32_t fft = GetU32LE(data + 8) & 0x7FF;
             if (fft >= 64 && fft <= 1024)
                 m_fftSize = fft;
+            // A new rate holds from now on, for a stream already going too.
+            const auto rate = static_cast<int>(GetU32LE(data + 16));
+            if (rate >= 1000 && rate <= 192000 && rate != m_rate) {
+                m_rate = rate;
+                m_samplePace.Restart(PaceNow(), m_streamByte);
+                m_playPace.Restart(PaceNow(), m_playBytes);
+            }
         }
         return UsbStatus::Ok;
     }
@@ -147,17 +156,19 @@ UsbStatus SimulatedAudioBox::HandleRequest(const SetupPacket& setup, std::uint8_
 std::optional<std::size_t> SimulatedAudioBox::ServeTransfer(const UsbTransfer& transfer, std::size_t limit) {
     const std::uint8_t ep = transfer.Endpoint();
     if (ep == PipeEndpoint(kSamplePipe)) {
-        if (!m_sampling)
+        if (!m_sampling ||
+            !m_samplePace.Allows(m_streamByte + limit, PaceNow(), m_rate, kSampleBlockBytes / kFramesPerBlock))
             return std::nullopt;
         for (std::size_t i = 0; i < limit; ++i)
             transfer.Buffer()[i] = SampleStreamByte(m_streamByte++);
         return limit;
     }
     if (ep == PipeEndpoint(kPlayPipe)) {
-        if (!m_playing)
+        if (!m_playing || !m_playPace.Allows(m_playBytes + limit, PaceNow(), m_rate, kPlayFrameBytes))
             return std::nullopt;
+        m_playBytes += limit;
         const std::uint8_t* in = transfer.Buffer();
-        for (std::size_t i = 0; i + 8 <= limit; i += 8) {
+        for (std::size_t i = 0; i + kPlayFrameBytes <= limit; i += kPlayFrameBytes) {
             const auto w0 = static_cast<std::int32_t>(GetU32LE(in + i));
             const auto w1 = static_cast<std::int32_t>(GetU32LE(in + i + 4));
             m_played[0].push_back(static_cast<float>(w1) / 8388608.0f);
@@ -201,6 +212,10 @@ std::array<std::uint8_t, 64> SimulatedAudioBox::LastLocalSetup() const {
 std::array<std::uint8_t, 64> SimulatedAudioBox::LastDspSetup() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_dspSetup;
+}
+int SimulatedAudioBox::SampleRate() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rate;
 }
 bool SimulatedAudioBox::IsSampling() const {
     std::lock_guard<std::mutex> lock(m_mutex);

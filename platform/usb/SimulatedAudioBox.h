@@ -18,6 +18,10 @@
 // is byte-exact across transfers, so a short read ends mid-block and the
 // next one goes on from there. Play blocks are frames of two 32-bit words,
 // channel 0 in word 1 and channel 1 in word 0, decoded by /2^23.
+//
+// Paced (PaceStreams), both streams run at the sample rate of the last DSP
+// setup (44100 Hz before one): a sample block of 1024 frames comes once its
+// frames are due, a play block is taken as fast as the box plays it.
 
 #include <array>
 #include <cstdint>
@@ -35,6 +39,8 @@ public:
     static constexpr std::size_t kSampleBlockBytes = 16384;
     static constexpr std::size_t kFramesPerBlock = 1024;
     static constexpr std::uint32_t kBootedCode = 0xAD32;
+    static constexpr int kDefaultRate = 44100;
+    static constexpr std::size_t kPlayFrameBytes = 8;
 
     static constexpr std::uint8_t kSetup = 0xB1;
     static constexpr std::uint8_t kSample = 0xB2;
@@ -74,6 +80,8 @@ public:
     std::vector<std::uint8_t> Firmware() const;
     std::array<std::uint8_t, 64> LastLocalSetup() const;
     std::array<std::uint8_t, 64> LastDspSetup() const;
+    // The rate the box samples and plays at (Hz).
+    int SampleRate() const;
     bool IsSampling() const;
     bool IsPlaying() const;
     // What was played, decoded per channel.
@@ -93,7 +101,11 @@ private:
     bool m_sampling = false;
     bool m_playing = false;
     std::uint32_t m_fftSize = 256;
+    int m_rate = kDefaultRate;
     std::uint64_t m_streamByte = 0;
+    std::uint64_t m_playBytes = 0;
+    StreamPace m_samplePace;
+    StreamPace m_playPace;
     std::vector<std::uint8_t> m_firmware;
     std::array<std::uint8_t, 64> m_localSetup{};
     std::array<std::uint8_t, 64> m_dspSetup{};

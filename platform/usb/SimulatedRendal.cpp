@@ -86,12 +86,14 @@ UsbStatus SimulatedRendal::HandleRequest(const SetupPacket& setup, std::uint8_t*
             return UsbStatus::Stall;
         m_sampling = true;
         m_playing = false;
+        m_samplePace.Restart(PaceNow(), m_streamByte);
         return UsbStatus::Ok;
     case kPlay:
         if (setup.IsIn())
             return UsbStatus::Stall;
         m_playing = true;
         m_sampling = false;
+        m_playPace.Restart(PaceNow(), m_playBytes);
         return UsbStatus::Ok;
     case kStop:
         if (setup.IsIn())
@@ -110,7 +112,7 @@ UsbStatus SimulatedRendal::HandleRequest(const SetupPacket& setup, std::uint8_t*
 
 std::optional<std::size_t> SimulatedRendal::ServeTransfer(const UsbTransfer& transfer, std::size_t limit) {
     if (transfer.Endpoint() == kBulkIn) {
-        if (!m_sampling)
+        if (!m_sampling || !m_samplePace.Allows(m_streamByte + limit, PaceNow(), kFrameRate, kFrameBytes))
             return std::nullopt;
         std::uint8_t* out = transfer.Buffer();
         for (std::size_t i = 0; i < limit; ++i, ++m_streamByte) {
@@ -122,10 +124,11 @@ std::optional<std::size_t> SimulatedRendal::ServeTransfer(const UsbTransfer& tra
         return limit;
     }
     if (transfer.Endpoint() == kBulkOut) {
-        if (!m_playing)
+        if (!m_playing || !m_playPace.Allows(m_playBytes + limit, PaceNow(), kFrameRate, kPlayWordBytes))
             return std::nullopt;
+        m_playBytes += limit;
         const std::uint8_t* in = transfer.Buffer();
-        for (std::size_t i = 0; i + 2 <= limit; i += 2)
+        for (std::size_t i = 0; i + kPlayWordBytes <= limit; i += kPlayWordBytes)
             m_played.push_back(GetU16LE(in + i));
         return limit;
     }

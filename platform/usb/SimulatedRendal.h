@@ -13,6 +13,8 @@
 //   little-endian word a sample, its bits in reverse order) and decodes them.
 // Before a sample or play request, and after a stop, its bulk transfers stay
 // queued (the system sends and takes nothing).
+// Paced (PaceStreams), both streams run at the system's own rate, kFrameRate
+// frames (and play words) a second: no request sets it.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +33,8 @@ public:
     static constexpr std::uint8_t kBulkOut = 0x02;
     static constexpr std::size_t kFrameBytes = 32;
     static constexpr int kWords = 16;
+    static constexpr int kFrameRate = 22050;
+    static constexpr std::size_t kPlayWordBytes = 2;
 
     static constexpr std::uint8_t kReadConfig = 0xB7;
     static constexpr std::uint8_t kSample = 0xB2;
@@ -74,6 +78,9 @@ private:
     bool m_sampling = false;
     bool m_playing = false;
     std::uint64_t m_streamByte = 0;
+    std::uint64_t m_playBytes = 0;
+    StreamPace m_samplePace;
+    StreamPace m_playPace;
     std::vector<std::uint16_t> m_played;
     std::vector<ControlWord> m_controls;
 };

@@ -1,6 +1,7 @@
 #include "platform/usb/SimulatedUsbDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace platform::usb {
@@ -291,6 +292,28 @@ void SimulatedUsbDevice::StartClock(std::chrono::microseconds period, std::size_
             m_clockWake.wait_for(lock, period, [this] { return m_clockStop; });
         }
     });
+}
+
+void SimulatedUsbDevice::PaceStreams(std::function<SteadyClock::time_point()> now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paceClock = std::move(now);
+}
+
+std::optional<SimulatedUsbDevice::SteadyClock::time_point> SimulatedUsbDevice::PaceNow() const {
+    if (!m_paceClock)
+        return std::nullopt;
+    return m_paceClock();
+}
+
+bool SimulatedUsbDevice::StreamPace::Allows(std::uint64_t end, std::optional<SteadyClock::time_point> now,
+                                            double framesPerSecond, std::size_t bytesPerFrame) const {
+    if (!now)
+        return true;
+    if (end <= startByte)
+        return true;
+    const double elapsed = std::chrono::duration<double>(*now - start).count();
+    const double dueFrames = std::floor(std::max(0.0, elapsed) * framesPerSecond);
+    return static_cast<double>(end - startByte) <= dueFrames * static_cast<double>(bytesPerFrame);
 }
 
 void SimulatedUsbDevice::StopClock() {

@@ -4,7 +4,9 @@
 // keeps the queued transfers of each endpoint until it is pumped. Nothing
 // happens on its own: a test pumps it (Pump, CompleteQueued), or StartClock
 // pumps it on a thread of its own at a fixed period, so the program can run
-// with a device present.
+// with a device present. Pumped, a stream goes as fast as it is pumped;
+// PaceStreams ties it to the device's own sample clock, so a stream transfer
+// completes only once the samples it carries are due at the device's rate.
 //
 // It logs every setup packet, counts the transfers still queued, and
 // injects faults on demand: a failing request, a short or zero-length
@@ -76,6 +78,10 @@ public:
     // a tick (a stand-in for the device's own rate), until StopClock.
     void StartClock(std::chrono::microseconds period, std::size_t perTick = SIZE_MAX);
     void StopClock();
+    using SteadyClock = std::chrono::steady_clock;
+    // From now on the streams keep the device's own pace, timed by now (the
+    // steady clock unless a test gives one of its own).
+    void PaceStreams(std::function<SteadyClock::time_point()> now = [] { return SteadyClock::now(); });
 
     // --- faults -------------------------------------------------------------
     // The next count requests with this bRequest fail (stall).
@@ -115,6 +121,23 @@ protected:
     // an OUT buffer's limit bytes; returns the byte count, or nullopt when
     // the endpoint cannot serve it now. Called with the mutex held.
     virtual std::optional<std::size_t> ServeTransfer(const UsbTransfer& transfer, std::size_t limit) = 0;
+    // What the device's clock reads, or nullopt when its streams are not
+    // paced. Called with the mutex held.
+    std::optional<SteadyClock::time_point> PaceNow() const;
+    // One stream's pace: frames of bytesPerFrame bytes at framesPerSecond,
+    // counted from the time and byte it (re)started at.
+    struct StreamPace {
+        SteadyClock::time_point start{};
+        std::uint64_t startByte = 0;
+        void Restart(std::optional<SteadyClock::time_point> now, std::uint64_t byte) {
+            start = now.value_or(SteadyClock::time_point{});
+            startByte = byte;
+        }
+        // Whether the stream may have reached byte end by now (always, when
+        // the device is not paced).
+        bool Allows(std::uint64_t end, std::optional<SteadyClock::time_point> now, double framesPerSecond,
+                    std::size_t bytesPerFrame) const;
+    };
 
     mutable std::mutex m_mutex;
 
@@ -148,6 +171,7 @@ private:
     std::set<std::uint8_t> m_stalled;
     std::vector<LoggedRequest> m_log;
     std::size_t m_submitted = 0;
+    std::function<SteadyClock::time_point()> m_paceClock;
 
     std::mutex m_clockMutex;
     std::condition_variable m_clockWake;

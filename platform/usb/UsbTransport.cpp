@@ -206,15 +206,20 @@ std::shared_ptr<UsbBus> g_bus;
 
 }  // namespace
 
+// How often the clock of a simulated device looks at its queues: well
+// within a block of either device at any of its rates (23 ms and more).
+constexpr std::chrono::milliseconds kSimulatedDeviceTick{5};
+
 std::shared_ptr<UsbBus> MakeBus(const UsbSettings& settings) {
     auto simulated = std::make_shared<SimulatedUsbBus>();
     std::set<std::string> kinds;
     std::map<std::string, UsbId> ids = settings.ids;
     if (settings.simulateRendal) {
         auto device = std::make_shared<SimulatedRendal>(static_cast<std::uint8_t>(settings.rendalConfigurationByte));
-        // About the system's own pace: a 32 KB sample block and a 4 KB play
-        // block every 20 ms.
-        device->StartClock(std::chrono::milliseconds(20), 2);
+        // The system keeps its own pace; the clock only has to look often
+        // enough that a block is never late by much.
+        device->PaceStreams();
+        device->StartClock(kSimulatedDeviceTick);
         simulated->Add(kRendalDeviceKind, device);
         kinds.insert(kRendalDeviceKind);
         ids.erase(kRendalDeviceKind);
@@ -224,8 +229,9 @@ std::shared_ptr<UsbBus> MakeBus(const UsbSettings& settings) {
         // No machine without the box has its firmware file: the simulated
         // box runs without it.
         device->SetBootsWithoutFirmware(true);
-        // A 16 KB sample block holds 1024 frames: about 23 ms at 44.1 kHz.
-        device->StartClock(std::chrono::milliseconds(23), 2);
+        // At the rate of its last DSP setup, whichever the user picked.
+        device->PaceStreams();
+        device->StartClock(kSimulatedDeviceTick);
         simulated->Add(kAudioBoxDeviceKind, device);
         kinds.insert(kAudioBoxDeviceKind);
         ids.erase(kAudioBoxDeviceKind);

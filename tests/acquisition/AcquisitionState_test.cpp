@@ -16,6 +16,7 @@
 #include "acquisition/CUSBThread.h"
 #include "platform/File.h"
 #include "platform/usb/SimulatedAudioBox.h"
+#include "platform/usb/SimulatedUsbDevice.h"
 #include "platform/usb/UsbTransport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
@@ -63,20 +64,42 @@ public:
     std::int64_t count = 0;
 };
 
+// The system's bus with the box plugged in: it lists the box and opens it,
+// and, as for every system device, says the box needs its firmware. The
+// box behind it would even start its DSP without any, so only the rule that
+// a missing file means no box keeps it absent.
+class BusWithPluggedBox : public platform::usb::UsbBus {
+public:
+    BusWithPluggedBox() {
+        box->SetBootsWithoutFirmware(true);
+        m_devices.Add(platform::usb::kAudioBoxDeviceKind, box);
+    }
+    std::vector<std::string> Present(const std::string& kind) override { return m_devices.Present(kind); }
+    std::shared_ptr<platform::usb::UsbDeviceHandle> Open(const std::string& kind, std::size_t index) override {
+        return m_devices.Open(kind, index);
+    }
+
+    const std::shared_ptr<platform::usb::SimulatedAudioBox> box =
+        std::make_shared<platform::usb::SimulatedAudioBox>();
+
+private:
+    platform::usb::SimulatedUsbBus m_devices;
+};
+
 // The simulated box of the settings runs without the firmware file, so a
 // machine without the box (and without the file) can record through it; a
 // system box still needs the file.
 TEST(AcquisitionState, SimulatedAudioBoxIsPresentWithoutTheFirmwareFile) {
     const std::string missing = test::FreshTempDir() + "/ada.ldr";
     {
-        platform::usb::UsbSettings settings;
-        settings.ids[platform::usb::kAudioBoxDeviceKind] = {0xFFF0, 0x0001};
-        platform::usb::ScopedUsbBus scope(platform::usb::MakeBus(settings));
+        auto bus = std::make_shared<BusWithPluggedBox>();
+        platform::usb::ScopedUsbBus scope(bus);
         AcquisitionState state;
         CUSB2Hardware usb2;
         CUSBHardware usb;
         DetectHardware(state, usb2, usb, missing);
         EXPECT_EQ(0, state.audioBoxPresent);
+        EXPECT_TRUE(bus->box->RequestLog().empty()) << "the boot stops at the missing file, before the box";
     }
 
     platform::usb::UsbSettings settings;
@@ -119,16 +142,27 @@ public:
     std::atomic<bool> playEnded{false};
 };
 
+class PlayEnded : public UsbThreadClient {
+public:
+    void OnRunEnded() override { ended.store(true); }
+    std::atomic<bool> ended{false};
+};
+
 TEST(AcquisitionWorkers, PlayWithoutDeviceEndsAtOnce) {
-    RecordingView view;
+    PlayEnded client;
     CUSBThread worker;
     EXPECT_EQ(1, worker.stopFlag.load());
-    EXPECT_TRUE(worker.IsMono());
-    EXPECT_FALSE(worker.PostThreadMessage(CUSBThread::kPlayMemory, 0, &view));  // not started
+    EXPECT_EQ(1, worker.channelCount.load());
+    CUSBThread::PlayRequest request;
+    request.end = 100;
+    request.channel0 = std::make_shared<const std::vector<float>>(100, 0.5f);
+    EXPECT_FALSE(worker.RequestPlayMemory(request));  // not started
     worker.Start();
-    ASSERT_TRUE(worker.PostThreadMessage(CUSBThread::kPlayMemory, 0, &view));
+    request.client = worker.RegisterClient(&client);
+    ASSERT_TRUE(worker.RequestPlayMemory(request));
     EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
-    EXPECT_TRUE(view.playEnded.load());
+    EXPECT_TRUE(client.ended.load());
+    worker.UnregisterClient(request.client);
 
     RecordingView view2;
     CUSB2Thread worker2;

@@ -24,6 +24,7 @@
 #include "core/ConfigurationFile.h"
 #include "platform/ProfileStore.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SettingsFile.h"
 #include "gui/AppTestOptions.h"
 #include "support/TestPaths.h"
 
@@ -166,8 +167,7 @@ TEST(FramePlacements, UnusablePlacementsInTheSettingsFileGiveTheDefaults) {
     damaged.placements[kPlacementStatus] = {10, 40, 12, 42};   // 2 x 2
     damaged.placements[kPlacementMainChild] = {10, 10, 2, 2};  // 2 x 2
     damaged.placements[kPlacementLog] = {-40000, -90000, 32767, 32767};
-    ConfigurationBlock block;
-    ASSERT_TRUE(WriteDefaultConfigurationBlock(ConfigurationFilePath(folder), block, damaged));
+    ASSERT_TRUE(test::WriteStartupSettingsFile(ConfigurationFilePath(folder), damaged));
 
     ASSERT_TRUE(a.app->InitInstance({}));
     QApplication::processEvents();

@@ -25,6 +25,7 @@
 #include "platform/File.h"
 #include "platform/usb/SimulatedRendal.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SettingsFile.h"
 #include "support/TestPaths.h"
 
 using namespace platform::usb;
@@ -57,8 +58,7 @@ protected:
         SetChannelSetupDefaults(app.settings.channelSetup, 5);
         app.acquisition.rendalPresent = 1;
         app.acquisition.hardwareChannelCount = 5;
-        ConfigurationBlock block;
-        ASSERT_TRUE(WriteDefaultConfigurationBlock(app.ConfigurationFilePath(), block, app.settings));
+        ASSERT_TRUE(test::WriteStartupSettingsFile(app.ConfigurationFilePath(), app.settings));
         device = std::make_shared<SimulatedRendal>(0x05);
         bus->Add(kRendalDeviceKind, device);
         doc = std::make_unique<COrielDoc>(app, prompts);

@@ -40,6 +40,12 @@ extern "C" int link(const char* from, const char* to) noexcept {
 
 namespace {
 
+// Notes a name in this run's record whether or not a file is there (a file
+// made under it, gone since, or made only after the note).
+void NoteScratchFile(const std::string& path) {
+    MakeScratchFile(path, [] { return true; });
+}
+
 std::string Make(const std::string& dir, const std::string& name) {
     const std::string path = (fs::path(dir) / name).string();
     vocomet::test::WriteAll(path, "scratch");

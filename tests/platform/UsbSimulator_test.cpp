@@ -205,6 +205,104 @@ TEST(UsbSimulator, ClockPumpsFromItsOwnThread) {
     EXPECT_EQ(dev->StreamBytesSent(), 8u * 4096u);
 }
 
+// A stream case: which device, what it is asked to do, the transfer size
+// the host uses, and the frames one transfer carries.
+struct PaceCase {
+    const char* name;
+    bool box;            // the audio box (else the sixteen-channel system)
+    int rate;            // for the box, sent in its DSP setup
+    bool play;           // the play stream (else the sample stream)
+    std::size_t bytes;   // one transfer
+    std::size_t frames;  // carried by one transfer
+};
+
+const PaceCase kPaceCases[] = {
+    {"box samples at 11025", true, 11025, false, SimulatedAudioBox::kSampleBlockBytes, 1024},
+    {"box samples at 22050", true, 22050, false, SimulatedAudioBox::kSampleBlockBytes, 1024},
+    {"box samples at 44100", true, 44100, false, SimulatedAudioBox::kSampleBlockBytes, 1024},
+    {"box plays at 22050", true, 22050, true, 8192, 1024},
+    {"system samples", false, SimulatedRendal::kFrameRate, false, 0x8000, 1024},
+    {"system plays", false, SimulatedRendal::kFrameRate, true, 4096, 2048},
+};
+
+std::shared_ptr<SimulatedUsbDevice> MakeDevice(const PaceCase& c) {
+    if (c.box)
+        return std::make_shared<SimulatedAudioBox>();
+    return std::make_shared<SimulatedRendal>();
+}
+
+// Starts the case's stream on a device: the rate, then the sample or play
+// request. Returns the endpoint its transfers go to.
+std::uint8_t StartStream(UsbDeviceHandle& dev, const PaceCase& c) {
+    if (!c.box) {
+        EXPECT_EQ(Vendor(dev, c.play ? SimulatedRendal::kPlay : SimulatedRendal::kSample), UsbStatus::Ok);
+        return c.play ? SimulatedRendal::kBulkOut : SimulatedRendal::kBulkIn;
+    }
+    std::vector<std::uint8_t> setup(64);
+    platform::PutU32LE(setup.data(), 0xBB);
+    platform::PutU32LE(setup.data() + 16, static_cast<std::uint32_t>(c.rate));
+    EXPECT_EQ(Vendor(dev, SimulatedAudioBox::kDspSetup, 0, setup.data(), 64, false, true), UsbStatus::Ok);
+    EXPECT_EQ(Vendor(dev, c.play ? SimulatedAudioBox::kPlay : SimulatedAudioBox::kSample, 0, nullptr, 0, false, true),
+              UsbStatus::Ok);
+    return SimulatedAudioBox::PipeEndpoint(c.play ? SimulatedAudioBox::kPlayPipe : SimulatedAudioBox::kSamplePipe);
+}
+
+// Paced, a device moves a transfer once the frames it carries are due at its
+// rate by the clock it is given: after t seconds floor(t * rate / frames)
+// transfers, however often it is pumped.
+TEST(UsbSimulator, PacedStreamsKeepTheDeviceRate) {
+    using Clock = SimulatedUsbDevice::SteadyClock;
+    for (const PaceCase& c : kPaceCases) {
+        SCOPED_TRACE(c.name);
+        const auto dev = MakeDevice(c);
+        const Clock::time_point start = Clock::now();
+        auto now = std::make_shared<Clock::time_point>(start);
+        dev->PaceStreams([now] { return *now; });
+        const std::uint8_t ep = StartStream(*dev, c);
+        std::vector<std::vector<std::uint8_t>> buffers(100, std::vector<std::uint8_t>(c.bytes));
+        for (auto& b : buffers)
+            Queue(*dev, ep, b);
+
+        std::size_t done = dev->Pump();
+        EXPECT_EQ(done, 0u);  // nothing is due at the start
+        for (double t : {0.01, 0.5, 1.0, 1.0, 1.75, 2.0}) {
+            *now = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+            done += dev->Pump();
+            const auto due = static_cast<std::size_t>(t * c.rate / static_cast<double>(c.frames));
+            EXPECT_EQ(done, due) << "at " << t << " s";
+        }
+    }
+}
+
+// The devices the settings simulate keep that pace by the steady clock: the
+// k-th block of a stream cannot come before k blocks' time has passed since
+// the stream was asked for, at the rate the user picked for the box and at
+// the system's own rate.
+TEST(UsbSimulator, SimulatedDevicesOfTheSettingsKeepTheirRate) {
+    UsbSettings settings;
+    settings.simulateRendal = settings.simulateAudioBox = true;
+    const auto bus = MakeBus(settings);
+    for (const PaceCase& c : kPaceCases) {
+        if (c.play || c.rate == 44100)
+            continue;  // the sample streams at the rates the issue saw wrong suffice
+        SCOPED_TRACE(c.name);
+        const auto dev = bus->Open(c.box ? kAudioBoxDeviceKind : kRendalDeviceKind, 0);
+        ASSERT_NE(dev, nullptr);
+        const auto asked = std::chrono::steady_clock::now();
+        const std::uint8_t ep = StartStream(*dev, c);
+        constexpr std::size_t kBlocks = 6;
+        std::vector<std::vector<std::uint8_t>> buffers(kBlocks, std::vector<std::uint8_t>(c.bytes));
+        std::vector<std::shared_ptr<UsbTransfer>> transfers;
+        for (auto& b : buffers)
+            transfers.push_back(Queue(*dev, ep, b));
+        ASSERT_TRUE(transfers.back()->WaitFor(30s));
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        EXPECT_GE(elapsed, static_cast<double>(kBlocks * c.frames) / c.rate);
+        EXPECT_EQ(Vendor(*dev, c.box ? SimulatedAudioBox::kStop : SimulatedRendal::kStop, 0, nullptr, 0, false, c.box),
+                  UsbStatus::Ok);
+    }
+}
+
 TEST(UsbSimulator, SettingsSelectTheSimulatorOrTheSystemDevice) {
     platform::MemoryProfileStore profile;
     profile.values[{"USB Devices", "Rendal"}] = "fff0:0002";
