@@ -87,12 +87,12 @@ bool HoldsNumber(std::string_view field) {
     return at < field.size() && field[at] >= '0' && field[at] <= '9';
 }
 
-// The file's layout. False when it is no SPHERE file (refusal empty) or one
-// the document cannot load (refusal says why). A file that begins with the
-// magic is SPHERE, however damaged the rest: offering it as generic data
-// would read its header text as samples.
-bool DescribeSphere(const platform::File& file, SphereLayout& s, std::string& refusal) {
-    const std::int64_t length = file.GetLength();
+// The whole header, its length read from the preamble. False when the
+// file is no SPHERE file (refusal empty) or its header cannot be read
+// (refusal says why). A file that begins with the magic is SPHERE, however
+// damaged the rest: offering it as generic data would read its header text
+// as samples.
+bool ReadHeader(const platform::File& file, std::int64_t length, std::string& header, std::string& refusal) {
     char head[kPreambleBytes] = {};
     const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, kPreambleBytes));
     const std::size_t got = file.ReadAt(0, head, wanted);
@@ -127,78 +127,100 @@ bool DescribeSphere(const platform::File& file, SphereLayout& s, std::string& re
         refusal = "This NIST SPHERE file is shorter than its header.";
         return false;
     }
-    s.headerBytes = headerBytes;
-    std::string header(static_cast<std::size_t>(headerBytes), '\0');
+    header.assign(static_cast<std::size_t>(headerBytes), '\0');
     if (file.ReadAt(0, header.data(), header.size()) != header.size()) {
         refusal = kIncorrectDataMessage;
         return false;
     }
+    return true;
+}
 
-    // A later line of a key overrides an earlier one.
+// What the header's lines declare about the samples.
+struct SphereFields {
+    long long rate = 0;
+    long long channels = 0;
+    long long sampleCount = 0;
+    long long bytesPerSample = 0;
     std::string coding = "pcm";
     bool bigEndian = false;
     bool littleEndian = false;
+};
+
+// A later line of a key overrides an earlier one.
+SphereFields ParseFields(std::string_view header) {
+    SphereFields f;
     for (std::string_view line : HeaderLines(header)) {
         if (line.starts_with("sample_rate"))
-            s.rate = IntegerValue(line, "sample_rate");
+            f.rate = IntegerValue(line, "sample_rate");
         else if (line.starts_with("channel_count"))
-            s.channels = IntegerValue(line, "channel_count");
+            f.channels = IntegerValue(line, "channel_count");
         else if (line.starts_with("sample_count"))
-            s.sampleCount = IntegerValue(line, "sample_count");
+            f.sampleCount = IntegerValue(line, "sample_count");
         else if (line.starts_with("sample_n_byte"))
-            s.bytesPerSample = IntegerValue(line, "sample_n_byte");
+            f.bytesPerSample = IntegerValue(line, "sample_n_byte");
         else if (line.starts_with("sample_byte_format")) {
-            bigEndian = line.find("10") != std::string_view::npos;
-            littleEndian = !bigEndian && line.find("01") != std::string_view::npos;
+            f.bigEndian = line.find("10") != std::string_view::npos;
+            f.littleEndian = !f.bigEndian && line.find("01") != std::string_view::npos;
         } else if (line.starts_with("sample_coding")) {
             const std::size_t at = std::string_view("sample_coding").size() + 5;
-            coding = at < line.size() ? std::string(Trim(line.substr(at))) : std::string();
+            f.coding = at < line.size() ? std::string(Trim(line.substr(at))) : std::string();
         }
     }
+    return f;
+}
 
-    if (s.channels < 1 || s.channels > kDocumentSlots) {
-        refusal = "This NIST SPHERE file declares " + std::to_string(s.channels) + " channels; files of 1 to " +
+// The kind of the declared samples. False, with the refusal, when the
+// document cannot hold them: too many channels, a coding or sample size it
+// does not read, a rate it cannot use, or 16-bit samples of no stated order.
+bool SampleKindOf(const SphereFields& f, SampleKind& kind, std::string& refusal) {
+    if (f.channels < 1 || f.channels > kDocumentSlots) {
+        refusal = "This NIST SPHERE file declares " + std::to_string(f.channels) + " channels; files of 1 to " +
                   std::to_string(kDocumentSlots) + " channels can be opened.";
         return false;
     }
-    if (coding != "pcm" && coding != "ulaw") {
-        refusal = "This NIST SPHERE file's sample coding is not supported: '" + coding +
+    if (f.coding != "pcm" && f.coding != "ulaw") {
+        refusal = "This NIST SPHERE file's sample coding is not supported: '" + f.coding +
                   "'.\nVocomet reads SPHERE files of 8- and 16-bit pcm and of 8-bit ulaw samples.";
         return false;
     }
-    if (coding == "ulaw" ? s.bytesPerSample != 1 : (s.bytesPerSample != 1 && s.bytesPerSample != 2)) {
-        refusal = "This NIST SPHERE file's " + coding + " samples of " + std::to_string(s.bytesPerSample) +
+    if (f.coding == "ulaw" ? f.bytesPerSample != 1 : (f.bytesPerSample != 1 && f.bytesPerSample != 2)) {
+        refusal = "This NIST SPHERE file's " + f.coding + " samples of " + std::to_string(f.bytesPerSample) +
                   " bytes are not supported.";
         return false;
     }
-    if (s.rate <= 0) {
-        refusal = "This NIST SPHERE file's sample rate is " + std::to_string(s.rate) +
+    if (f.rate <= 0) {
+        refusal = "This NIST SPHERE file's sample rate is " + std::to_string(f.rate) +
                   " Hz; a recording needs a positive rate.";
         return false;
     }
-    if (!IsLoadableRate(static_cast<double>(s.rate))) {
-        refusal = RateRefusal("This NIST SPHERE file", static_cast<double>(s.rate));
+    if (!IsLoadableRate(static_cast<double>(f.rate))) {
+        refusal = RateRefusal("This NIST SPHERE file", static_cast<double>(f.rate));
         return false;
     }
-    if (coding == "ulaw")
-        s.kind = SampleKind::MuLaw;
-    else if (s.bytesPerSample == 1)
-        s.kind = SampleKind::Int8;
-    else if (bigEndian)
-        s.kind = SampleKind::Int16BE;
-    else if (littleEndian)
-        s.kind = SampleKind::Int16LE;
+    if (f.coding == "ulaw")
+        kind = SampleKind::MuLaw;
+    else if (f.bytesPerSample == 1)
+        kind = SampleKind::Int8;
+    else if (f.bigEndian)
+        kind = SampleKind::Int16BE;
+    else if (f.littleEndian)
+        kind = SampleKind::Int16LE;
     else {
         refusal = "This NIST SPHERE file does not say in which byte order its 16-bit samples are stored.";
         return false;
     }
+    return true;
+}
+
+// The frames to read: those announced, as far as the file holds them. A
+// file cut short (a recording that was never finished) is read as far as it
+// goes, so nothing is allocated beyond what the file can fill. False, with
+// the refusal, when there is not one frame.
+bool FitToFile(std::int64_t length, SphereLayout& s, std::string& refusal) {
     if (s.sampleCount < 1) {
         refusal = "This NIST SPHERE file holds no samples.";
         return false;
     }
-    // A file cut short (a recording that was never finished) is read as
-    // far as it goes: the frames it holds, never more than the header
-    // announces, so nothing is allocated beyond what the file can fill.
     const auto frameBytes = static_cast<std::uint64_t>(s.bytesPerSample * s.channels);
     const std::uint64_t held = static_cast<std::uint64_t>(length - s.headerBytes) / frameBytes;
     if (held == 0) {
@@ -209,6 +231,24 @@ bool DescribeSphere(const platform::File& file, SphereLayout& s, std::string& re
     s.sampleCount = static_cast<long long>(std::min(static_cast<std::uint64_t>(s.sampleCount), held));
     s.durationMs = static_cast<double>(s.sampleCount) * 1000.0 / static_cast<double>(s.rate);
     return true;
+}
+
+// The file's layout. False when it is no SPHERE file (refusal empty) or one
+// the document cannot load (refusal says why).
+bool DescribeSphere(const platform::File& file, SphereLayout& s, std::string& refusal) {
+    const std::int64_t length = file.GetLength();
+    std::string header;
+    if (!ReadHeader(file, length, header, refusal))
+        return false;
+    const SphereFields f = ParseFields(header);
+    if (!SampleKindOf(f, s.kind, refusal))
+        return false;
+    s.headerBytes = static_cast<std::int64_t>(header.size());
+    s.rate = f.rate;
+    s.channels = f.channels;
+    s.sampleCount = f.sampleCount;
+    s.bytesPerSample = f.bytesPerSample;
+    return FitToFile(length, s, refusal);
 }
 
 // count frames of n samples from raw into count x n floats.

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/File.h"
+#include "support/ReadGate.h"
 #include "support/TestPaths.h"
 
 namespace vocomet {
@@ -118,33 +116,17 @@ class HeldAfterFirstPiece final : public platform::FillSource {
 public:
     explicit HeldAfterFirstPiece(const std::string& path) : m_frames(path) {}
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override {
-        if (offset > 0) {
-            std::unique_lock lock(m_mutex);
-            m_held = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_released; });
-        }
+        if (offset > 0)
+            gate.Hold();
         return m_frames.ReadAt(offset, buffer, count);
     }
     std::string GetSourcePath() const override { return m_frames.GetSourcePath(); }
     std::int64_t GetAvailableBytes() const override { return m_frames.GetAvailableBytes(); }
 
-    bool WaitUntilHeld() {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
-    }
-    void Release() {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
+    test::ReadGate gate;
 
 private:
     FramesFrom m_frames;
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    mutable bool m_held = false;
-    bool m_released = false;
 };
 
 // A conversion that had made more frames than another program then left of
@@ -158,9 +140,9 @@ TEST(DataFileReads, ASourceCutBehindItsConversionCountsItsOwnFrames) {
     auto maker = std::make_shared<HeldAfterFirstPiece>(source);
     platform::File data(dir + "/scratch.bin", platform::File::Mode::Create);
     data.StartBackgroundFill(maker, std::int64_t{kHeld} * kFrameBytes);
-    ASSERT_TRUE(maker->WaitUntilHeld()) << "the conversion never got past its first piece";
+    ASSERT_TRUE(maker->gate.WaitUntilHeld()) << "the conversion never got past its first piece";
     fs::resize_file(source, 100 * kFrameBytes + 3);
-    maker->Release();
+    maker->gate.Release();
     EXPECT_FALSE(data.WaitForBackgroundFill());
 
     std::vector<char> buffer(3 * kFrameBytes);

@@ -34,13 +34,12 @@ void ShowAt640x480(COrielView& view) {
 // The two-channel recording, opened.
 class ViewEdit : public ::testing::Test {
 protected:
-    void SetUp() override {
-        app.tempFolder = test::FreshTempDir();
-        ASSERT_TRUE(doc.OnOpenDocument(WriteTwoChannels(app.tempFolder)));
-    }
+    void SetUp() override { ASSERT_TRUE(doc.OnOpenDocument(WriteTwoChannels(app.tempFolder))); }
 
     ApplicationState app;
     test::ScriptedPrompts prompts;
+    // Given before the document is made: it writes its settings file there.
+    std::string folder = app.tempFolder = test::FreshTempDir();
     COrielDoc doc{app, prompts};
 };
 

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/WaveFile.h"
+#include "gui/GuiTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -284,15 +287,17 @@ TEST_F(ViewMouse, TimersAreOneShotAndFollowTheTable) {
     int plays = 0, monitors = 0;
     view->hooks.advancePlayCursor = [&] { ++plays; };
     view->hooks.showRecordingMonitor = [&] { ++monitors; };
-    view->SetTimer(kTimerPlayCursor, 1);
-    view->SetTimer(kTimerPlayCursorAfterPlay, 1);
-    view->SetTimer(kTimerRecordingMonitor, 1);
-    view->SetTimer(7, 1);
-    QTest::qWait(30);
+    const int ids[] = {kTimerPlayCursor, kTimerPlayCursorAfterPlay, kTimerRecordingMonitor, 7};
+    for (int id : ids)
+        view->SetTimer(id, 1);
+    // Each fires once and is then off; a timer that kept going never gets there.
+    const auto allOff = [&] {
+        return std::none_of(std::begin(ids), std::end(ids), [&](int id) { return view->IsTimerSet(id); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allOff, 5000));
+    test::ProcessPendingEvents();
     EXPECT_EQ(plays, 2);
     EXPECT_EQ(monitors, 1);
-    for (int id : {int{kTimerPlayCursor}, int{kTimerPlayCursorAfterPlay}, int{kTimerRecordingMonitor}, 7})
-        EXPECT_FALSE(view->IsTimerSet(id)) << id;
 }
 
 TEST_F(ViewMouse, APressLeavesARunningRecordingToItsStopPath) {

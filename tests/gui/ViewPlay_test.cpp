@@ -21,7 +21,6 @@
 #include <mutex>
 #include <set>
 #include <type_traits>
-#include <thread>
 #include <vector>
 
 #include "acquisition/CSoundOut.h"
@@ -38,6 +37,7 @@
 #include "platform/usb/SimulatedAudioBox.h"
 #include "platform/usb/SimulatedRendal.h"
 #include "platform/usb/UsbTransport.h"
+#include "gui/GuiTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -390,6 +390,33 @@ TEST_F(ViewPlay, StoppingOrHavingNoDeviceLeavesNoCursorRunning) {
     EXPECT_EQ(kNoSoundOutputDevice, prompts.LastMessage());
 }
 
+// Passes the news of played blocks on to the window that plays, and tells
+// when some has gone by; the window's thread does not run meanwhile, so the
+// news stays queued to it.
+class NotingClient final : public SoundOutClient {
+public:
+    explicit NotingClient(SoundOutClient& window) : m_window(window) {}
+    void OnBlockPlayed(std::int64_t position) override {
+        m_window.OnBlockPlayed(position);
+        std::lock_guard lock(m_mutex);
+        m_passed = true;
+        m_changed.notify_all();
+    }
+    void OnPlayEnded() override { m_window.OnPlayEnded(); }
+
+    // True once a block's news has been passed on (false after 5 s).
+    bool WaitForABlock() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_passed; });
+    }
+
+private:
+    SoundOutClient& m_window;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_passed = false;
+};
+
 TEST_F(ViewPlay, AViewThatGoesWhilePlayingStopsItsSoundFirst) {
     if (!test::HaveTool("sox"))
         GTEST_SKIP() << "sox is not installed";
@@ -403,14 +430,19 @@ TEST_F(ViewPlay, AViewThatGoesWhilePlayingStopsItsSoundFirst) {
     ASSERT_TRUE(app.acquisition.soundOut);
     platform::FakeAudioStream* stream = backend->LastStream();
     // Blocks played are queued to the view...
+    SoundOutClient* window = app.acquisition.soundOut->GetClient();
+    ASSERT_NE(nullptr, window);
+    NotingClient noting(*window);
+    app.acquisition.soundOut->SetClient(&noting);
     for (int i = 0; i < 20; ++i)
         stream->Pump(512);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(noting.WaitForABlock());
+    app.acquisition.soundOut->SetClient(window);
     // ...and it goes before they are handled: nothing may reach it.
     view.reset();
     EXPECT_EQ(nullptr, app.acquisition.soundOut);
     EXPECT_EQ(nullptr, backend->LastStream());
-    QTest::qWait(50);
+    test::ProcessPendingEvents();
 }
 
 // The sixteen-channel system's road, on the simulated system.
@@ -540,7 +572,7 @@ TEST_F(ViewPlayRendal, APressStopsItAndNoWorkerOutlivesItsView) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return device->IsPlaying(); }, 5000));
     view.reset();
     EXPECT_EQ(0u, device->Outstanding());
-    QTest::qWait(50);
+    test::ProcessPendingEvents();
 }
 
 // A simulated audio box whose answer to the play request can be held back

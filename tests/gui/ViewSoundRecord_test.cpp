@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "acquisition/AcquisitionState.h"
+#include "app/ViewMessages.h"
 #include "ui/acquisition/CFormRecordScope.h"
 #include "ui/acquisition/CFormRecordScopeFrame.h"
 #include "ui/widgets/CButtonST.h"
@@ -146,16 +147,19 @@ TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
     QWidget* monitor = view->viewport()->findChild<QWidget*>(QStringLiteral("soundRecordMonitor"));
     ASSERT_NE(monitor, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.acquisition.soundIn->SamplesWritten() >= 5 * 4096; }, 3000));
-    QTest::qWait(50);
-    const QImage shot = view->viewport()->grab().toImage();
+    // Column 2 carries the tone's trace once drawn: dark pixels above and
+    // below the midline.
+    const int mid = view->viewport()->height() / 2;
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = view->viewport()->grab().toImage();
+            return qGray(shot.pixel(2, mid - 20)) < 100 && qGray(shot.pixel(2, mid + 20)) < 100;
+        },
+        3000));
     const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     shot.save(dir + QStringLiteral("/sound_recording.png"));
-    // Column 2 carries the tone's trace: dark pixels above and below the
-    // midline.
-    const int mid = view->viewport()->height() / 2;
-    EXPECT_LT(qGray(shot.pixel(2, mid - 20)), 100);
-    EXPECT_LT(qGray(shot.pixel(2, mid + 20)), 100);
     EXPECT_GT(qGray(shot.pixel(20, mid - 20)), 100) << "beyond the trace";
 
     // The press stops it; the rest of the ring is written, nothing later.
@@ -173,8 +177,9 @@ TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
     for (std::size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(doc.Channel(0).samples.data()[i], samples[i] / 32768.0f) << i;
     EXPECT_EQ(TempFiles(app.tempFolder), 0) << "the recording file went into memory";
-    QTest::qWait(20);
-    EXPECT_EQ(view->viewport()->findChild<QWidget*>(QStringLiteral("soundRecordMonitor")), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->viewport()->findChild<QWidget*>(QStringLiteral("soundRecordMonitor")) == nullptr; },
+        3000));
     view->viewport()->grab().save(dir + QStringLiteral("/sound_recording_loaded.png"));
 }
 
@@ -263,7 +268,8 @@ TEST_F(ViewSoundRecord, LabelsGoOnlyOnceTheSaveQuestionIsAnswered) {
     // Cancel: nothing happens, the label stays and nothing records.
     prompts.answers = {platform::Answer::Cancel};
     view->OnRecordPlayRecord();
-    QTest::qWait(20);
+    test::ProcessPendingEvents();
+    EXPECT_FALSE(view->IsTimerSet(kTimerStartRecording));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_NE(prompts.LastMessage().find("before recording"), std::string::npos) << prompts.LastMessage();
     EXPECT_EQ(doc.Channel(0).labelCount, 1);
@@ -289,7 +295,7 @@ TEST_F(ViewSoundRecord, RecordClosesTheDocumentsAnalysisWindowsFirst) {
     QPointer<QMdiSubWindow> mine = analysisWindow(frame->GetDocument());
     QPointer<QMdiSubWindow> theirs = analysisWindow(other);
     ASSERT_TRUE(Record());
-    QTest::qWait(10);
+    test::ProcessPendingEvents();
     EXPECT_TRUE(mine.isNull() || !mine->isVisible());
     ASSERT_FALSE(theirs.isNull());
     EXPECT_TRUE(theirs->isVisible());
@@ -299,7 +305,7 @@ TEST_F(ViewSoundRecord, RecordClosesTheDocumentsAnalysisWindowsFirst) {
 TEST_F(ViewSoundRecord, WithoutASoundDeviceNothingRecordsAndNothingIsLeft) {
     backend->inputPresent = false;
     EXPECT_FALSE(Record());
-    QTest::qWait(10);
+    test::ProcessPendingEvents();
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[0].text, "No Sound Device");
     EXPECT_EQ(prompts.messages[1].text, "Error in opening the Mic.\nRecording will stop.");
@@ -350,20 +356,6 @@ TEST_F(ViewSoundRecord, WhileTheAudioBoxRecordsTheViewShowsTimeLevelsAndSpectrum
     ASSERT_TRUE(QTest::qWaitFor([&] { return (form = area.findChild<CFormRecordScopeFrame*>()) != nullptr; }, 2000));
     QWidget* monitor = view->viewport()->findChild<QWidget*>(QStringLiteral("audioBoxRecordMonitor"));
     ASSERT_NE(monitor, nullptr);
-    // Nothing is shown before Record.
-    QTest::qWait(50);
-    const QImage before = monitor->grab().toImage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Form()->DrawnBlocks() >= 3; }, 5000)) << prompts.LastMessage();
-    form->Form()->buttons[CFormRecordScope::kRecord]->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Form()->RecordTimeText().isEmpty() &&
-                                             form->Form()->RecordTimeText() != QStringLiteral("0:0"); },
-                                20000)) << form->Form()->RecordTimeText().toStdString();
-    QTest::qWait(50);
-    const QImage shot = view->viewport()->grab().toImage();
-    const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    shot.save(dir + QStringLiteral("/audio_box_recording_monitor.png"));
-    const QImage after = monitor->grab().toImage();
     const auto dark = [](const QImage& image, const QRect& r) {
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -374,15 +366,35 @@ TEST_F(ViewSoundRecord, WhileTheAudioBoxRecordsTheViewShowsTimeLevelsAndSpectrum
     const QRect time(200, 5, 200, 15);
     const QRect bars(0, 5, 100, 195);
     const QRect spectrum(6, 206, 394, 194);
+    // Nothing is shown before Record, though the form shows blocks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Form()->DrawnBlocks() >= 3; }, 5000)) << prompts.LastMessage();
+    test::ProcessPendingEvents();
+    const QImage before = monitor->grab().toImage();
     EXPECT_EQ(dark(before, time) + dark(before, bars) + dark(before, spectrum), 0);
+
+    form->Form()->buttons[CFormRecordScope::kRecord]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Form()->RecordTimeText().isEmpty() &&
+                                             form->Form()->RecordTimeText() != QStringLiteral("0:0"); },
+                                20000)) << form->Form()->RecordTimeText().toStdString();
+    QImage after;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            after = monitor->grab().toImage();
+            return dark(after, time) > 20 && dark(after, bars) > 10 && dark(after, spectrum) > 50;
+        },
+        5000));
+    const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    view->viewport()->grab().save(dir + QStringLiteral("/audio_box_recording_monitor.png"));
     EXPECT_GT(dark(after, time), 20) << "the recorded time";
     EXPECT_GT(dark(after, bars), 10) << "the level bars";
     EXPECT_GT(dark(after, spectrum), 50) << "the spectrum";
 
     form->Form()->buttons[CFormRecordScope::kSave]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
-    QTest::qWait(20);
-    EXPECT_EQ(view->viewport()->findChild<QWidget*>(QStringLiteral("audioBoxRecordMonitor")), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->viewport()->findChild<QWidget*>(QStringLiteral("audioBoxRecordMonitor")) == nullptr; },
+        3000));
 }
 
 }  // namespace

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,6 +15,7 @@
 
 #include "platform/BinaryFile.h"
 #include "platform/File.h"
+#include "support/ReadGate.h"
 #include "support/TestPaths.h"
 
 using namespace platform;
@@ -315,7 +313,7 @@ TEST(File, ClosingStopsABackgroundFill) {
 }
 
 // Bytes made on demand (byte i is Made(i)). Every thread but the test's own
-// (the fill's) is held back before the far part until Release.
+// (the fill's) is held back before the far part until its gate opens.
 class HeldBackSource : public FillSource {
 public:
     HeldBackSource(std::int64_t bytes, std::int64_t far) : m_bytes(bytes), m_far(far) {}
@@ -323,14 +321,8 @@ public:
     static char Made(std::int64_t i) { return static_cast<char>((i * 131 + (i >> 11)) & 0xFF); }
 
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override {
-        if (std::this_thread::get_id() != m_test && offset + static_cast<std::int64_t>(count) > m_far) {
-            std::unique_lock lock(m_mutex);
-            m_held = true;
-            m_changed.notify_all();
-            // Bounded, so that a copy that waits for the fill ends the test
-            // with a failure rather than hanging it.
-            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_released; });
-        }
+        if (std::this_thread::get_id() != m_test && offset + static_cast<std::int64_t>(count) > m_far)
+            gate.Hold();
         if (offset >= m_bytes)
             return 0;
         count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), m_bytes - offset));
@@ -340,24 +332,12 @@ public:
         return count;
     }
 
-    bool WaitUntilHeld() const {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
-    }
-    void Release() {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
+    vocomet::test::ReadGate gate;
 
 private:
     std::int64_t m_bytes;
     std::int64_t m_far;
     std::thread::id m_test = std::this_thread::get_id();
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    mutable bool m_held = false;
-    bool m_released = false;
 };
 
 TEST(File, ACopyOutOfAFileBeingFilledTakesOnlyItsOwnBytes) {
@@ -367,7 +347,7 @@ TEST(File, ACopyOutOfAFileBeingFilledTakesOnlyItsOwnBytes) {
     auto source = std::make_shared<HeldBackSource>(kBytes, kFar);
     File filling(folder + "/filling.bin", File::Mode::Create);
     filling.StartBackgroundFill(source, kBytes);
-    ASSERT_TRUE(source->WaitUntilHeld()) << "the fill reaches the far part";
+    ASSERT_TRUE(source->gate.WaitUntilHeld()) << "the fill reaches the far part";
 
     struct Case {
         const char* name;
@@ -396,7 +376,7 @@ TEST(File, ACopyOutOfAFileBeingFilledTakesOnlyItsOwnBytes) {
         }
     }
     EXPECT_TRUE(filling.IsFilling()) << "no copy waited for the fill";
-    source->Release();
+    source->gate.Release();
     EXPECT_TRUE(filling.WaitForBackgroundFill());
     char last = 0;
     EXPECT_EQ(filling.ReadAt(kBytes - 1, &last, 1), 1u);

@@ -16,7 +16,6 @@
 #include <QToolBar>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CommandRouting.h"
@@ -252,208 +251,254 @@ void Letters(QPainter& p, QRectF r, const QString& text, const QColor& colour, i
     p.drawText(r, Qt::AlignCenter, text);
 }
 
-using Drawing = std::function<void(QPainter&)>;
+// ---- Each command's picture, from the parts above. ----
 
+void NewPicture(QPainter& p) { Page(p, QRectF(5, 2, 14, 20)); }
+
+void OpenPicture(QPainter& p) { Folder(p); }
+
+void SavePicture(QPainter& p) { Floppy(p, QRectF(3, 3, 18, 18)); }
+
+void SaveCopyPicture(QPainter& p) {
+    Floppy(p, QRectF(7, 7, 15, 15));
+    Page(p, QRectF(2, 2, 10, 13));
+}
+
+// A page going into a printer and coming out printed.
+void PrintPicture(QPainter& p) {
+    Page(p, QRectF(7, 2, 10, 8));
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(QColor(190, 190, 190));
+    p.drawRoundedRect(QRectF(2, 9, 20, 9), 2, 2);
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(6, 15, 12, 7));
+    TextLines(p, QRectF(6, 15, 12, 7), 2);
+}
+
+// An arrow turning back to the left.
+void UndoPicture(QPainter& p) {
+    QPainterPath arc;
+    arc.moveTo(6, 10);
+    arc.cubicTo(10, 4, 20, 6, 19, 14);
+    arc.cubicTo(18, 18, 14, 19, 11, 19);
+    p.setPen(QPen(kBlue, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arc);
+    QPolygonF head;
+    head << QPointF(2, 6) << QPointF(9, 5) << QPointF(5, 12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawPolygon(head);
+}
+
+// Scissors: two crossed blades over two rings.
+void CutPicture(QPainter& p) {
+    p.setPen(QPen(kInk, 1.8));
+    p.drawLine(QPointF(7, 2), QPointF(15, 15));
+    p.drawLine(QPointF(17, 2), QPointF(9, 15));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kRed, 2));
+    p.drawEllipse(QPointF(7, 18), 3.5, 3.5);
+    p.drawEllipse(QPointF(17, 18), 3.5, 3.5);
+}
+
+// Two written pages, one over the other.
+void CopyPicture(QPainter& p) {
+    Page(p, QRectF(2, 2, 12, 15));
+    TextLines(p, QRectF(2, 2, 12, 15), 4);
+    Page(p, QRectF(10, 7, 12, 15));
+    TextLines(p, QRectF(10, 7, 12, 15), 4);
+}
+
+// A clipboard with a written page on it.
+void PastePicture(QPainter& p) {
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(QColor(170, 120, 70));
+    p.drawRoundedRect(QRectF(3, 4, 14, 18), 2, 2);
+    p.setBrush(QColor(200, 200, 200));
+    p.drawRect(QRectF(7, 2, 6, 4));
+    Page(p, QRectF(11, 9, 11, 13));
+    TextLines(p, QRectF(11, 9, 11, 13), 3);
+}
+
+void UnZoomPicture(QPainter& p) { Magnifier(p, '1'); }
+void ZoomInPicture(QPainter& p) { Magnifier(p, '+'); }
+void ZoomOutPicture(QPainter& p) { Magnifier(p, '-'); }
+void ZoomSelectionPicture(QPainter& p) { Magnifier(p, '['); }
+void ZoomDurationPicture(QPainter& p) { Magnifier(p, '>'); }
+
+// A house: roof, wall and door.
+void ZoomHomePicture(QPainter& p) {
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(QColor(220, 120, 90));
+    QPolygonF roof;
+    roof << QPointF(2, 12) << QPointF(12, 3) << QPointF(22, 12);
+    p.drawPolygon(roof);
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(5, 12, 14, 9));
+    p.setBrush(kBlue);
+    p.drawRect(QRectF(10, 15, 4, 6));
+}
+
+// Two waves, each on its dashed reference line.
+void SetReferencePicture(QPainter& p) {
+    Wave(p, QRectF(2, 2, 20, 8), kBlue);
+    Wave(p, QRectF(2, 12, 20, 8), kBlue, 3);
+    p.setPen(QPen(kRed, 1.6, Qt::DashLine));
+    p.drawLine(QPointF(1, 6), QPointF(23, 6));
+    p.drawLine(QPointF(1, 16), QPointF(23, 16));
+}
+
+void RecordPicture(QPainter& p) {
+    p.setPen(QPen(kRed.darker(140), 1));
+    p.setBrush(kRed);
+    p.drawEllipse(QPointF(12, 12), 8, 8);
+}
+
+void PlayAllPicture(QPainter& p) { PlayTriangle(p, QRectF(5, 3, 15, 18)); }
+
+void PlaySelectionPicture(QPainter& p) {
+    PlayTriangle(p, QRectF(8, 6, 9, 12));
+    Brackets(p, QRectF(3, 3, 18, 18));
+}
+
+// A window with its title bar, and the play sign in it.
+void PlayWindowPicture(QPainter& p) {
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(2, 3, 20, 18));
+    p.fillRect(QRectF(2.6, 3.6, 18.8, 3), kBlue);
+    PlayTriangle(p, QRectF(9, 9, 8, 10));
+}
+
+void FftLpcPicture(QPainter& p) { Spectrum(p, false); }
+void FftLpcAveragePicture(QPainter& p) { Spectrum(p, true); }
+void SpectrogramAllPicture(QPainter& p) { Spectrogram(p, 0); }
+void SpectrogramSelectionPicture(QPainter& p) { Spectrogram(p, 1); }
+void SpectrogramWindowPicture(QPainter& p) { Spectrogram(p, 2); }
+
+// A wave under its envelope, in dB.
+void IntensityPicture(QPainter& p) {
+    Wave(p, QRectF(2, 12, 20, 10), QColor(150, 150, 150), 4);
+    QPainterPath env;
+    env.moveTo(2, 18);
+    env.cubicTo(8, 4, 14, 4, 22, 14);
+    p.setPen(QPen(kRed, 2));
+    p.drawPath(env);
+    Letters(p, QRectF(0, 0, 12, 9), QStringLiteral("dB"), kInk, 8);
+}
+
+// A rough trace and the smooth one over it.
+void SmoothPicture(QPainter& p) {
+    QPainterPath rough;
+    rough.moveTo(2, 14);
+    const double ys[] = {10, 16, 8, 17, 9, 15, 11, 14, 10};
+    for (int i = 0; i < 9; ++i)
+        rough.lineTo(4 + i * 2.2, ys[i]);
+    p.setPen(QPen(QColor(160, 160, 160), 1));
+    p.drawPath(rough);
+    QPainterPath smooth;
+    smooth.moveTo(2, 13);
+    smooth.cubicTo(8, 9, 14, 16, 22, 12);
+    p.setPen(QPen(kBlue, 2.2));
+    p.drawPath(smooth);
+}
+
+// A dotted pitch contour on axes, marked F0.
+void PitchPicture(QPainter& p) {
+    p.setPen(QPen(kInk, 1.2));
+    p.drawLine(QPointF(3, 3), QPointF(3, 21));
+    p.drawLine(QPointF(3, 21), QPointF(21, 21));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    const double ys[] = {15, 13, 11, 10, 10, 11, 13};
+    for (int i = 0; i < 7; ++i)
+        p.drawEllipse(QPointF(6 + i * 2.4, ys[i]), 1.3, 1.3);
+    Letters(p, QRectF(12, 13, 11, 9), QStringLiteral("F0"), kRed, 7);
+}
+
+// A tag with a hole, lettered A.
+void ViewLabelsPicture(QPainter& p) {
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(kYellow);
+    QPolygonF tag;
+    tag << QPointF(2, 7) << QPointF(15, 7) << QPointF(21, 12) << QPointF(15, 17) << QPointF(2, 17);
+    p.drawPolygon(tag);
+    p.setBrush(kPaper);
+    p.drawEllipse(QPointF(15.5, 12), 1.5, 1.5);
+    Letters(p, QRectF(2, 7, 11, 10), QStringLiteral("A"), kInk, 9);
+}
+
+void NewLogPicture(QPainter& p) {
+    Page(p, QRectF(4, 2, 14, 20));
+    TextLines(p, QRectF(4, 4, 14, 18), 5);
+    Letters(p, QRectF(12, 12, 12, 12), QStringLiteral("+"), kGreen, 14);
+}
+
+void OpenLogPicture(QPainter& p) {
+    Folder(p);
+    TextLines(p, QRectF(8, 9, 11, 9), 2);
+}
+
+// A round badge with a white letter.
+void Badge(QPainter& p, const QColor& colour, const QString& letter) {
+    p.setPen(QPen(colour.darker(120), 1));
+    p.setBrush(colour);
+    p.drawEllipse(QPointF(12, 12), 10, 10);
+    Letters(p, QRectF(2, 2, 20, 20), letter, kPaper, 15);
+}
+
+void AboutPicture(QPainter& p) { Badge(p, kBlue, QStringLiteral("i")); }
+void HelpTopicsPicture(QPainter& p) { Badge(p, kGreen, QStringLiteral("?")); }
+
+using Drawing = void (*)(QPainter&);
+
+const struct {
+    const char* path;
+    Drawing draw;
+} kPictures[] = {
+    {"File > New", NewPicture},
+    {"File > Open...", OpenPicture},
+    {"File > Save", SavePicture},
+    {"File > Save Copy As...", SaveCopyPicture},
+    {"File > Print...", PrintPicture},
+    {"Edit > Undo", UndoPicture},
+    {"Edit > Cut", CutPicture},
+    {"Edit > Copy", CopyPicture},
+    {"Edit > Paste", PastePicture},
+    {"Zoom > UnZoom", UnZoomPicture},
+    {"Zoom > In", ZoomInPicture},
+    {"Zoom > Out", ZoomOutPicture},
+    {"Zoom > Selection", ZoomSelectionPicture},
+    {"Zoom > From Cursor for Duration", ZoomDurationPicture},
+    {"Zoom > Home", ZoomHomePicture},
+    {"Channels > Set Reference All", SetReferencePicture},
+    {"Record/Play > Record", RecordPicture},
+    {"Record/Play > Play All", PlayAllPicture},
+    {"Record/Play > Play Selection", PlaySelectionPicture},
+    {"Record/Play > Play Window", PlayWindowPicture},
+    {"Analysis > FFT/LPC", FftLpcPicture},
+    {"Analysis > FFT/LPC Selection", FftLpcAveragePicture},
+    {"Analysis > Spectrogram All", SpectrogramAllPicture},
+    {"Analysis > Spectrogram Selection", SpectrogramSelectionPicture},
+    {"Analysis > Spectrogram Window", SpectrogramWindowPicture},
+    {"Analysis > Intensity", IntensityPicture},
+    {"Analysis > Smooth", SmoothPicture},
+    {"Analysis > Pitch", PitchPicture},
+    {"Labels > View Labels", ViewLabelsPicture},
+    {"Log > New", NewLogPicture},
+    {"Log > Open...", OpenLogPicture},
+    {"Help > About Vocomet...", AboutPicture},
+    {"Help > Help Topics", HelpTopicsPicture},
+};
+
+// The picture of the command at a menu path; a blank page for one without
+// its own.
 Drawing DrawingFor(const char* path) {
-    const auto is = [path](const char* p) { return std::strcmp(path, p) == 0; };
-    if (is("File > New"))
-        return [](QPainter& p) { Page(p, QRectF(5, 2, 14, 20)); };
-    if (is("File > Open..."))
-        return [](QPainter& p) { Folder(p); };
-    if (is("File > Save"))
-        return [](QPainter& p) { Floppy(p, QRectF(3, 3, 18, 18)); };
-    if (is("File > Save Copy As..."))
-        return [](QPainter& p) {
-            Floppy(p, QRectF(7, 7, 15, 15));
-            Page(p, QRectF(2, 2, 10, 13));
-        };
-    if (is("File > Print..."))
-        return [](QPainter& p) {
-            Page(p, QRectF(7, 2, 10, 8));
-            p.setPen(QPen(kInk, 1.2));
-            p.setBrush(QColor(190, 190, 190));
-            p.drawRoundedRect(QRectF(2, 9, 20, 9), 2, 2);
-            p.setBrush(kPaper);
-            p.drawRect(QRectF(6, 15, 12, 7));
-            TextLines(p, QRectF(6, 15, 12, 7), 2);
-        };
-    if (is("Edit > Undo"))
-        return [](QPainter& p) {
-            QPainterPath arc;
-            arc.moveTo(6, 10);
-            arc.cubicTo(10, 4, 20, 6, 19, 14);
-            arc.cubicTo(18, 18, 14, 19, 11, 19);
-            p.setPen(QPen(kBlue, 2.2, Qt::SolidLine, Qt::RoundCap));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(arc);
-            QPolygonF head;
-            head << QPointF(2, 6) << QPointF(9, 5) << QPointF(5, 12);
-            p.setPen(Qt::NoPen);
-            p.setBrush(kBlue);
-            p.drawPolygon(head);
-        };
-    if (is("Edit > Cut"))
-        return [](QPainter& p) {
-            p.setPen(QPen(kInk, 1.8));
-            p.drawLine(QPointF(7, 2), QPointF(15, 15));
-            p.drawLine(QPointF(17, 2), QPointF(9, 15));
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(kRed, 2));
-            p.drawEllipse(QPointF(7, 18), 3.5, 3.5);
-            p.drawEllipse(QPointF(17, 18), 3.5, 3.5);
-        };
-    if (is("Edit > Copy"))
-        return [](QPainter& p) {
-            Page(p, QRectF(2, 2, 12, 15));
-            TextLines(p, QRectF(2, 2, 12, 15), 4);
-            Page(p, QRectF(10, 7, 12, 15));
-            TextLines(p, QRectF(10, 7, 12, 15), 4);
-        };
-    if (is("Edit > Paste"))
-        return [](QPainter& p) {
-            p.setPen(QPen(kInk, 1.2));
-            p.setBrush(QColor(170, 120, 70));
-            p.drawRoundedRect(QRectF(3, 4, 14, 18), 2, 2);
-            p.setBrush(QColor(200, 200, 200));
-            p.drawRect(QRectF(7, 2, 6, 4));
-            Page(p, QRectF(11, 9, 11, 13));
-            TextLines(p, QRectF(11, 9, 11, 13), 3);
-        };
-    if (is("Zoom > UnZoom"))
-        return [](QPainter& p) { Magnifier(p, '1'); };
-    if (is("Zoom > In"))
-        return [](QPainter& p) { Magnifier(p, '+'); };
-    if (is("Zoom > Out"))
-        return [](QPainter& p) { Magnifier(p, '-'); };
-    if (is("Zoom > Selection"))
-        return [](QPainter& p) { Magnifier(p, '['); };
-    if (is("Zoom > From Cursor for Duration"))
-        return [](QPainter& p) { Magnifier(p, '>'); };
-    if (is("Zoom > Home"))
-        return [](QPainter& p) {
-            p.setPen(QPen(kInk, 1.2));
-            p.setBrush(QColor(220, 120, 90));
-            QPolygonF roof;
-            roof << QPointF(2, 12) << QPointF(12, 3) << QPointF(22, 12);
-            p.drawPolygon(roof);
-            p.setBrush(kPaper);
-            p.drawRect(QRectF(5, 12, 14, 9));
-            p.setBrush(kBlue);
-            p.drawRect(QRectF(10, 15, 4, 6));
-        };
-    if (is("Channels > Set Reference All"))
-        return [](QPainter& p) {
-            Wave(p, QRectF(2, 2, 20, 8), kBlue);
-            Wave(p, QRectF(2, 12, 20, 8), kBlue, 3);
-            p.setPen(QPen(kRed, 1.6, Qt::DashLine));
-            p.drawLine(QPointF(1, 6), QPointF(23, 6));
-            p.drawLine(QPointF(1, 16), QPointF(23, 16));
-        };
-    if (is("Record/Play > Record"))
-        return [](QPainter& p) {
-            p.setPen(QPen(kRed.darker(140), 1));
-            p.setBrush(kRed);
-            p.drawEllipse(QPointF(12, 12), 8, 8);
-        };
-    if (is("Record/Play > Play All"))
-        return [](QPainter& p) { PlayTriangle(p, QRectF(5, 3, 15, 18)); };
-    if (is("Record/Play > Play Selection"))
-        return [](QPainter& p) {
-            PlayTriangle(p, QRectF(8, 6, 9, 12));
-            Brackets(p, QRectF(3, 3, 18, 18));
-        };
-    if (is("Record/Play > Play Window"))
-        return [](QPainter& p) {
-            p.setPen(QPen(kInk, 1.2));
-            p.setBrush(kPaper);
-            p.drawRect(QRectF(2, 3, 20, 18));
-            p.fillRect(QRectF(2.6, 3.6, 18.8, 3), kBlue);
-            PlayTriangle(p, QRectF(9, 9, 8, 10));
-        };
-    if (is("Analysis > FFT/LPC"))
-        return [](QPainter& p) { Spectrum(p, false); };
-    if (is("Analysis > FFT/LPC Selection"))
-        return [](QPainter& p) { Spectrum(p, true); };
-    if (is("Analysis > Spectrogram All"))
-        return [](QPainter& p) { Spectrogram(p, 0); };
-    if (is("Analysis > Spectrogram Selection"))
-        return [](QPainter& p) { Spectrogram(p, 1); };
-    if (is("Analysis > Spectrogram Window"))
-        return [](QPainter& p) { Spectrogram(p, 2); };
-    if (is("Analysis > Intensity"))
-        return [](QPainter& p) {
-            Wave(p, QRectF(2, 12, 20, 10), QColor(150, 150, 150), 4);
-            QPainterPath env;
-            env.moveTo(2, 18);
-            env.cubicTo(8, 4, 14, 4, 22, 14);
-            p.setPen(QPen(kRed, 2));
-            p.drawPath(env);
-            Letters(p, QRectF(0, 0, 12, 9), QStringLiteral("dB"), kInk, 8);
-        };
-    if (is("Analysis > Smooth"))
-        return [](QPainter& p) {
-            QPainterPath rough;
-            rough.moveTo(2, 14);
-            const double ys[] = {10, 16, 8, 17, 9, 15, 11, 14, 10};
-            for (int i = 0; i < 9; ++i)
-                rough.lineTo(4 + i * 2.2, ys[i]);
-            p.setPen(QPen(QColor(160, 160, 160), 1));
-            p.drawPath(rough);
-            QPainterPath smooth;
-            smooth.moveTo(2, 13);
-            smooth.cubicTo(8, 9, 14, 16, 22, 12);
-            p.setPen(QPen(kBlue, 2.2));
-            p.drawPath(smooth);
-        };
-    if (is("Analysis > Pitch"))
-        return [](QPainter& p) {
-            p.setPen(QPen(kInk, 1.2));
-            p.drawLine(QPointF(3, 3), QPointF(3, 21));
-            p.drawLine(QPointF(3, 21), QPointF(21, 21));
-            p.setPen(Qt::NoPen);
-            p.setBrush(kBlue);
-            const double ys[] = {15, 13, 11, 10, 10, 11, 13};
-            for (int i = 0; i < 7; ++i)
-                p.drawEllipse(QPointF(6 + i * 2.4, ys[i]), 1.3, 1.3);
-            Letters(p, QRectF(12, 13, 11, 9), QStringLiteral("F0"), kRed, 7);
-        };
-    if (is("Labels > View Labels"))
-        return [](QPainter& p) {
-            p.setPen(QPen(kInk, 1.2));
-            p.setBrush(kYellow);
-            QPolygonF tag;
-            tag << QPointF(2, 7) << QPointF(15, 7) << QPointF(21, 12) << QPointF(15, 17) << QPointF(2, 17);
-            p.drawPolygon(tag);
-            p.setBrush(kPaper);
-            p.drawEllipse(QPointF(15.5, 12), 1.5, 1.5);
-            Letters(p, QRectF(2, 7, 11, 10), QStringLiteral("A"), kInk, 9);
-        };
-    if (is("Log > New"))
-        return [](QPainter& p) {
-            Page(p, QRectF(4, 2, 14, 20));
-            TextLines(p, QRectF(4, 4, 14, 18), 5);
-            Letters(p, QRectF(12, 12, 12, 12), QStringLiteral("+"), kGreen, 14);
-        };
-    if (is("Log > Open..."))
-        return [](QPainter& p) {
-            Folder(p);
-            TextLines(p, QRectF(8, 9, 11, 9), 2);
-        };
-    if (is("Help > About Vocomet..."))
-        return [](QPainter& p) {
-            p.setPen(QPen(kBlue.darker(120), 1));
-            p.setBrush(kBlue);
-            p.drawEllipse(QPointF(12, 12), 10, 10);
-            Letters(p, QRectF(2, 2, 20, 20), QStringLiteral("i"), kPaper, 15);
-        };
-    if (is("Help > Help Topics"))
-        return [](QPainter& p) {
-            p.setPen(QPen(kGreen.darker(120), 1));
-            p.setBrush(kGreen);
-            p.drawEllipse(QPointF(12, 12), 10, 10);
-            Letters(p, QRectF(2, 2, 20, 20), QStringLiteral("?"), kPaper, 15);
-        };
-    return [](QPainter& p) { Page(p, QRectF(5, 2, 14, 20)); };
+    for (const auto& picture : kPictures)
+        if (std::strcmp(picture.path, path) == 0)
+            return picture.draw;
+    return NewPicture;
 }
 
 QIcon DrawnIcon(const char* path) {
