@@ -10,21 +10,25 @@
 #include "app/TempFolder.h"
 #include "core/ChannelSetup.h"
 #include "core/ConfigurationFile.h"
+#include "platform/FailureText.h"
 #include "platform/ScratchRun.h"
 
 namespace vocomet {
 
 namespace {
 
+std::string SettingsFileNotWritten(const std::string& path, std::string why) {
+    while (!why.empty() && (why.back() == '.' || why.back() == '\n'))
+        why.pop_back();
+    return "The settings file \"" + path + "\" cannot be written" + (why.empty() ? std::string() : ": " + why) + ".";
+}
+
 // A settings file that cannot be written costs the user the settings of
 // this run, not the run: say so on screen and, for whoever started the
 // program from a shell or a script, on stderr.
-void ReportSettingsFileNotWritten(platform::UserPrompts& prompts, const std::string& path, std::string why) {
-    while (!why.empty() && (why.back() == '.' || why.back() == '\n'))
-        why.pop_back();
-    const std::string text = "The settings file \"" + path + "\" cannot be written" +
-                             (why.empty() ? std::string() : ": " + why) +
-                             ".\n\nVocomet goes on with the default settings for this run.";
+void ReportSettingsFileNotWritten(platform::UserPrompts& prompts, const std::string& path, const std::string& why) {
+    const std::string text =
+        SettingsFileNotWritten(path, why) + "\n\nVocomet goes on with the default settings for this run.";
     std::fprintf(stderr, "Vocomet: %s\n", text.c_str());
     prompts.Message(text);
 }
@@ -67,10 +71,22 @@ bool RunStartup(ApplicationState& app, StartupDevices devices, platform::Profile
 }
 
 void RunExit(const ApplicationState& app) {
+    // Nothing is written over a file that cannot be read whole. Either way
+    // the settings of this run are lost: said on stderr, the windows being
+    // gone.
     try {
-        WriteExitConfiguration(app.ConfigurationFilePath(), app.settings);
+        std::string why;
+        try {
+            if (WriteExitConfiguration(app.ConfigurationFilePath(), app.settings, &why))
+                return;
+        } catch (const std::exception& e) {
+            why = platform::FailureReason(e);
+        }
+        const std::string text = SettingsFileNotWritten(app.ConfigurationFilePath(), why) +
+                                 "\n\nThe record/play and routing settings of this run are not kept.";
+        std::fprintf(stderr, "Vocomet: %s\n", text.c_str());
     } catch (const std::exception&) {
-        // An unreadable settings file at exit: nothing is written.
+        // No memory left even for the message.
     }
 }
 

@@ -34,7 +34,9 @@ bool RunStartup(ApplicationState& app, StartupDevices devices, platform::Profile
                 platform::UserPrompts& prompts, const std::string& startFolder);
 
 // The exit: writes the routing texts, play-grid, record/play and recording
-// form values back into the settings file. Never throws.
+// form values back into the settings file. A file it cannot write (or
+// read whole, to patch) is told on stderr, naming the file and why. Never
+// throws.
 void RunExit(const ApplicationState& app);
 
 }  // namespace vocomet

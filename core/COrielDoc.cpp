@@ -225,6 +225,11 @@ int COrielDoc::RunReader(const DocumentReader& reader, platform::File& file, boo
                          std::string& refusal, bool& failed) {
     // The staging recording is made only when the reader accepts the file.
     LoadTarget target([this] { return NewStagingRecording(); });
+    m_loadingPath = file.GetFilePath();
+    struct LoadEnd {
+        std::string& path;
+        ~LoadEnd() { path.clear(); }
+    } loadEnd{m_loadingPath};
     try {
         file.Seek(0);
         const int result = reader(*this, file, target);

@@ -159,6 +159,9 @@ public:
     // are skipped; the name is reserved by creating an empty file, which the
     // caller opens (and truncates) itself.
     std::string MakeTempFileName() const;
+    // The file a reader is loading while it runs; empty otherwise. A scratch
+    // copy made then is a conversion of that file.
+    const std::string& LoadingPath() const { return m_loadingPath; }
 
     // ---- path, title, modified flag ----
 
@@ -305,6 +308,7 @@ private:
     std::function<std::unique_ptr<platform::Progress>()> m_progressFactory;
     std::unique_ptr<RecordingData> m_recording;
     std::string m_pathName;
+    std::string m_loadingPath;
     std::string m_title;
     bool m_modified = false;
 };

@@ -27,17 +27,42 @@ bool TryWrite(const ConfigurationBlock& block, const std::string& path, std::str
     return false;
 }
 
+// Why the file at path cannot be read: the system's words when opening it
+// fails, else the read's.
+std::string WhyUnreadable(const std::string& path) {
+    platform::File file;
+    platform::FileException error(platform::FileException::Cause::Generic, path, "");
+    if (!file.Open(path, platform::File::Mode::Read, &error))
+        return error.GetReason().empty() ? error.what() : error.GetReason();
+    try {
+        char byte = 0;
+        file.Read(&byte, 1);
+    } catch (const platform::FileException& e) {
+        return e.GetReason().empty() ? e.what() : e.GetReason();
+    }
+    return "it cannot be read";
+}
+
 }  // namespace
 
-bool PatchConfigurationFile(const std::string& path, const std::function<void(ConfigurationBlock&)>& patch) {
+bool PatchConfigurationFile(const std::string& path, const std::function<void(ConfigurationBlock&)>& patch,
+                            std::string* why) {
     ConfigurationBlock block;
-    if (!block.TryRead(path) || block.GetValidLength() != cfg::kBlockSize || !block.HasSignature())
+    if (!block.TryRead(path)) {
+        if (why)
+            *why = WhyUnreadable(path);
         return false;
+    }
+    if (block.GetValidLength() != cfg::kBlockSize || !block.HasSignature()) {
+        if (why)
+            *why = "it is not a Vocomet settings file";
+        return false;
+    }
     const ConfigurationBlock before = block;
     patch(block);
     if (block == before)
         return true;
-    return TryWrite(block, path);
+    return TryWrite(block, path, why);
 }
 
 bool LoadConfigurationBlock(const std::string& path, ApplicationSettings& app, std::string* whyNotWritten) {
@@ -64,13 +89,20 @@ void FillStartupDefaults(ConfigurationBlock& block, const ApplicationSettings& a
 }
 
 bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app) {
-    return PatchConfigurationFile(path, [&](ConfigurationBlock& block) {
-        block.PutSignature();
-        PutPlayGridChannel(block, app);
-        PutRoutingTexts(block, app);
-        PutRecordPlaySetting(block, app);
-        PutRecordingFormSettings(block, app);
-    });
+    return WriteExitConfiguration(path, app, nullptr);
+}
+
+bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app, std::string* why) {
+    return PatchConfigurationFile(
+        path,
+        [&](ConfigurationBlock& block) {
+            block.PutSignature();
+            PutPlayGridChannel(block, app);
+            PutRoutingTexts(block, app);
+            PutRecordPlaySetting(block, app);
+            PutRecordingFormSettings(block, app);
+        },
+        why);
 }
 
 bool WriteClosingPlacements(const std::string& path, const ApplicationSettings& app) {

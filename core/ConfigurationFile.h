@@ -21,8 +21,10 @@ struct DocumentSettings;
 // then writes the block through a scratch file and a rename. A
 // missing, short or foreign file is left alone (stamping the signature on it
 // would make foreign bytes look like settings) and false comes back. A patch
-// that changes no byte writes nothing (and returns true).
-bool PatchConfigurationFile(const std::string& path, const std::function<void(ConfigurationBlock&)>& patch);
+// that changes no byte writes nothing (and returns true). On false, why
+// (when given) says why, in the system's words when it gave some.
+bool PatchConfigurationFile(const std::string& path, const std::function<void(ConfigurationBlock&)>& patch,
+                            std::string* why = nullptr);
 
 // --- start-up and exit --------------------------------------------------------
 
@@ -47,8 +49,9 @@ void FillStartupDefaults(ConfigurationBlock& block, const ApplicationSettings& a
 // value and recording-form settings. Writes nothing (and returns false) when
 // the file cannot be read, is shorter than a block, lacks the signature or
 // cannot be written. When the patch changes no byte the file is not touched
-// (and the result is true).
+// (and the result is true). On false, why (when given) says why.
 bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app);
+bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app, std::string* why);
 
 // What a closing document writes: the signature and the eleven placements,
 // on the same terms as the exit patch.

@@ -39,6 +39,10 @@ ScratchDataFile::ScratchDataFile(COrielDoc& document) : m_path(document.MakeTemp
                                   "Cannot create \"" + m_path + "\"");
     if (!m_file->Open(m_path, platform::File::Mode::Create, &error))
         throw error;
+    // Made while a file is opened: a conversion of it, which a failed read
+    // names.
+    if (!document.LoadingPath().empty())
+        m_file->SetCopyOf(document.LoadingPath());
 }
 
 void AdoptDataFile(RecordingData& recording, const std::shared_ptr<platform::File>& data, const std::string& path,

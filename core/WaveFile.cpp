@@ -519,8 +519,8 @@ std::string WaveFormat::EncodingName() const {
     std::string name;
     if (tag == kWaveFormatPcm || tag == kWaveFormatIeeeFloat)
         name = std::to_string(bitsPerSample) + "-bit " + TagName(tag);
-    else if (tag != 0)
-        name = TagName(tag);
+    else if (tag != 0 || formatTag != kWaveFormatExtensible)
+        name = TagName(tag);  // tag 0 named as any other unknown tag
     if (formatTag != kWaveFormatExtensible)
         return name;
     if (tag != 0)

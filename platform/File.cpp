@@ -116,7 +116,8 @@ File::File(File&& other) noexcept
       m_fill(std::move(other.m_fill)),
       m_sectionStart(std::exchange(other.m_sectionStart, 0)),
       m_sectionLength(std::exchange(other.m_sectionLength, -1)),
-      m_sectionOf(std::move(other.m_sectionOf)) {}
+      m_sectionOf(std::move(other.m_sectionOf)),
+      m_copyOf(std::move(other.m_copyOf)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -127,6 +128,7 @@ File& File::operator=(File&& other) noexcept {
         m_sectionStart = std::exchange(other.m_sectionStart, 0);
         m_sectionLength = std::exchange(other.m_sectionLength, -1);
         m_sectionOf = std::move(other.m_sectionOf);
+        m_copyOf = std::move(other.m_copyOf);
     }
     return *this;
 }
@@ -154,6 +156,7 @@ bool File::Open(const std::string& path, Mode mode, FileException* error) {
     }
     m_fd = fd;
     m_path = path;
+    m_copyOf.clear();
     return true;
 }
 
@@ -190,7 +193,15 @@ File File::Duplicate() const {
     copy.m_sectionStart = m_sectionStart;
     copy.m_sectionLength = m_sectionLength;
     copy.m_sectionOf = m_sectionOf;
+    copy.m_copyOf = m_copyOf;
     return copy;
+}
+
+FileException File::ReadError(int err) const {
+    const std::string& read = IsSection() ? m_sectionOf : m_path;
+    if (m_copyOf.empty())
+        return FileException::FromErrno(err, read, "Cannot read");
+    return FileException::FromErrno(err, read, "Cannot read \"" + m_copyOf + "\" from its scratch copy");
 }
 
 std::size_t File::SectionCount(std::int64_t offset, std::size_t count) const {
@@ -224,7 +235,7 @@ std::size_t File::Read(void* buffer, std::size_t count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileException::FromErrno(errno, m_path, "Cannot read");
+            throw ReadError(errno);
         }
         if (n == 0)
             break;
@@ -308,7 +319,7 @@ std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) c
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileException::FromErrno(errno, m_path, "Cannot read");
+            throw ReadError(errno);
         }
         if (n == 0)
             break;

@@ -91,6 +91,12 @@ public:
     // of this file. Throws FileException when the descriptor cannot be had.
     File Section(std::int64_t offset, std::int64_t length, std::string name) const;
     bool IsSection() const { return m_sectionLength >= 0; }
+    // The user's recording this file is the system's converted copy of: a
+    // failed read names that recording first and then this file, so the
+    // user knows which of their files is at stake. Empty for any other file.
+    // Set before the file is shared; Open clears it.
+    void SetCopyOf(std::string recording) { m_copyOf = std::move(recording); }
+    const std::string& GetCopyOf() const { return m_copyOf; }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetFilePath() const { return m_path; }
@@ -170,6 +176,10 @@ private:
                                    std::uint64_t bytes, CopyMethod method);
 
     void RequireWritable() const;
+    // A failed read: names the file the bytes lie in (for a section, the
+    // file it lies in, whatever it is called), after the recording it is a
+    // copy of.
+    FileException ReadError(int err) const;
     // The same open file (and section) on a descriptor of its own, with no
     // background fill. Throws FileException when none can be had.
     File Duplicate() const;
@@ -186,6 +196,7 @@ private:
     std::int64_t m_sectionLength = -1;
     // The path of the file a section lies in.
     std::string m_sectionOf;
+    std::string m_copyOf;  // see SetCopyOf
 };
 
 // What a background fill of made bytes takes them from (see

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/ChannelCommands.h"
@@ -512,6 +515,69 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
             EXPECT_EQ(clip.full, 0);
             EXPECT_EQ(doc->Channel(0).intensityValid, 0);
         }
+    }
+}
+
+// Points every descriptor of this process that is open on path at
+// /proc/self/mem, whose first megabytes are never mapped: reads there fail
+// with EIO, as a failing disk's do. False when that cannot be arranged.
+bool FailReadsOf(const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0)
+        return false;
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0)
+        return false;
+    char probe[16];
+    const bool eio = ::pread(mem, probe, sizeof probe, 0) < 0 && errno == EIO;
+    int replaced = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        struct stat st {};
+        const int fd = std::atoi(e.path().filename().c_str());
+        if (eio && fd != mem && ::fstat(fd, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino &&
+            ::dup3(mem, fd, O_CLOEXEC) == fd)
+            ++replaced;
+    }
+    ::close(mem);
+    return replaced > 0;
+}
+
+// A long recording is read from disk: from a float copy made when it was
+// opened, or, for float samples, from the user's file itself. A read error
+// names the user's file first, so they know which of their files is at
+// stake, and the scratch copy after it.
+TEST_F(DocumentEditsTest, AReadErrorNamesTheOpenedRecordingBeforeItsScratchCopy) {
+    constexpr std::uint32_t kFrames = 301000;  // 301 s at 1000 Hz
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    for (const std::uint16_t bits : {16, 32}) {
+        SCOPED_TRACE(bits);
+        const std::uint16_t tag = bits == 16 ? 1 : 3;
+        const std::uint32_t dataBytes = kFrames * bits / 8;
+        const std::string wav = PathIn("long" + std::to_string(bits) + ".wav");
+        test::WriteAll(wav, "RIFF" + le(dataBytes + 36, 4) + "WAVEfmt " + le(16, 4) + le(tag, 2) + le(1, 2) +
+                                le(1000, 4) + le(1000 * bits / 8, 4) + le(bits / 8, 2) + le(bits, 2) + "data" +
+                                le(dataBytes, 4) + std::string(dataBytes, '\0'));
+        doc = std::make_unique<COrielDoc>(app, prompts);
+        RegisterWaveFormats(doc->Formats());
+        ASSERT_TRUE(doc->OnOpenDocument(wav));
+        ASSERT_FALSE(IsDocumentInMemory(*doc));
+        ASSERT_TRUE(doc->GetDataFile()->WaitForBackgroundFill());
+        const std::string data = doc->GetDataFilePath();
+        const bool converted = bits == 16;
+        if (!FailReadsOf(converted ? data : wav))
+            GTEST_SKIP() << "no file here whose reads fail with EIO";
+        prompts = test::ScriptedPrompts();
+        EXPECT_FALSE(ComputeIntensities(*doc));
+        ASSERT_FALSE(prompts.messages.empty());
+        const std::string reason = converted ? "Cannot read \"" + wav + "\" from its scratch copy \"" + data +
+                                                   "\": " + std::strerror(EIO)
+                                             : "Cannot read \"" + wav + "\": " + std::strerror(EIO);
+        EXPECT_EQ(prompts.messages.back().text, std::string(kIntensityFailed) + "\n\n" + reason);
     }
 }
 

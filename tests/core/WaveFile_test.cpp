@@ -302,6 +302,7 @@ TEST_F(WaveFileTest, ChunkWalkAndFormatChecks) {
          kReaderNotMine, 0, "subformat {00000001-0000-0011-8000-00AA00389B71}"},
         {"A-law", Riff(Fmt(6, 1, 8000, 1, 8) + data4), kReaderNotMine, 0, "A-law"},
         {"unknown tag", Riff(Fmt(0x1234, 1, 8000, 1, 8) + data4), kReaderNotMine, 0, "format tag 0x1234"},
+        {"tag 0", Riff(Fmt(0, 1, 8000, 2, 16) + data4), kReaderNotMine, 0, "not supported: format tag 0x0000."},
         {"no data chunk", Riff(pcm8 + Chunk("LIST", "abcd")), kReaderNotMine, 0, "no data chunk"},
         {"nothing after the form type", Riff(""), kReaderNotMine, 0, "no data chunk"},
         {"format chunk of 0 bytes", Riff(Chunk("fmt ", pcm8.substr(8), 0) + data4), kReaderNotMine, 0,

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -127,6 +128,23 @@ TEST(Application, ASettingsFileThatCannotBeWrittenIsToldAndTheRunGoesOnWithDefau
     EXPECT_EQ(f.Frames()[0]->GetDocument().settings.fftLpc.values, DocumentSettings::Reset().fftLpc.values);
     EXPECT_EQ(f.app->ExitInstance(), 0);
     EXPECT_TRUE(QFileInfo(QString::fromStdString(settings)).isDir());
+}
+
+// The session's record/play and routing settings go into the settings file
+// at exit; when they cannot, stderr says so, as start-up does.
+TEST(Application, ASettingsFileThatCannotBeWrittenAtExitIsToldOnStderr) {
+    AppFixture f;
+    ASSERT_TRUE(f.app->InitInstance({}));
+    const std::string settings = f.start + "/tmp/VocometConf.cfg";
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(settings)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(settings)));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(f.app->ExitInstance(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Vocomet: The settings file \"" + settings + "\" cannot be written: Is a directory.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(f.prompts.messages.empty()) << "the windows are gone at exit";
 }
 
 TEST(Application, OpensTheFileNamedOnTheCommandLineAndDroppedFiles) {

@@ -21,12 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/CSoundOut.h"
+#include "app/ChannelCommands.h"
 #include "ui/analysis/CPitchFrame.h"
 #include "ui/analysis/CPitchPane.h"
 #include "ui/analysis/CPitchView.h"
@@ -49,6 +52,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/Progress.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SpeechFixtures.h"
 #include "support/TestPaths.h"
 
 namespace vocomet {
@@ -412,6 +416,31 @@ TEST_F(PitchWindow, RefusedSettingsAndACancelCloseTheWindow) {
     EXPECT_TRUE(prompts.messages.empty());
     // The main window is unaffected.
     EXPECT_TRUE(child->isVisible());
+}
+
+// The intensity of a channel read from its data file goes into a file
+// beside it; when that cannot be made the user hears why, as the main
+// view's Intensity command says it.
+TEST_F(PitchWindow, AFailedIntensityIsToldWithItsReason) {
+    CChannels& ch = doc->Channel(0);
+    const std::vector<float> x(ch.samples.data(), ch.samples.data() + ch.samples.size());
+    const std::string data = folder + "/speech.f32";
+    ch.sourceFile = test::InterleavedFile(data, x, 1, 0);
+    ch.stride = 1;
+    ch.channelNumber = 1;
+    ch.samples.Free();
+    ASSERT_TRUE(ch.IsFileBacked());
+    // Something of the curve's name is in the way.
+    std::filesystem::create_directory(data + "_Int#1");
+
+    QPointer<CPitchFrame> f = OpenFromMenu();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 30000));
+    EXPECT_EQ(prompts.messages.back().text, std::string(kIntensityFailed) + "\n\nCannot create \"" + data +
+                                                "_Int#1\": " + std::strerror(EISDIR));
+    // The window then closes, as on any failure of its computation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull(); }, 10000));
+    EXPECT_EQ(doc->pitchView, nullptr);
 }
 
 TEST_F(PitchWindow, ClosedDuringItsComputationStopsIt) {

@@ -12,6 +12,7 @@
 
 #include "acquisition/AcquisitionState.h"
 #include "analysis/ChannelSampleSource.h"
+#include "app/ChannelCommands.h"
 #include "ui/hosting/MainViewLink.h"
 #include "ui/widgets/CProgressDialog.h"
 #include "ui/widgets/DrawingRoutines.h"
@@ -19,6 +20,7 @@
 #include "ui/hosting/ViewPlayback.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "platform/FailureText.h"
 #include "platform/File.h"
 #include "platform/Pixels.h"
 #include "platform/UserPrompts.h"
@@ -189,7 +191,12 @@ bool CPitchPane::ComputeIfNeeded() {
     if (m_trackValid && m_settings.ints[kAddIntensity] != 0) {
         try {
             ch->ComputeIntensity();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // Said as the main view's Intensity command says it: the
+            // sentence, then why (the curve's file not made, the memory
+            // gone).
+            m_doc.Prompts().Message(platform::WithReason(kIntensityFailed, platform::FailureReason(e)),
+                                    platform::Buttons::Ok, platform::Icon::Warning);
             return false;
         }
     }
