@@ -12,6 +12,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
 
 namespace vocomet {
 
@@ -196,11 +198,18 @@ GridTableView::GridTableView(GridModel& grid, QWidget* parent)
     ApplyLayout();
 }
 
+namespace {
+
+// A cell's text gets the column's width less the grid line and the
+// padding; a text is elided when its exact width is more than that.
+int CellWidth(const QFontMetricsF& fm, const QString& text, bool grid) {
+    return static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 2 * kCellPadding + (grid ? 1 : 0);
+}
+
+}  // namespace
+
 int GridTableView::CellWidthFor(const QString& text) const {
-    // A cell's text gets the column's width less the grid line and the
-    // padding; a text is elided when its exact width is more than that.
-    const int advance = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
-    return advance + 2 * kCellPadding + (showGrid() ? 1 : 0);
+    return CellWidth(QFontMetricsF(font()), text, showGrid());
 }
 
 void GridTableView::SetWidenToTexts(bool on) {
@@ -217,9 +226,28 @@ void GridTableView::MeasureTexts(int fromRow) {
         for (int c = 0; c < g.GetColumnCount(); ++c)
             m_widest[c] = horizontalHeader()->sectionSizeHint(c);
     }
-    for (int r = fromRow; r < g.GetRowCount(); ++r)
-        for (int c = 0; c < g.GetColumnCount(); ++c)
-            m_widest[c] = std::max(m_widest[c], CellWidthFor(QString::fromStdString(g.FormatCell(r, c))));
+    // A long log holds many texts of one width: file names and entry kinds
+    // repeat, and where the font's digits are all as wide as each other
+    // (as in most fonts, so that columns of figures line up) numbers with
+    // their digits in the same places are too. Each such shape is measured
+    // once.
+    const QFontMetricsF fm(font());
+    bool evenDigits = true;
+    for (char d = '1'; d <= '9'; ++d)
+        evenDigits = evenDigits && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
+    std::unordered_set<std::string> measured;
+    for (int c = 0; c < g.GetColumnCount(); ++c) {
+        measured.clear();
+        for (int r = fromRow; r < g.GetRowCount(); ++r) {
+            const std::string text = g.FormatCell(r, c);
+            std::string shape = text;
+            if (evenDigits)
+                std::replace_if(shape.begin(), shape.end(), [](char ch) { return ch >= '1' && ch <= '9'; }, '0');
+            if (!measured.insert(std::move(shape)).second)
+                continue;
+            m_widest[c] = std::max(m_widest[c], CellWidth(fm, QString::fromStdString(text), showGrid()));
+        }
+    }
     m_measuredRows = g.GetRowCount();
 }
 
