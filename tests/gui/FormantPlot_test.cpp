@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -491,6 +492,65 @@ TEST_F(FormantPlot, OneScaleForBothAxesAndNothingDrawnBeyondTheRanges) {
             QRect(0, 0, 2400, 3000), plotArea(onPage.geometry, type, 3));
         if (type == kPlotF2)
             page.save(QString::fromStdString(dir + "/far-tokens-page.png"));
+    }
+}
+
+// Where the tick labels of an axis would crowd (a small window, a wide
+// range), only every k-th is written, one k per axis: the labels shown
+// stand at one even step in Hz, on screen, in the bitmap and on the page.
+TEST_F(FormantPlot, TickLabelsStandAtOneEvenStep) {
+    ASSERT_TRUE(view->ReadPlotFormantFile(dir + "/vowels.txt"));
+    frame->resize(500, 400);
+    frame->show();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QImage bitmapDevice(661, 850, QImage::Format_RGB32);
+    QImage pageDevice(2400, 3000, QImage::Format_RGB32);
+    const struct {
+        int f1Range, horizontalRange;
+    } ranges[] = {{1200, 3000}, {1600, 2000}, {2000, 3000}, {4800, 3000}, {1000, 1000}};
+    for (const auto& r : ranges) {
+        view->SetRange(0, r.f1Range);
+        view->SetRange(1, r.horizontalRange);
+        view->SetRange(2, r.horizontalRange);
+        for (int type : {kPlotF2, kPlotF2Prime, kPlotF3}) {
+            view->SetPlotType(type);
+            view->grab().save(QString::fromStdString(dir + "/labels-" + std::to_string(r.f1Range) + "-" +
+                                                     std::to_string(r.horizontalRange) + "-" + std::to_string(type) +
+                                                     ".png"));
+            const struct {
+                const char* name;
+                const QPaintDevice* device;
+                QRect rect;
+                int d, e;
+            } targets[] = {{"screen", view, view->ChartArea(), 1, 1},
+                           {"bitmap", &bitmapDevice, QRect(20, 0, 641, 850), 1, 1},
+                           {"page", &pageDevice, QRect(150, 150, 2100, 2700), 3, 2}};
+            for (const auto& t : targets) {
+                SCOPED_TRACE(std::string(t.name) + ", type " + std::to_string(type) + ", ranges " +
+                             std::to_string(r.f1Range) + " and " + std::to_string(r.horizontalRange));
+                const auto chart = view->LayOutChart(t.device, t.rect, t.d, type, t.e);
+                std::vector<int> f1, across;
+                std::string shown;
+                for (const auto& text : chart.texts) {
+                    if (text.large)
+                        continue;
+                    shown += text.text.toStdString() + " ";
+                    (text.box.left() > chart.geometry.xR ? f1 : across).push_back(text.text.toInt());
+                }
+                SCOPED_TRACE("labels " + shown);
+                for (auto* axis : {&f1, &across}) {
+                    std::sort(axis->begin(), axis->end());
+                    ASSERT_GE(axis->size(), 2u);
+                    for (std::size_t i = 2; i < axis->size(); ++i)
+                        EXPECT_EQ((*axis)[i] - (*axis)[i - 1], (*axis)[1] - (*axis)[0]);
+                }
+                for (int f : f1)
+                    EXPECT_EQ(f % 100, 0) << f;
+                for (int f : across)
+                    EXPECT_EQ(f % 500, 0) << f;
+            }
+        }
     }
 }
 

@@ -11,11 +11,20 @@
 #include <vector>
 
 #include "analysis/AnalysisServices.h"
+
+class QWidget;
 #include "core/ApplicationState.h"
 #include "platform/usb/SimulatedAudioBox.h"
 #include "platform/usb/UsbTransport.h"
 
 namespace vocomet::test {
+
+// Every text that `root` or one of its visible children shows cut short, as
+// "what 'text': needs N pixels, has M": a label's text against its contents
+// rectangle, a button's caption, every entry of a combo box against its
+// text field, a spin box's value, a group box's title, and every visible
+// cell and column caption of a table against its column.
+std::vector<std::string> CutTexts(const QWidget& root);
 
 // Runs the events already posted and the deferred deletes; for checks that
 // something did not happen (a window stays, a queued redraw is dropped).

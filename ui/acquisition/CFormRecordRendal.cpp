@@ -12,9 +12,9 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTimer>
 
 #include "acquisition/CUSB2Hardware.h"
@@ -73,8 +73,8 @@ CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prom
     m_frontPanel = new QRadioButton(QStringLiteral("Front Panel"), audio);
     m_mic->setGeometry(10, 20, 60, 20);
     m_line->setGeometry(10, 42, 60, 20);
-    m_mask->setGeometry(80, 20, 100, 20);
-    m_frontPanel->setGeometry(80, 42, 100, 20);
+    m_mask->setGeometry(68, 20, 95, 20);
+    m_frontPanel->setGeometry(68, 42, 95, 20);
     auto* sourceGroup = new QButtonGroup(audio);
     sourceGroup->addButton(m_mic);
     sourceGroup->addButton(m_line);
@@ -88,15 +88,18 @@ CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prom
 
     auto* zoom = new QGroupBox(QStringLiteral("Zoom"), this);
     zoom->setGeometry(180, 45, 110, 50);
+    // A spin control of two arrows, as on the audio box's form: it has no
+    // value of its own to show.
     auto* out = new QLabel(QStringLiteral("Out"), zoom);
     out->setGeometry(8, 20, 30, 20);
-    m_zoom = new QSpinBox(zoom);
-    m_zoom->setRange(-100000, 100000);
-    m_zoom->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    m_zoom->setGeometry(40, 18, 24, 24);
-    m_zoom->setReadOnly(false);
+    auto* zoomLeft = new QToolButton(zoom);
+    zoomLeft->setArrowType(Qt::LeftArrow);
+    zoomLeft->setGeometry(40, 20, 20, 20);
+    auto* zoomRight = new QToolButton(zoom);
+    zoomRight->setArrowType(Qt::RightArrow);
+    zoomRight->setGeometry(60, 20, 20, 20);
     auto* in = new QLabel(QStringLiteral("In"), zoom);
-    in->setGeometry(72, 20, 30, 20);
+    in->setGeometry(84, 20, 22, 20);
 
     m_sourceCaption = new QLabel(QStringLiteral("Source Definition"), this);
     m_sourceCaption->setGeometry(10, 145, 250, 18);
@@ -116,12 +119,8 @@ CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prom
     connect(m_mask, &QRadioButton::clicked, this, [this] { OnMask(); });
     connect(m_frontPanel, &QRadioButton::clicked, this, [this] { OnFrontPanel(); });
     connect(m_gain, &QComboBox::activated, this, [this] { OnSelchangeGain(); });
-    connect(m_zoom, &QSpinBox::valueChanged, this, [this](int v) {
-        const int delta = v - m_zoomValue;
-        m_zoomValue = v;
-        if (delta != 0)
-            OnDeltaposZoomSpin(delta);
-    });
+    connect(zoomLeft, &QToolButton::clicked, this, [this] { OnDeltaposZoomSpin(-1); });
+    connect(zoomRight, &QToolButton::clicked, this, [this] { OnDeltaposZoomSpin(1); });
     connect(m_grid, &QTableWidget::itemChanged, this, [this] {
         if (!m_building)
             OnChannelGridChange();

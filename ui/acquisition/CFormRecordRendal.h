@@ -38,7 +38,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
-class QSpinBox;
 class QTableWidget;
 
 namespace platform {
@@ -146,8 +145,6 @@ private:
     QRadioButton* m_line = nullptr;
     QRadioButton* m_mic = nullptr;
     QRadioButton* m_mask = nullptr;
-    QSpinBox* m_zoom = nullptr;
-    int m_zoomValue = 0;
     QComboBox* m_gain = nullptr;
     QTableWidget* m_grid = nullptr;
     QLabel* m_sourceCaption = nullptr;

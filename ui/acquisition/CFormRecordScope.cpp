@@ -128,7 +128,8 @@ void CFormRecordScope::StopWorker() {
 void CFormRecordScope::BuildControls() {
     const auto combo = [this](const char* caption, int x, int y, int w, const QStringList& items) {
         auto* label = new QLabel(QString::fromLatin1(caption), this);
-        label->setGeometry(x, y, w, 16);
+        // A caption wider than its box runs on to the right, whole.
+        label->setGeometry(x, y, std::max(w, label->sizeHint().width()), 16);
         auto* c = new QComboBox(this);
         c->setGeometry(x, y + 16, w, 24);
         c->addItems(items);

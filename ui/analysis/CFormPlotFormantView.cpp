@@ -26,6 +26,7 @@
 #include "app/BitmapFile.h"
 #include "app/PictureExport.h"
 #include "ui/widgets/CButtonST.h"
+#include "ui/widgets/DrawingRoutines.h"
 #include "ui/widgets/GridTableView.h"
 #include "ui/widgets/PrintRoutines.h"
 #include "ui/widgets/QtText.h"
@@ -582,8 +583,9 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
     // and down, as a circle hangs right and down from its token.
     out.plotArea = QRect(QPoint(g.XOfHz(xLastHz), g.yT), QPoint(g.xR + 5 * d, g.YOfHz(f1LastHz) + 5 * d));
 
-    // Axis texts; a tick label that would run into the one before it is
-    // left out (its tick stays).
+    // Axis texts. Where the labels of close ticks would meet, only every
+    // k-th is labelled (one k per axis), so those shown stand at one even
+    // step in Hz; every tick stays.
     const auto leftCentred = [](const QFontMetrics& m, int x, int y, const QString& text) {
         return QRect(x, y - m.height() / 2, m.horizontalAdvance(text), m.height());
     };
@@ -597,32 +599,41 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
     out.texts.push_back({titleBox, title, true});
     const int gap = std::max(2, d);
     std::vector<QLine> lines;
-    QRect previous;
-    for (int f : F1Ticks(m_range[0])) {
+    const std::vector<int> f1Ticks = F1Ticks(m_range[0]);
+    for (int f : f1Ticks) {
         const int y = g.YOfHz(f);
         lines.emplace_back(g.xR, y, g.xR + 5 * d + 10, y);
-        const QString label = QString::number(f);
-        const QRect box = leftCentred(small, g.xR + 5 * d + 5, y, label);
-        if (!previous.isNull() && box.adjusted(0, -gap, 0, gap).intersects(previous))
-            continue;
-        out.texts.push_back({box, label, false});
-        previous = box;
     }
-    previous = QRect();
-    for (int f : HorizontalTicks(horizontalRange)) {
+    if (!f1Ticks.empty()) {
+        // F1 tick n stands at n hundred Hz; the Bark scale spreads the low
+        // ones most.
+        const auto labelAt = [&](long long n, AxisLabel& label) {
+            const QString text = QString::number(n * 100);
+            const QRect box = leftCentred(small, g.xR + 5 * d + 5, g.YOfHz(static_cast<int>(n * 100)), text);
+            label = {text, box.topLeft(), box};
+            return true;
+        };
+        for (const AxisLabel& label : EveryKthAxisLabel(f1Ticks.front() / 100, f1Ticks.back() / 100,
+                                                        g.YOfHz(300) - g.YOfHz(200), Qt::Vertical, gap, labelAt))
+            out.texts.push_back({label.ink, label.text, false});
+    }
+    const std::vector<int> xTicks = HorizontalTicks(horizontalRange);
+    for (int f : xTicks) {
         const int x = g.XOfHz(f);
-        if (f % 500 != 0) {
-            lines.emplace_back(x, g.yT, x, g.yT - 5 * d);
-            continue;
-        }
-        lines.emplace_back(x, g.yT, x, g.yT - 20 * d - 5);
-        const QString label = QString::number(f);
-        const int w = small.horizontalAdvance(label);
-        const QRect box(x - w / 2, g.yT - 20 * d, w, small.height());
-        if (!previous.isNull() && box.adjusted(-gap, 0, gap, 0).intersects(previous))
-            continue;
-        out.texts.push_back({box, label, false});
-        previous = box;
+        lines.emplace_back(x, g.yT, x, f % 500 != 0 ? g.yT - 5 * d : g.yT - 20 * d - 5);
+    }
+    if (!xTicks.empty() && xTicks.back() >= 500) {
+        // Labels stand at the multiples of 500 Hz: label n at n times 500.
+        const auto labelAt = [&](long long n, AxisLabel& label) {
+            const QString text = QString::number(n * 500);
+            const int w = small.horizontalAdvance(text);
+            const QRect box(g.XOfHz(static_cast<int>(n * 500)) - w / 2, g.yT - 20 * d, w, small.height());
+            label = {text, box.topLeft(), box};
+            return true;
+        };
+        for (const AxisLabel& label : EveryKthAxisLabel(1, xTicks.back() / 500, g.XOfHz(500) - g.XOfHz(1000),
+                                                        Qt::Horizontal, gap, labelAt))
+            out.texts.push_back({label.ink, label.text, false});
     }
     // No tick runs through a text: each line is cut where a text stands.
     for (const QLine& line : lines) {

@@ -22,6 +22,8 @@ CFormControl::CFormControl(QWidget* parent) : QWidget(parent) {
     }
     m_table = new GridTableView(m_grid, this);
     m_table->setObjectName(QStringLiteral("valueTable"));
+    // Units, names and captions show whole, whatever font the table has.
+    m_table->SetWidenToTexts(true);
 }
 
 // The table listens to the grid: it goes before the grid member does.

@@ -251,6 +251,11 @@ std::vector<AxisLabel> EveryKthLabel(long long first, long long last, double pit
 
 }  // namespace
 
+std::vector<AxisLabel> EveryKthAxisLabel(long long first, long long last, double widestPitch, Qt::Orientation along,
+                                         int gap, const std::function<bool(long long n, AxisLabel& label)>& labelAt) {
+    return EveryKthLabel(first, last, widestPitch, along, gap, labelAt);
+}
+
 void DrawWaveformBuffer(QPainter& dc, const platform::File* dataFile, int channelsPerFrame, int channel,
                         const platform::FloatBlock* samples, double windowStart, double windowEnd,
                         double amplitudeScale, double baselineFraction, const QRect& rect,

@@ -20,6 +20,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -132,6 +133,14 @@ using TimeAxisLabel = AxisLabel;
 std::vector<AxisLabel> ValueAxisLabels(const QRect& rect, double lowest, double highest, double step,
                                        int orientation, const QString& unit, const QFontMetrics& fm,
                                        const QRect& bounds);
+
+// The labels of ticks first .. last that an axis writes, where labelAt gives
+// tick n's label (false: it would not stand whole) and the ticks need not
+// stand at one pitch (widestPitch: the most pixels between two): those of
+// every k-th tick (n a multiple of k), one k for the whole axis, the least
+// that keeps each label at least `gap` pixels from the one before it.
+std::vector<AxisLabel> EveryKthAxisLabel(long long first, long long last, double widestPitch, Qt::Orientation along,
+                                         int gap, const std::function<bool(long long n, AxisLabel& label)>& labelAt);
 
 // The time grid spacing that keeps lines at least minGapPx apart: stepMs
 // times the first of 1, 2, 5, 10, 20, 50 ... that does (stepMs itself when

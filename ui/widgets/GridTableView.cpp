@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -9,6 +10,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_set>
 
 namespace vocomet {
 
@@ -92,6 +97,9 @@ bool GridItemModel::setData(const QModelIndex& index, const QVariant& value, int
 
 namespace {
 
+// Blank pixels on either side of a cell's text.
+constexpr int kCellPadding = 3;
+
 // A choice list becomes a combo box; a text cell's editor keeps the column's limit.
 class GridDelegate : public QStyledItemDelegate {
 public:
@@ -129,7 +137,7 @@ public:
         p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         const QString text = index.data(Qt::DisplayRole).toString();
-        const QRect r = option.rect.adjusted(3, 0, -3, 0);
+        const QRect r = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
         p->drawText(r, int(align), option.fontMetrics.elidedText(text, Qt::ElideRight, r.width()));
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
@@ -179,17 +187,98 @@ GridTableView::GridTableView(GridModel& grid, QWidget* parent)
     connect(m_model, &GridItemModel::selectionFollowed, this, &GridTableView::SelectionFromModel);
     connect(m_model, &GridItemModel::refreshRequested, this, [this] { viewport()->update(); });
     connect(m_model, &GridItemModel::cellChangedByUser, this, &GridTableView::cellChangedByUser);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (!m_widenToTexts)
+            return;
+        for (int r = from.row(); r <= to.row(); ++r)
+            for (int c = from.column(); c <= to.column(); ++c)
+                MeasureCell(r, c);
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridTableView::SelectionToModel);
     ApplyLayout();
+}
+
+namespace {
+
+// A cell's text gets the column's width less the grid line and the
+// padding; a text is elided when its exact width is more than that.
+int CellWidth(const QFontMetricsF& fm, const QString& text, bool grid) {
+    return static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 2 * kCellPadding + (grid ? 1 : 0);
+}
+
+}  // namespace
+
+int GridTableView::CellWidthFor(const QString& text) const {
+    return CellWidth(QFontMetricsF(font()), text, showGrid());
+}
+
+void GridTableView::SetWidenToTexts(bool on) {
+    m_widenToTexts = on;
+    m_widest.clear();
+    m_measuredRows = 0;
+    ApplyLayout();
+}
+
+void GridTableView::MeasureTexts(int fromRow) {
+    const GridModel& g = Grid();
+    if (fromRow == 0) {
+        m_widest.assign(static_cast<std::size_t>(g.GetColumnCount()), 0);
+        for (int c = 0; c < g.GetColumnCount(); ++c)
+            m_widest[c] = horizontalHeader()->sectionSizeHint(c);
+    }
+    // A long log holds many texts of one width: file names and entry kinds
+    // repeat, and where the font's digits are all as wide as each other
+    // (as in most fonts, so that columns of figures line up) numbers with
+    // their digits in the same places are too. Each such shape is measured
+    // once.
+    const QFontMetricsF fm(font());
+    bool evenDigits = true;
+    for (char d = '1'; d <= '9'; ++d)
+        evenDigits = evenDigits && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
+    std::unordered_set<std::string> measured;
+    for (int c = 0; c < g.GetColumnCount(); ++c) {
+        measured.clear();
+        for (int r = fromRow; r < g.GetRowCount(); ++r) {
+            const std::string text = g.FormatCell(r, c);
+            std::string shape = text;
+            if (evenDigits)
+                std::replace_if(shape.begin(), shape.end(), [](char ch) { return ch >= '1' && ch <= '9'; }, '0');
+            if (!measured.insert(std::move(shape)).second)
+                continue;
+            m_widest[c] = std::max(m_widest[c], CellWidth(fm, QString::fromStdString(text), showGrid()));
+        }
+    }
+    m_measuredRows = g.GetRowCount();
+}
+
+void GridTableView::MeasureCell(int row, int column) {
+    if (column < 0 || column >= static_cast<int>(m_widest.size()) || row < 0 || row >= Grid().GetRowCount())
+        return;
+    const int needed = CellWidthFor(QString::fromStdString(Grid().FormatCell(row, column)));
+    if (needed <= m_widest[column])
+        return;
+    m_widest[column] = needed;
+    if (columnWidth(column) < needed)
+        setColumnWidth(column, needed);
 }
 
 void GridTableView::ApplyLayout() {
     m_applying = true;
     GridModel& g = Grid();
+    for (int c = 0; c < g.GetColumnCount(); ++c)
+        setColumnHidden(c, g.Column(c).hidden);
+    if (m_widenToTexts) {
+        // Rows only added: the new ones are measured; anything else (rows
+        // removed, columns or their formats changed) measures all afresh.
+        const bool appended = static_cast<int>(m_widest.size()) == g.GetColumnCount() &&
+                              g.GetRowCount() > m_measuredRows && m_measuredRows > 0;
+        MeasureTexts(appended ? m_measuredRows : 0);
+    }
     for (int c = 0; c < g.GetColumnCount(); ++c) {
-        const GridColumn& col = g.Column(c);
-        setColumnWidth(c, static_cast<int>(col.width + 0.5));
-        setColumnHidden(c, col.hidden);
+        int width = static_cast<int>(g.Column(c).width + 0.5);
+        if (m_widenToTexts)
+            width = std::max(width, m_widest[c]);
+        setColumnWidth(c, width);
     }
     verticalHeader()->setDefaultSectionSize(static_cast<int>(g.GetRowHeight() + 0.5));
     m_applying = false;

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <vector>
 
 #include "app/GridModel.h"
 
@@ -48,6 +49,14 @@ public:
     GridModel& Grid() { return m_model->Grid(); }
     GridItemModel* ItemModel() { return m_model; }
 
+    // The column width that shows `text` whole in a cell of this view, its
+    // padding and grid line included.
+    int CellWidthFor(const QString& text) const;
+    // On: every column is kept at least as wide as its caption and the
+    // widest text it has held since its rows were last replaced, on top of
+    // the width the model gives it (never narrower than that).
+    void SetWidenToTexts(bool on);
+
 signals:
     // A user changed a cell.
     void cellChangedByUser(int row, int column);
@@ -57,9 +66,16 @@ private:
     void ApplyLayout();
     void SelectionToModel();
     void SelectionFromModel();
+    // Measures the captions and the rows from `fromRow` on into m_widest.
+    void MeasureTexts(int fromRow);
+    void MeasureCell(int row, int column);
 
     GridItemModel* m_model;
     bool m_applying = false;
+    bool m_widenToTexts = false;
+    // Per column the width its widest text needs, and the rows measured.
+    std::vector<int> m_widest;
+    int m_measuredRows = 0;
 };
 
 }  // namespace vocomet

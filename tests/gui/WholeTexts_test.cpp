@@ -1,0 +1,265 @@
+// Every caption and value the record forms, the scope, the record/play
+// options, the measurement log and the status window show is whole at the
+// default font: each text is measured against the room its control gives it.
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/CUSBThread.h"
+#include "app/LogEntryBuilders.h"
+#include "app/StatusTable.h"
+#include "core/ApplicationState.h"
+#include "core/COrielDoc.h"
+#include "core/ConfigurationBlock.h"
+#include "core/ConfigurationFile.h"
+#include "core/NativeReaders.h"
+#include "gui/GuiTestSupport.h"
+#include "platform/File.h"
+#include "platform/usb/SimulatedRendal.h"
+#include "support/NativeFixtureWriter.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestPaths.h"
+#include "ui/acquisition/CFormRecordPlay.h"
+#include "ui/acquisition/CFormRecordRendal.h"
+#include "ui/acquisition/CFormRecordScope.h"
+#include "ui/acquisition/CFormRecordScopeFrame.h"
+#include "ui/acquisition/CFrameRecordPlay.h"
+#include "ui/acquisition/CScopeView.h"
+#include "ui/shell/CFormControl.h"
+#include "ui/shell/CFormLog.h"
+#include "ui/shell/CFrameLog.h"
+#include "ui/shell/CMainFrame.h"
+#include "ui/shell/CStatusWindow.h"
+#include "ui/widgets/GridTableView.h"
+
+using namespace std::chrono_literals;
+
+namespace vocomet {
+namespace {
+
+std::string Listed(const std::vector<std::string>& cut) {
+    std::string all;
+    for (const std::string& c : cut)
+        all += "\n  " + c;
+    return all;
+}
+
+void Shoot(QWidget& w, const char* name) {
+    const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    w.grab().save(dir + QStringLiteral("/") + QString::fromLatin1(name));
+}
+
+class WholeTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.tempFolder = test::FreshTempDir();
+        mainWindow.setCentralWidget(area);
+        mainWindow.resize(1100, 700);
+    }
+
+    ApplicationState app;
+    test::ScriptedPrompts prompts;
+    QMainWindow mainWindow;
+    QMdiArea* area = new QMdiArea;
+};
+
+// The audio box's record-and-scope form at each rate (the frequency range
+// list grows with it), on the simulated box.
+TEST_F(WholeTexts, AudioBoxRecordForm) {
+    test::SimulatedAudioBoxOnBus box(app);
+    app.acquisition.hardwareChannelCount = 2;
+    COrielDoc doc(app, prompts);
+    mainWindow.show();
+    WindowPlacement placement{};
+    for (int rate : {11025, 44100}) {
+        SCOPED_TRACE(rate);
+        app.settings.recordingForm[kFormAudioBoxRate] = rate;
+        auto* frame = new CFormRecordScopeFrame(doc, nullptr, app.acquisition.usbThread.get(), placement);
+        area->addSubWindow(frame);
+        frame->setGeometry(10, 10, 700, 400);
+        ASSERT_TRUE(frame->Form()->OnInitialUpdate());
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const std::vector<std::string> cut = test::CutTexts(*frame->Form());
+        EXPECT_TRUE(cut.empty()) << Listed(cut);
+        if (rate == 44100)
+            Shoot(*frame, "whole-record-scope.png");
+        delete frame;
+    }
+}
+
+// The sixteen-channel record form, and the scope window, on the simulated
+// system.
+TEST_F(WholeTexts, SixteenChannelRecordFormAndScope) {
+    SetChannelSetupDefaults(app.settings.channelSetup, 5);
+    app.acquisition.rendalPresent = 1;
+    app.acquisition.hardwareChannelCount = 5;
+    ConfigurationBlock block;
+    ASSERT_TRUE(WriteDefaultConfigurationBlock(app.ConfigurationFilePath(), block, app.settings));
+    auto device = std::make_shared<platform::usb::SimulatedRendal>(0x05);
+    auto bus = std::make_shared<platform::usb::SimulatedUsbBus>();
+    platform::usb::ScopedUsbBus scope{bus};
+    bus->Add(platform::usb::kRendalDeviceKind, device);
+    COrielDoc doc(app, prompts);
+    mainWindow.show();
+
+    auto* frame = new CFormRecordRendalFrame(doc, prompts, nullptr);
+    area->addSubWindow(frame);
+    frame->setGeometry(0, 0, 1000, 600);
+    frame->show();
+    frame->Form()->OnInitialUpdate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    std::vector<std::string> cut = test::CutTexts(*frame->Form());
+    EXPECT_TRUE(cut.empty()) << "record form" << Listed(cut);
+    Shoot(*frame, "whole-record-rendal.png");
+    // The zoom's two arrows: left halves the blocks across a pane, right
+    // doubles them again (once the panes are laid out by a first block).
+    const std::vector<std::uint8_t> silence(32 * 128, 0);
+    frame->Form()->DrawBlock(silence.data(), silence.size());
+    const auto arrows = frame->Form()->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    const int blocks = frame->Form()->BlocksPerWidth();
+    for (QToolButton* arrow : arrows)
+        if (arrow->arrowType() == Qt::LeftArrow)
+            arrow->click();
+    EXPECT_EQ(frame->Form()->BlocksPerWidth(), blocks / 2);
+    for (QToolButton* arrow : arrows)
+        if (arrow->arrowType() == Qt::RightArrow)
+            arrow->click();
+    EXPECT_EQ(frame->Form()->BlocksPerWidth(), blocks);
+    delete frame;
+
+    QAction* command = InstallScopeWindowCommand(mainWindow, *area, app);
+    command->trigger();
+    CScopeChildFrame* scopeFrame = OpenScopeFrame(mainWindow);
+    ASSERT_NE(scopeFrame, nullptr);
+    scopeFrame->resize(600, 400);
+    cut = test::CutTexts(*scopeFrame->View());
+    EXPECT_TRUE(cut.empty()) << "scope" << Listed(cut);
+    scopeFrame->close();
+    device->StopClock();
+}
+
+// The record/play options in each of its hardware modes.
+TEST_F(WholeTexts, RecordPlayOptions) {
+    const struct {
+        const char* mode;
+        int audioBox, rendal, channels;
+    } modes[] = {{"sound card", 0, 0, 0}, {"audio box", 1, 0, 2}, {"two channels", 0, 1, 2}, {"five channels", 0, 1, 5}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        ApplicationState state;
+        state.tempFolder = app.tempFolder;
+        SetChannelSetupDefaults(state.settings.channelSetup, 0);
+        state.acquisition.audioBoxPresent = m.audioBox;
+        state.acquisition.rendalPresent = m.rendal;
+        state.acquisition.hardwareChannelCount = m.channels;
+        QWidget owner;
+        CFrameRecordPlay* frame = CreateRecordPlayFrame(owner, state, prompts);
+        ASSERT_NE(frame, nullptr);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const std::vector<std::string> cut = test::CutTexts(*frame);
+        EXPECT_TRUE(cut.empty()) << Listed(cut);
+        delete frame;
+    }
+}
+
+// The log at its default column widths with values of up to six digits
+// before the point, as measuring a long recording gives them; an entry
+// typed in by the user widens its column too.
+TEST_F(WholeTexts, LogGrid) {
+    CMainFrame frame;
+    WindowPlacement placement{};
+    CFrameLog* log = OnLogNew(frame, prompts, placement);
+    ASSERT_NE(log, nullptr);
+    const auto entry = [](const char* description, std::initializer_list<double> values) {
+        LogEntry e;
+        e.SetSource("vowels-speaker-02.wav");
+        e.SetDescription(description);
+        for (double v : values)
+            e.AddValue(v);
+        return e;
+    };
+    log->AddEntry(entry("Marker Entry: time ,Audio ", {1271.3, 0.25}));
+    log->AddEntry(entry("FFT/LPC Marker Entry: freq., FFT_dB, F1, F2 ", {1699.5, -12.5, 1699.5, 2400.25}));
+    log->AddEntry(entry("Duration Entry: start, end, duration ", {3599000.5, 3600250.75, 1250.25}));
+    log->resize(900, 220);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    GridTableView* table = log->Form()->Table();
+    std::vector<std::string> cut = test::CutTexts(*table);
+    EXPECT_TRUE(cut.empty()) << Listed(cut);
+    Shoot(*log, "whole-log-grid.png");
+
+    GridModel& grid = log->Form()->Grid();
+    grid.SetCellByUser(0, grid.GetColumnCount() - 1, "creaky voice, second half of the vowel");
+    grid.SetCellByUser(1, 2, "123456789.5");
+    QApplication::processEvents();
+    cut = test::CutTexts(*table);
+    EXPECT_TRUE(cut.empty()) << "after the user's edits" << Listed(cut);
+
+    // A log read from a file is measured afresh.
+    const std::string path = app.tempFolder + "/log.txt";
+    prompts.paths = {path};
+    ASSERT_EQ(log->Form()->SaveLogAs(), 1);
+    ASSERT_TRUE(log->Form()->OpenLogFile(path));
+    QApplication::processEvents();
+    cut = test::CutTexts(*table);
+    EXPECT_TRUE(cut.empty()) << "read back" << Listed(cut);
+    EXPECT_TRUE(log->PromptSaveAndClose());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The status window of a recording with an uncalibrated and a calibrated
+// channel, its intensity, velocity and acceleration columns shown.
+TEST_F(WholeTexts, StatusWindow) {
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovPcFloat;
+    file.channels.push_back(test::RampChannel("Audio", 44100.0, 4410, -1.0f, 0.001f));
+    file.channels.push_back(test::RampChannel("Oral pressure", 11025.0, 1102, 0.5f, -0.001f));
+    file.channels[0].unit = "normalized";
+    file.channels[1].unit = "cmH2O";
+    file.channels[1].gain = 20;
+    file.channels[1].reference = 2.5;
+    const std::string path = app.tempFolder + "/two.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc doc(app, prompts);
+    RegisterNativeReaders(doc.Formats());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CChannels& pressure = doc.Channel(1);
+    pressure.intensityValid = pressure.velocityValid = pressure.accelerationValid = 1;
+    pressure.drawIntensity = pressure.drawVelocity = pressure.drawAcceleration = 1;
+
+    CStatusWindow window;
+    ASSERT_TRUE(window.CreateFormControl());
+    window.resize(760, 160);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int view = 1;
+    window.ShowDocument(&view, &doc);
+    window.ShowCursorTime(&view, 1234.5);
+    window.ShowCursorValue(&view, 0, kStatusValue, -0.987654);
+    window.ShowCursorValue(&view, 1, kStatusValue, 12.345);
+    window.ShowCursorValue(&view, 1, kStatusIntensity, 71.25);
+    QApplication::processEvents();
+    GridTableView* table = window.Form()->Table();
+    EXPECT_GE(table->columnWidth(kStatusUnit), 50);
+    const std::vector<std::string> cut = test::CutTexts(window);
+    EXPECT_TRUE(cut.empty()) << Listed(cut);
+    Shoot(window, "whole-status-window.png");
+}
+
+}  // namespace
+}  // namespace vocomet
