@@ -21,14 +21,13 @@
 #include "app/StatusTable.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
-#include "core/ConfigurationBlock.h"
-#include "core/ConfigurationFile.h"
 #include "core/NativeReaders.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/File.h"
 #include "platform/usb/SimulatedRendal.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SettingsFile.h"
 #include "support/TestPaths.h"
 #include "ui/acquisition/CFormRecordPlay.h"
 #include "ui/acquisition/CFormRecordRendal.h"
@@ -106,8 +105,7 @@ TEST_F(WholeTexts, SixteenChannelRecordFormAndScope) {
     SetChannelSetupDefaults(app.settings.channelSetup, 5);
     app.acquisition.rendalPresent = 1;
     app.acquisition.hardwareChannelCount = 5;
-    ConfigurationBlock block;
-    ASSERT_TRUE(WriteDefaultConfigurationBlock(app.ConfigurationFilePath(), block, app.settings));
+    ASSERT_TRUE(test::WriteStartupSettingsFile(app.ConfigurationFilePath(), app.settings));
     auto device = std::make_shared<platform::usb::SimulatedRendal>(0x05);
     auto bus = std::make_shared<platform::usb::SimulatedUsbBus>();
     platform::usb::ScopedUsbBus scope{bus};
