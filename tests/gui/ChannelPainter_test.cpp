@@ -742,6 +742,51 @@ QRect ChangedBox(const QImage& img, const QImage& without, const QRect& area) {
     return box;
 }
 
+TEST_F(ChannelPainting, TimeGridAndLabelsSpanLongRecordingsAtFullView) {
+    // Two hours and about eleven hours at full view: grid lines in every
+    // tenth of the strip and time labels under its last quarter.
+    for (const double seconds : {7200.0, 40000.0}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
+        COrielDoc doc(app, prompts);
+        doc.SetChannelCount(1);
+        CChannels& ch = doc.Channel(0);
+        ch.name = "Long";
+        ch.rate = 100.0;
+        ch.sampleCount = seconds * ch.rate;
+        ch.duration = seconds * 1000.0;
+        ch.shownEnd = ch.shownLength = ch.prevWindowEnd = ch.sampleCount;
+        ch.stripHeight = 150;
+        ch.timeReference = 1;
+        ch.drawReference = 0;
+        ch.samples = platform::FloatBlock::Allocate(static_cast<std::size_t>(ch.sampleCount));
+        std::fill(ch.samples.begin(), ch.samples.end(), 0.0f);
+        doc.dataLoaded = 1;
+        COrielView view(doc);
+        view.resize(1000, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.OnZoomHome();
+        const QImage& clean = view.SurfaceImage(COrielView::kClean);
+        SaveImage(clean, seconds < 10000.0 ? "long-recording-2h.png" : "long-recording-11h.png");
+
+        const QRect r = ToQRect(ch.strip);
+        ASSERT_GT(r.width(), 500);
+        const QRgb grey = ToQColor(kGridColour).rgb();
+        const auto gridAt = [&](int x) { return CountColour(clean, x, r.top(), x, r.bottom(), grey) > r.height() / 4; };
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            bool grid = false;
+            for (int x = r.left() + tenth * r.width() / 10; x < r.left() + (tenth + 1) * r.width() / 10 && !grid; ++x)
+                grid = gridAt(x);
+            EXPECT_TRUE(grid) << "no grid line in tenth " << tenth;
+        }
+        const int stack = view.Layout().StackHeight();
+        const QRect labelRow(r.left(), stack, r.width(), QFontMetrics(view.appFont).height() * 2);
+        const QRect labels = InkBox(clean, labelRow, IsBlack);
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_GT(labels.right(), r.left() + r.width() * 3 / 4);
+    }
+}
+
 TEST_F(ChannelPainting, MarginTextsStayLeftOfTheFrameAndApart) {
     // Whatever the fonts, every margin text ends left of the strip's frame,
     // stands whole on the surface and clear of the others, keeps every digit
