@@ -101,6 +101,35 @@ int ClearOf(const QRect& keepClear, const QRect& box) {
     return box.intersects(keepClear) ? keepClear.y() + keepClear.height() : box.y();
 }
 
+// The texts a mark routine has written, so that the next is written only
+// where it stands clear of them by a blank's width, as axis labels are
+// thinned: at full view of a long recording most cycles keep their marks
+// but not their values. Cycles come in time order, so texts left behind by
+// more than the gap are not looked at again.
+class ClearTexts {
+public:
+    explicit ClearTexts(int gap) : m_gap(std::max(gap, 1)) {}
+
+    bool StandsClear(const QRect& box) {
+        while (m_near < m_written.size() && m_written[m_near].right() + m_gap < box.left())
+            ++m_near;
+        return std::none_of(m_written.begin() + static_cast<std::ptrdiff_t>(m_near), m_written.end(),
+                            [&](const QRect& w) { return w.adjusted(-m_gap, 0, m_gap, 0).intersects(box); });
+    }
+    void Add(const QRect& box) { m_written.push_back(box); }
+    std::vector<QRect> Written() && { return std::move(m_written); }
+
+private:
+    int m_gap;
+    std::vector<QRect> m_written;
+    std::size_t m_near = 0;
+};
+
+// A text box lies whole between the strip's sides (the clip would cut it).
+bool WithinSides(const MarkMapping& map, const QRect& box) {
+    return box.left() >= map.rect.left() && box.right() <= map.rect.right();
+}
+
 void Bar(QPainter& dc, const MarkMapping& map, int dx, int y, int halfWidth, int half, const QColor& colour) {
     dc.fillRect(QRect(map.rect.x() + dx - halfWidth, y - half, 2 * halfWidth, 2 * half), colour);
 }
@@ -163,17 +192,19 @@ void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const Ma
     }
 }
 
-void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                        platform::ColorRef colour, const QFont& appFont) {
+std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+                                      platform::ColorRef colour, const QFont& appFont) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     const QRect pane = PaneOf(map);
     dc.save();
     dc.setFont(style.font);
     dc.setPen(Qt::black);
+    const QFontMetrics fm = dc.fontMetrics();
     // Rows a text height apart at least, so that the quotients never write
     // over one another.
-    const int row = std::max(2 * style.half, dc.fontMetrics().height());
+    const int row = std::max(2 * style.half, fm.height());
+    ClearTexts columns(fm.horizontalAdvance(QLatin1Char(' ')));
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint rise = Map(map, cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
         if (!(rise.dx > 0 || rise.scaled > 0))
@@ -183,20 +214,33 @@ void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, cons
         if (!(fall.dx > 0 || fall.scaled > 0))
             continue;
         Bar(dc, map, fall.dx, fall.y, 1, style.half, c);
+
+        // The column of the rows the pane holds whole; written only whole
+        // and clear of the columns before it.
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
         const int x = map.rect.x() + fall.dx;
+        std::array<std::pair<QString, int>, 4> rows;
+        std::size_t shown = 0;
+        QRect column;
         int top = pane.y();
         for (double q : quotients) {
             const QString text = QString::fromStdString(Format("%5.3f", q));
-            const QFontMetrics fm = dc.fontMetrics();
-            top = ClearOf(map.keepClear, QRect(x, top, fm.horizontalAdvance(text), fm.height()));
-            if (top + dc.fontMetrics().height() > pane.y() + pane.height())
+            const QRect box(x, top, fm.horizontalAdvance(text), fm.height());
+            top = ClearOf(map.keepClear, box);
+            if (top + fm.height() > pane.y() + pane.height())
                 break;
-            TextAt(dc, x, top, text);
+            rows[shown++] = {text, top};
+            column |= box.translated(0, top - box.y());
             top += row;
         }
+        if (shown == 0 || !WithinSides(map, column) || !columns.StandsClear(column))
+            continue;
+        for (std::size_t i = 0; i < shown; ++i)
+            TextAt(dc, x, rows[i].second, rows[i].first);
+        columns.Add(column);
     }
     dc.restore();
+    return std::move(columns).Written();
 }
 
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
@@ -213,15 +257,17 @@ void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const Ma
     }
 }
 
-void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                         platform::ColorRef colour, const QFont& appFont) {
+std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+                                       platform::ColorRef colour, const QFont& appFont) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     const QRect pane = PaneOf(map);
     dc.save();
     dc.setFont(style.font);
     dc.setPen(c);
-    const int textHeight = dc.fontMetrics().height();
+    const QFontMetrics fm = dc.fontMetrics();
+    const int textHeight = fm.height();
+    ClearTexts values(fm.horizontalAdvance(QLatin1Char(' ')));
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         const int x = map.rect.x() + p.dx + 1;
@@ -230,11 +276,15 @@ void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, con
         // next part of the strip begins.
         const QString text = QString::fromStdString(Format("%5.1f", cycle.velocityMax.value));
         int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
-        top = ClearOf(map.keepClear, QRect(x, top, dc.fontMetrics().horizontalAdvance(text), textHeight));
-        if (top + textHeight <= pane.y() + pane.height())
-            TextAt(dc, x, top, text);
+        top = ClearOf(map.keepClear, QRect(x, top, fm.horizontalAdvance(text), textHeight));
+        const QRect box(x, top, fm.horizontalAdvance(text), textHeight);
+        if (top + textHeight > pane.y() + pane.height() || !WithinSides(map, box) || !values.StandsClear(box))
+            continue;
+        TextAt(dc, x, top, text);
+        values.Add(box);
     }
     dc.restore();
+    return std::move(values).Written();
 }
 
 // ---- painting ----
@@ -379,6 +429,8 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     // or over a neighbouring channel's.
     std::vector<MarginText>& placed = m_marginTexts[s.index];
     placed.clear();
+    CycleTexts& cycleTexts = m_cycleTexts[s.index];
+    cycleTexts = CycleTexts{r, {}};
     const auto fit = [&](int gap, const std::string& text, TextKind kind) {
         return FitText(FromCp1252(text), style.marginFont, r.x() - gap, kind, dc.device());
     };
@@ -468,7 +520,7 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
         if (ch.eggPoints4Ints[0] != 0 && ch.eggPoints4Ints[1] != 0)
             DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont);
         if (ch.cyclesValid != 0 && ch.drawThresholdMarks != 0) {
-            DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
+            cycleTexts.boxes = DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
             DrawSeriesBars(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
         }
     }
@@ -513,7 +565,8 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
                                      "Velocity");
         if (ch.cyclesValid != 0 && !ch.velocity.IsNull()) {
             const StripClip clip(dc, r);
-            DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont);
+            const std::vector<QRect> values = DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont);
+            cycleTexts.boxes.insert(cycleTexts.boxes.end(), values.begin(), values.end());
         }
     }
     if (ShowsAcceleration(ch))
@@ -528,8 +581,16 @@ std::span<const MarginText> ChannelPainter::MarginTextsOf(int slot) const {
     return it->second;
 }
 
+ChannelPainter::CycleTexts ChannelPainter::CycleTextsOf(int slot) const {
+    const auto it = m_cycleTexts.find(slot);
+    if (it == m_cycleTexts.end())
+        return {};
+    return it->second;
+}
+
 void ChannelPainter::PaintChannels(QPainter& dc, COrielDoc& doc, const PaintContext& ctx) {
     m_marginTexts.clear();
+    m_cycleTexts.clear();
     const int count = std::clamp(doc.GetChannelCount(), 0, kDocumentSlots);
     if (count == 0)
         return;
@@ -591,6 +652,7 @@ void ChannelPainter::PaintPicture(QPainter& dc, COrielDoc& doc, std::span<const 
         targets.push_back(s);
     }
     m_marginTexts.clear();
+    m_cycleTexts.clear();
     if (targets.empty())
         return;
     dc.save();

@@ -100,16 +100,21 @@ void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const Ma
                      platform::ColorRef colour, const QFont& appFont);
 // Criterion crossings of each cycle with its four quotients, one under the
 // other from the pane's top, a text height apart at least; rows that would
-// leave the pane are left out.
-void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                        platform::ColorRef colour, const QFont& appFont);
+// leave the pane are left out whole. A cycle's column of quotients is
+// written only where it lies whole between the strip's sides and a blank's
+// width clear of the columns written before it; every cycle keeps its
+// marks. Returns the boxes of the columns written.
+std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+                                      platform::ColorRef colour, const QFont& appFont);
 // The 10 % and 90 % crossings of each cycle.
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
                     platform::ColorRef colour, const QFont& appFont);
 // A bar at each cycle's velocity maximum with its value, kept inside the
-// pane; `map` is the velocity pane's mapping.
-void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                         platform::ColorRef colour, const QFont& appFont);
+// pane; `map` is the velocity pane's mapping. As with the quotients, a
+// value is written only whole and clear of those before it, every bar is
+// drawn. Returns the boxes of the values written.
+std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+                                       platform::ColorRef colour, const QFont& appFont);
 
 // How a printed or exported picture draws the channels (the screen's own
 // look is PaintChannels'): a black box frame, the name in nameFont at
@@ -174,6 +179,14 @@ public:
     // The margin texts the last paint wrote for a channel slot, none
     // overlapping another, each inside its channel's strip rows.
     std::span<const MarginText> MarginTextsOf(int slot) const;
+    // The cycle values (quotient columns and velocity maxima) the last
+    // paint wrote for a channel slot: the strip they were written in and
+    // the boxes they took.
+    struct CycleTexts {
+        QRect strip;
+        std::vector<QRect> boxes;
+    };
+    CycleTexts CycleTextsOf(int slot) const;
 
     // Frames read from data files by the last PaintChannels.
     std::int64_t FramesRead() const { return m_framesRead; }
@@ -197,6 +210,7 @@ private:
     std::unique_ptr<TraceFetcher> m_fetcher;
     std::map<int, std::unique_ptr<platform::File>> m_intensityFiles;
     std::map<int, std::vector<MarginText>> m_marginTexts;
+    std::map<int, CycleTexts> m_cycleTexts;
     std::int64_t m_framesRead = 0;
     bool m_incomplete = false;
 };
