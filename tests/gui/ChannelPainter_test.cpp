@@ -993,9 +993,25 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
             const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
             SaveImage(img, (name + ".png").c_str());
             ExpectCycleTextsApart(img, withCycles(false, screen), texts);
+            // No mark of a later cycle hides a value: each column's first
+            // quotient shows whole (the cycle found by its falling mark's x).
+            const QRect r = ToQRect(egg.strip);
+            int seen = 0;
+            for (const ArrayCycle& cycle : egg.cycles) {
+                const int x = r.left() + static_cast<int>((cycle.criterionFall.sampleIndex - egg.shownStart) *
+                                                          r.width() / (egg.shownEnd - egg.shownStart));
+                const auto column = std::find_if(texts.boxes.begin(), texts.boxes.end(), [&](const QRect& b) {
+                    return b.left() == x && b.top() < r.top() + r.height() / 3;
+                });
+                if (column == texts.boxes.end() || seen++ >= 8)
+                    continue;
+                const QString first = QString::asprintf("%5.3f", cycle.cq);
+                EXPECT_GT(TextCoverage(img, view.appFont, column->topLeft(), first, qRgb(0, 0, 0)), 0.85)
+                    << first.toStdString() << " at " << x;
+            }
+            EXPECT_GE(seen, 8);
             if (zoom != 0.0) {
                 // Every column whose place lies whole in the strip is written.
-                const QRect r = ToQRect(egg.strip);
                 const int columnWidth = QFontMetrics(view.appFont).horizontalAdvance(QStringLiteral("0.000"));
                 int fitting = 0;
                 for (const ArrayCycle& cycle : egg.cycles) {

@@ -205,6 +205,8 @@ std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>
     // over one another.
     const int row = std::max(2 * style.half, fm.height());
     ClearTexts columns(fm.horizontalAdvance(QLatin1Char(' ')));
+    // The texts go on after every mark, so that no later mark hides them.
+    std::vector<std::pair<QString, QPoint>> texts;
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint rise = Map(map, cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
         if (!(rise.dx > 0 || rise.scaled > 0))
@@ -236,9 +238,11 @@ std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>
         if (shown == 0 || !WithinSides(map, column) || !columns.StandsClear(column))
             continue;
         for (std::size_t i = 0; i < shown; ++i)
-            TextAt(dc, x, rows[i].second, rows[i].first);
+            texts.emplace_back(rows[i].first, QPoint(x, rows[i].second));
         columns.Add(column);
     }
+    for (const auto& [text, at] : texts)
+        TextAt(dc, at.x(), at.y(), text);
     dc.restore();
     return std::move(columns).Written();
 }
@@ -268,6 +272,7 @@ std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle
     const QFontMetrics fm = dc.fontMetrics();
     const int textHeight = fm.height();
     ClearTexts values(fm.horizontalAdvance(QLatin1Char(' ')));
+    std::vector<std::pair<QString, QPoint>> texts;  // written after every bar
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         const int x = map.rect.x() + p.dx + 1;
@@ -280,9 +285,11 @@ std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle
         const QRect box(x, top, fm.horizontalAdvance(text), textHeight);
         if (top + textHeight > pane.y() + pane.height() || !WithinSides(map, box) || !values.StandsClear(box))
             continue;
-        TextAt(dc, x, top, text);
+        texts.emplace_back(text, box.topLeft());
         values.Add(box);
     }
+    for (const auto& [text, at] : texts)
+        TextAt(dc, at.x(), at.y(), text);
     dc.restore();
     return std::move(values).Written();
 }
@@ -520,8 +527,10 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
         if (ch.eggPoints4Ints[0] != 0 && ch.eggPoints4Ints[1] != 0)
             DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont);
         if (ch.cyclesValid != 0 && ch.drawThresholdMarks != 0) {
-            cycleTexts.boxes = DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
+            // The bars first, in the marks' colour as the crossings, so that
+            // the quotients are written over them.
             DrawSeriesBars(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
+            cycleTexts.boxes = DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
         }
     }
 
