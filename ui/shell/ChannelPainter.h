@@ -202,6 +202,30 @@ private:
     // Frame, name, trace, margin texts, EGG marks, intensity and derived
     // panes of one fetched target.
     void DrawTarget(QPainter& dc, CChannels& channel, const Target& target, const ContentStyle& style);
+
+    // The steps of DrawTarget.
+    struct StripGeometry;
+    class MarginWriter;
+    struct PaneCurve;
+    // The strip's frame (and the clicked channel's inner frame) and its
+    // name; returns the name's box (empty without a name).
+    static QRect DrawFrameAndName(QPainter& dc, const CChannels& channel, const QRect& strip,
+                                  const ContentStyle& style);
+    void DrawTrace(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
+                   const ContentStyle& style) const;
+    // The top and bottom scale labels in the margin beside the trace.
+    static void DrawScaleTexts(MarginWriter& margin, const CChannels& channel, const StripGeometry& geometry);
+    // The EGG point series and the cycles' marks; returns the boxes of the
+    // cycle values written.
+    static std::vector<QRect> DrawEggMarks(QPainter& dc, const CChannels& channel, const StripGeometry& geometry,
+                                           const QRect& nameBox, const ContentStyle& style);
+    void DrawIntensity(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
+                       const ContentStyle& style) const;
+    // A velocity or acceleration pane: its curve about its own baseline and
+    // its title and values in the margin; returns the pane's mapping.
+    static MarkMapping DrawPane(QPainter& dc, MarginWriter& margin, const CChannels& channel,
+                                const StripGeometry& geometry, const PaneCurve& pane, const QRect& nameBox,
+                                const ContentStyle& style);
     // The open intensity file of a slot, opened or reopened for its path;
     // null when it cannot be opened.
     const platform::File* IntensityFile(int slot, const std::string& path);
