@@ -103,7 +103,8 @@ void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const Ma
 // leave the pane are left out whole. A cycle's column of quotients is
 // written only where it lies whole between the strip's sides and a blank's
 // width clear of the columns written before it; every cycle keeps its
-// marks. Returns the boxes of the columns written.
+// marks, and the columns are written after all of them, so no mark hides
+// one. Returns the boxes of the columns written.
 std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
                                       platform::ColorRef colour, const QFont& appFont);
 // The 10 % and 90 % crossings of each cycle.
