@@ -48,11 +48,11 @@ std::vector<float> Speech(const std::string& folder) {
     return v;
 }
 
-// An electroglottogram of a 120 Hz voice: a quick rise at contact, a slow
-// fall while the folds part, a flat open phase.
-std::vector<float> Egg(std::size_t n) {
+// An electroglottogram of a voice at f0 (Hz): a quick rise at contact, a
+// slow fall while the folds part, a flat open phase.
+std::vector<float> Egg(std::size_t n, double f0 = 120.0) {
     std::vector<float> v(n);
-    const double period = kRate / 120.0;
+    const double period = kRate / f0;
     for (std::size_t i = 0; i < n; ++i) {
         const double phase = std::fmod(static_cast<double>(i), period) / period;
         double x;
@@ -742,6 +742,51 @@ QRect ChangedBox(const QImage& img, const QImage& without, const QRect& area) {
     return box;
 }
 
+TEST_F(ChannelPainting, TimeGridAndLabelsSpanLongRecordingsAtFullView) {
+    // Two hours and about eleven hours at full view: grid lines in every
+    // tenth of the strip and time labels under its last quarter.
+    for (const double seconds : {7200.0, 40000.0}) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
+        COrielDoc doc(app, prompts);
+        doc.SetChannelCount(1);
+        CChannels& ch = doc.Channel(0);
+        ch.name = "Long";
+        ch.rate = 100.0;
+        ch.sampleCount = seconds * ch.rate;
+        ch.duration = seconds * 1000.0;
+        ch.shownEnd = ch.shownLength = ch.prevWindowEnd = ch.sampleCount;
+        ch.stripHeight = 150;
+        ch.timeReference = 1;
+        ch.drawReference = 0;
+        ch.samples = platform::FloatBlock::Allocate(static_cast<std::size_t>(ch.sampleCount));
+        std::fill(ch.samples.begin(), ch.samples.end(), 0.0f);
+        doc.dataLoaded = 1;
+        COrielView view(doc);
+        view.resize(1000, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.OnZoomHome();
+        const QImage& clean = view.SurfaceImage(COrielView::kClean);
+        SaveImage(clean, seconds < 10000.0 ? "long-recording-2h.png" : "long-recording-11h.png");
+
+        const QRect r = ToQRect(ch.strip);
+        ASSERT_GT(r.width(), 500);
+        const QRgb grey = ToQColor(kGridColour).rgb();
+        const auto gridAt = [&](int x) { return CountColour(clean, x, r.top(), x, r.bottom(), grey) > r.height() / 4; };
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            bool grid = false;
+            for (int x = r.left() + tenth * r.width() / 10; x < r.left() + (tenth + 1) * r.width() / 10 && !grid; ++x)
+                grid = gridAt(x);
+            EXPECT_TRUE(grid) << "no grid line in tenth " << tenth;
+        }
+        const int stack = view.Layout().StackHeight();
+        const QRect labelRow(r.left(), stack, r.width(), QFontMetrics(view.appFont).height() * 2);
+        const QRect labels = InkBox(clean, labelRow, IsBlack);
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_GT(labels.right(), r.left() + r.width() * 3 / 4);
+    }
+}
+
 TEST_F(ChannelPainting, MarginTextsStayLeftOfTheFrameAndApart) {
     // Whatever the fonts, every margin text ends left of the strip's frame,
     // stands whole on the surface and clear of the others, keeps every digit
@@ -839,6 +884,168 @@ TEST_F(ChannelPainting, CycleValuesKeepClearOfTheChannelName) {
     const QRect values = ChangedBox(img, without, QRect(inside.left() + 8, inside.top(), 60, 60));
     ASSERT_FALSE(values.isEmpty());
     EXPECT_GT(values.top(), name.bottom());
+}
+
+// A tone and the electroglottogram of a 140 Hz voice, `seconds` long, with
+// the EGG analysis, its panes and marks as the EGG command leaves them.
+void MakeEggRecording(COrielDoc& doc, double seconds) {
+    const std::size_t n = static_cast<std::size_t>(seconds * kRate);
+    doc.SetChannelCount(2);
+    for (int c = 0; c < 2; ++c) {
+        CChannels& ch = doc.Channel(c);
+        ch.name = c == 0 ? "Audio" : "EGG";
+        ch.rate = kRate;
+        ch.sampleCount = static_cast<double>(n);
+        ch.duration = seconds * 1000.0;
+        ch.shownEnd = ch.shownLength = ch.prevWindowEnd = ch.sampleCount;
+        ch.stripHeight = 150;
+        ch.timeReference = c == 0 ? 1 : 0;
+        ch.samples = platform::FloatBlock::Allocate(n);
+    }
+    const std::vector<float> egg = Egg(n, 140.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        doc.Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(i * 2.0 * M_PI * 140.0 / kRate));
+        doc.Channel(1).samples[i] = egg[i];
+    }
+    CChannels& ch = doc.Channel(1);
+    ch.ComputeAcceleration(ch.velocitySmoothing, ch.accelerationSmoothing);
+    ch.AnalyzeEGG(0.0, ch.sampleCount);
+    ch.drawVelocity = ch.drawPeaks = ch.drawValleys = ch.drawThresholdMarks = 1;
+    doc.dataLoaded = 1;
+}
+
+// The cycle values as the user sees them: none over another, each inside
+// its strip, and the quotients' black ink (what `bare`, drawn without the
+// cycles, lacks) only inside the boxes written.
+void ExpectCycleTextsApart(const QImage& img, const QImage& bare, const ChannelPainter::CycleTexts& texts) {
+    const std::vector<QRect>& boxes = texts.boxes;
+    ASSERT_FALSE(boxes.empty());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            ASSERT_FALSE(boxes[i].intersects(boxes[j])) << "text at " << boxes[i].x() << "," << boxes[i].y()
+                                                        << " over one at " << boxes[j].x() << "," << boxes[j].y();
+        ASSERT_TRUE(texts.strip.contains(boxes[i]))
+            << "text at " << boxes[i].x() << "," << boxes[i].y() << " leaves its strip, bottom " << texts.strip.bottom();
+    }
+    int outside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (IsBlack(img.pixel(x, y)) && !IsBlack(bare.pixel(x, y)) &&
+                std::none_of(boxes.begin(), boxes.end(),
+                             [&](const QRect& b) { return b.adjusted(-1, -1, 1, 1).contains(x, y); }))
+                ++outside;
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
+    // 20 s of a 140 Hz voice: at full view most cycles keep only their
+    // marks; at 115 ms (16 cycles) every column that fits is written.
+    COrielDoc doc(app, prompts);
+    MakeEggRecording(doc, 20.0);
+    CChannels& egg = doc.Channel(1);
+    ASSERT_GT(egg.cycles.GetSize(), 2500);
+    doc.settings.display.pictureWidth = 6.0;
+    doc.settings.display.pictureHeight = 4.0;
+    doc.settings.display.first = 1;  // inches
+    doc.settings.display.sixth = 1;  // colour
+    COrielView view(doc);
+    view.resize(1100, 420);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto withCycles = [&](bool on, auto&& render) {
+        egg.cyclesValid = on ? 1 : 0;
+        const auto result = render();
+        egg.cyclesValid = 1;
+        return result;
+    };
+    const auto screen = [&] {
+        view.RedrawBuffers();
+        return view.SurfaceImage(COrielView::kClean).copy();
+    };
+    const auto page = [&](const std::string& name) {
+        const std::string pdf = app.tempFolder + "/" + name + ".pdf";
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setResolution(150);
+        printer.setFullPage(true);
+        if (!view.PrintTo(printer))
+            return QImage();
+        const std::string png = app.tempFolder + "/" + name;
+        if (test::RunCommand("pdftoppm -r 150 -png -singlefile '" + pdf + "' '" + png + "'") != 0)
+            return QImage();
+        return QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
+    };
+    const bool paper = test::HaveTool("pdftoppm");
+
+    for (const double zoom : {0.0, 115.0}) {
+        const std::string name = zoom == 0.0 ? "egg-20s-full" : "egg-20s-115ms";
+        SCOPED_TRACE(name);
+        if (zoom == 0.0) {
+            view.OnZoomHome();
+        } else {
+            doc.settings.zoomDuration = zoom;
+            view.ScrollToTime(10000.0);
+        }
+        {
+            SCOPED_TRACE("screen");
+            const QImage img = withCycles(true, screen);
+            const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
+            SaveImage(img, (name + ".png").c_str());
+            ExpectCycleTextsApart(img, withCycles(false, screen), texts);
+            // No mark of a later cycle hides a value: each column's first
+            // quotient shows whole (the cycle found by its falling mark's x).
+            const QRect r = ToQRect(egg.strip);
+            int seen = 0;
+            for (const ArrayCycle& cycle : egg.cycles) {
+                const int x = r.left() + static_cast<int>((cycle.criterionFall.sampleIndex - egg.shownStart) *
+                                                          r.width() / (egg.shownEnd - egg.shownStart));
+                const auto column = std::find_if(texts.boxes.begin(), texts.boxes.end(), [&](const QRect& b) {
+                    return b.left() == x && b.top() < r.top() + r.height() / 3;
+                });
+                if (column == texts.boxes.end() || seen++ >= 8)
+                    continue;
+                const QString first = QString::asprintf("%5.3f", cycle.cq);
+                EXPECT_GT(TextCoverage(img, view.appFont, column->topLeft(), first, qRgb(0, 0, 0)), 0.85)
+                    << first.toStdString() << " at " << x;
+            }
+            EXPECT_GE(seen, 8);
+            if (zoom != 0.0) {
+                // Every column whose place lies whole in the strip is written.
+                const int columnWidth = QFontMetrics(view.appFont).horizontalAdvance(QStringLiteral("0.000"));
+                int fitting = 0;
+                for (const ArrayCycle& cycle : egg.cycles) {
+                    const double at = (cycle.criterionFall.sampleIndex - egg.shownStart) * r.width() /
+                                      (egg.shownEnd - egg.shownStart);
+                    fitting += at > 0 && r.left() + at + columnWidth < r.right() ? 1 : 0;
+                }
+                ASSERT_GE(fitting, 14);
+                ASSERT_FALSE(texts.boxes.empty());
+                const int top = texts.boxes.front().top();
+                EXPECT_EQ(std::count_if(texts.boxes.begin(), texts.boxes.end(),
+                                        [&](const QRect& b) { return b.top() == top; }),
+                          fitting);
+            }
+        }
+        {
+            SCOPED_TRACE(".bmp");
+            const auto bitmap = [&] { return view.RenderBitmap(900, 500); };
+            const QImage img = withCycles(true, bitmap);
+            const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
+            SaveImage(img, (name + "-bmp.png").c_str());
+            ExpectCycleTextsApart(img, withCycles(false, bitmap), texts);
+        }
+        if (paper) {
+            SCOPED_TRACE("paper");
+            const QImage img = withCycles(true, [&] { return page(name); });
+            const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
+            const QImage bare = withCycles(false, [&] { return page(name + "-bare"); });
+            ASSERT_FALSE(img.isNull());
+            ASSERT_EQ(img.size(), bare.size());
+            SaveImage(img, (name + "-paper.png").c_str());
+            ExpectCycleTextsApart(img, bare, texts);
+        }
+    }
 }
 
 // Pixels of a colour family (antialiased text on paper blends into white).

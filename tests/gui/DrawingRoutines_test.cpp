@@ -156,7 +156,12 @@ TEST(DrawingRoutines, TimeAxisPutsAutomaticTicksAtWholeSteps) {
     };
     // 300 ms: step 10 (the first with at most 30 steps), 1 pixel per ms; from
     // 1234.5 the ticks sit at 1240, 1250 ...; 1000 ms over 500 pixels: step 50.
-    for (const Case c : {Case{0, 300, 300, 10, 10}, Case{1234.5, 1534.5, 300, 5, 10}, Case{0, 1000, 500, 25, 25}}) {
+    // Past 3000 s the steps go on as 250000, 500000, 750000, 1000000, 2500000
+    // ms ...: two hours over 720 pixels tick every 250 s, 40000 s over 800
+    // pixels every 2500 s, ticks and labels to the right edge.
+    for (const Case c : {Case{0, 300, 300, 10, 10}, Case{1234.5, 1534.5, 300, 5, 10}, Case{0, 1000, 500, 25, 25},
+                         Case{0, 7.2e6, 720, 25, 25}, Case{0, 4.0e7, 800, 50, 50},
+                         Case{3.0e7 + 123.0, 7.0e7 + 123.0, 800, 49, 50}}) {
         const QRect rect(0, 0, c.width, 50);
         const QImage img = Render(c.width + 20, 100, [&](QPainter& p) {
             DrawTimeAxis(p, rect, 10, false, c.start, c.end, 0, true, QFont());
@@ -167,10 +172,11 @@ TEST(DrawingRoutines, TimeAxisPutsAutomaticTicksAtWholeSteps) {
             EXPECT_EQ(AnyPaintedIn(img, x, 35, 40), tick) << c.start << " x " << x;
         }
         EXPECT_FALSE(AnyPaintedIn(img, c.firstX, 0, 34));
-        bool labels = false;
-        for (int x = 0; x < c.width && !labels; ++x)
-            labels = AnyPaintedIn(img, x, 51, 99);
-        EXPECT_TRUE(labels);
+        int lastLabelInk = -1;
+        for (int x = 0; x < c.width; ++x)
+            if (AnyPaintedIn(img, x, 51, 99))
+                lastLabelInk = x;
+        EXPECT_GT(lastLabelInk, c.width * 3 / 4) << c.start;
     }
     // A step given by the caller, drawn as grid lines to the top.
     const QImage grid = Render(320, 100, [&](QPainter& p) {

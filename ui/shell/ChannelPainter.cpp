@@ -101,6 +101,35 @@ int ClearOf(const QRect& keepClear, const QRect& box) {
     return box.intersects(keepClear) ? keepClear.y() + keepClear.height() : box.y();
 }
 
+// The texts a mark routine has written, so that the next is written only
+// where it stands clear of them by a blank's width, as axis labels are
+// thinned: at full view of a long recording most cycles keep their marks
+// but not their values. Cycles come in time order, so texts left behind by
+// more than the gap are not looked at again.
+class ClearTexts {
+public:
+    explicit ClearTexts(int gap) : m_gap(std::max(gap, 1)) {}
+
+    bool StandsClear(const QRect& box) {
+        while (m_near < m_written.size() && m_written[m_near].right() + m_gap < box.left())
+            ++m_near;
+        return std::none_of(m_written.begin() + static_cast<std::ptrdiff_t>(m_near), m_written.end(),
+                            [&](const QRect& w) { return w.adjusted(-m_gap, 0, m_gap, 0).intersects(box); });
+    }
+    void Add(const QRect& box) { m_written.push_back(box); }
+    std::vector<QRect> Written() && { return std::move(m_written); }
+
+private:
+    int m_gap;
+    std::vector<QRect> m_written;
+    std::size_t m_near = 0;
+};
+
+// A text box lies whole between the strip's sides (the clip would cut it).
+bool WithinSides(const MarkMapping& map, const QRect& box) {
+    return box.left() >= map.rect.left() && box.right() <= map.rect.right();
+}
+
 void Bar(QPainter& dc, const MarkMapping& map, int dx, int y, int halfWidth, int half, const QColor& colour) {
     dc.fillRect(QRect(map.rect.x() + dx - halfWidth, y - half, 2 * halfWidth, 2 * half), colour);
 }
@@ -163,17 +192,21 @@ void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const Ma
     }
 }
 
-void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                        platform::ColorRef colour, const QFont& appFont) {
+std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+                                      platform::ColorRef colour, const QFont& appFont) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     const QRect pane = PaneOf(map);
     dc.save();
     dc.setFont(style.font);
     dc.setPen(Qt::black);
+    const QFontMetrics fm = dc.fontMetrics();
     // Rows a text height apart at least, so that the quotients never write
     // over one another.
-    const int row = std::max(2 * style.half, dc.fontMetrics().height());
+    const int row = std::max(2 * style.half, fm.height());
+    ClearTexts columns(fm.horizontalAdvance(QLatin1Char(' ')));
+    // The texts go on after every mark, so that no later mark hides them.
+    std::vector<std::pair<QString, QPoint>> texts;
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint rise = Map(map, cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
         if (!(rise.dx > 0 || rise.scaled > 0))
@@ -183,20 +216,35 @@ void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, cons
         if (!(fall.dx > 0 || fall.scaled > 0))
             continue;
         Bar(dc, map, fall.dx, fall.y, 1, style.half, c);
+
+        // The column of the rows the pane holds whole; written only whole
+        // and clear of the columns before it.
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
         const int x = map.rect.x() + fall.dx;
+        std::array<std::pair<QString, int>, 4> rows;
+        std::size_t shown = 0;
+        QRect column;
         int top = pane.y();
         for (double q : quotients) {
             const QString text = QString::fromStdString(Format("%5.3f", q));
-            const QFontMetrics fm = dc.fontMetrics();
-            top = ClearOf(map.keepClear, QRect(x, top, fm.horizontalAdvance(text), fm.height()));
-            if (top + dc.fontMetrics().height() > pane.y() + pane.height())
+            const QRect box(x, top, fm.horizontalAdvance(text), fm.height());
+            top = ClearOf(map.keepClear, box);
+            if (top + fm.height() > pane.y() + pane.height())
                 break;
-            TextAt(dc, x, top, text);
+            rows[shown++] = {text, top};
+            column |= box.translated(0, top - box.y());
             top += row;
         }
+        if (shown == 0 || !WithinSides(map, column) || !columns.StandsClear(column))
+            continue;
+        for (std::size_t i = 0; i < shown; ++i)
+            texts.emplace_back(rows[i].first, QPoint(x, rows[i].second));
+        columns.Add(column);
     }
+    for (const auto& [text, at] : texts)
+        TextAt(dc, at.x(), at.y(), text);
     dc.restore();
+    return std::move(columns).Written();
 }
 
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
@@ -213,15 +261,18 @@ void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const Ma
     }
 }
 
-void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                         platform::ColorRef colour, const QFont& appFont) {
+std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+                                       platform::ColorRef colour, const QFont& appFont) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     const QRect pane = PaneOf(map);
     dc.save();
     dc.setFont(style.font);
     dc.setPen(c);
-    const int textHeight = dc.fontMetrics().height();
+    const QFontMetrics fm = dc.fontMetrics();
+    const int textHeight = fm.height();
+    ClearTexts values(fm.horizontalAdvance(QLatin1Char(' ')));
+    std::vector<std::pair<QString, QPoint>> texts;  // written after every bar
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         const int x = map.rect.x() + p.dx + 1;
@@ -230,11 +281,17 @@ void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, con
         // next part of the strip begins.
         const QString text = QString::fromStdString(Format("%5.1f", cycle.velocityMax.value));
         int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
-        top = ClearOf(map.keepClear, QRect(x, top, dc.fontMetrics().horizontalAdvance(text), textHeight));
-        if (top + textHeight <= pane.y() + pane.height())
-            TextAt(dc, x, top, text);
+        top = ClearOf(map.keepClear, QRect(x, top, fm.horizontalAdvance(text), textHeight));
+        const QRect box(x, top, fm.horizontalAdvance(text), textHeight);
+        if (top + textHeight > pane.y() + pane.height() || !WithinSides(map, box) || !values.StandsClear(box))
+            continue;
+        texts.emplace_back(text, box.topLeft());
+        values.Add(box);
     }
+    for (const auto& [text, at] : texts)
+        TextAt(dc, at.x(), at.y(), text);
     dc.restore();
+    return std::move(values).Written();
 }
 
 // ---- painting ----
@@ -340,19 +397,108 @@ void ChannelPainter::FetchTargets(std::span<CChannels> channels, std::vector<Tar
     m_incomplete = fetcher.Incomplete();
 }
 
-void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, const ContentStyle& style) {
-    const TraceFetcher& fetcher = *m_fetcher;
-    const QRect& r = s.r;
-    const int h = r.height();
-    const int bottom = r.y() + h;
-    const double I = s.scale.split;
-    const double k = s.scale.baseline;
-    const double traceScale = s.scale.amplitude * I;
-    const double traceFraction = k + s.scale.shift;
-    const StripPanes parts = StripPanesOf(ch, platform::Rect{r.x(), r.y(), r.x() + r.width(), bottom}, s.scale);
-    const QRect traceRect = ToQRect(parts.trace);
+// Where a strip's parts lie and how its trace is scaled.
+struct ChannelPainter::StripGeometry {
+    QRect r;
+    int h = 0;
+    int bottom = 0;
+    double split = 1.0;  // the trace's share of the strip's height
+    double traceScale = 0.0;
+    double traceFraction = 0.0;
+    StripPanes parts;
+    QRect traceRect;
 
-    // Frame, inner frame of the clicked channel, name.
+    StripGeometry(const CChannels& ch, const QRect& strip, const StripScale& scale)
+        : r(strip),
+          h(strip.height()),
+          bottom(strip.y() + strip.height()),
+          split(scale.split),
+          traceScale(scale.amplitude * scale.split),
+          traceFraction(scale.baseline + scale.shift),
+          parts(StripPanesOf(ch, platform::Rect{r.x(), r.y(), r.x() + r.width(), bottom}, scale)),
+          traceRect(ToQRect(parts.trace)) {}
+};
+
+// Margin texts end `gap` pixels left of the strip, each fitted to the room
+// between the surface's left edge and there, so that none reaches the
+// strip's frame. They are placed in turn, each in the rows of its part of
+// the strip (or, when that part is lower than the text, of the strip), as
+// near its wanted row as texts placed before it leave room for; one that
+// finds no room is left out, so none writes over another or over a
+// neighbouring channel's.
+class ChannelPainter::MarginWriter {
+public:
+    MarginWriter(QPainter& dc, const QRect& strip, const QFont& font, std::vector<MarginText>& placed)
+        : m_dc(dc), m_r(strip), m_font(font), m_placed(placed) {
+        m_placed.clear();
+    }
+
+    FittedText Fit(int gap, const std::string& text, TextKind kind) const {
+        return FitText(FromCp1252(text), m_font, m_r.x() - gap, kind, m_dc.device());
+    }
+
+    void Place(const FittedText& t, int gap, int wantedTop, const QRect& part, const std::string& source,
+               platform::ColorRef colour) {
+        if (!t.fits)
+            return;
+        const int x = m_r.x() - gap - t.width;
+        const int th = t.height;
+        int lo = part.y();
+        int hi = part.y() + part.height() - th;
+        if (hi < lo) {
+            lo = m_r.y();
+            hi = std::max(lo, m_r.y() + m_r.height() - th);
+        }
+        const auto freeAt = [&](int top) {
+            const QRect box(x, top, t.width, th);
+            return std::none_of(m_placed.begin(), m_placed.end(),
+                                [&](const MarginText& m) { return m.box.intersects(box); });
+        };
+        const int wanted = std::clamp(wantedTop, lo, hi);
+        for (int d = 0; d <= hi - lo; ++d) {
+            for (const int top : {wanted + d, wanted - d}) {
+                if (top < lo || top > hi || !freeAt(top))
+                    continue;
+                m_placed.push_back(MarginText{ToCp1252(t.text), source, QRect(x, top, t.width, th), colour, t.font});
+                m_dc.setFont(t.font);
+                m_dc.setPen(ToQColor(colour));
+                TextAt(m_dc, x, top, t.text);
+                return;
+            }
+        }
+    }
+
+    // A number placed with its top at wantedTop.
+    void Number(int gap, int wantedTop, const QRect& part, const std::string& text, platform::ColorRef colour) {
+        Place(Fit(gap, text, TextKind::Number), gap, wantedTop, part, text, colour);
+    }
+
+    // A number placed with its bottom at wantedBottom.
+    void NumberAbove(int gap, int wantedBottom, const QRect& part, const std::string& text,
+                     platform::ColorRef colour) {
+        const FittedText t = Fit(gap, text, TextKind::Number);
+        Place(t, gap, wantedBottom - t.height, part, text, colour);
+    }
+
+private:
+    QPainter& m_dc;
+    QRect m_r;
+    QFont m_font;
+    std::vector<MarginText>& m_placed;
+};
+
+// What a velocity or acceleration pane draws.
+struct ChannelPainter::PaneCurve {
+    const DoubleBlock& curve;
+    double maximum = 0.0;
+    double minimum = 0.0;
+    platform::Rect part;
+    platform::ColorRef colour = 0;
+    const char* title = "";
+};
+
+QRect ChannelPainter::DrawFrameAndName(QPainter& dc, const CChannels& ch, const QRect& r, const ContentStyle& style) {
+    const int h = r.height();
     dc.setBrush(Qt::NoBrush);
     dc.setPen(QPen(ToQColor(style.frame), 1));
     if (r.width() > 0 && h > 0)
@@ -366,159 +512,130 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     const QString name = FromCp1252(ch.name);
     const QPoint nameAt(r.x() + style.nameRight, r.y() + style.nameDown);
     TextAt(dc, nameAt.x(), nameAt.y(), name);
-    const QRect nameBox = name.isEmpty() ? QRect()
-                                         : QRect(nameAt, QSize(dc.fontMetrics().horizontalAdvance(name),
-                                                               dc.fontMetrics().height()));
+    return name.isEmpty() ? QRect()
+                          : QRect(nameAt, QSize(dc.fontMetrics().horizontalAdvance(name), dc.fontMetrics().height()));
+}
 
-    // Margin texts end `gap` pixels left of the strip, each fitted to the
-    // room between the surface's left edge and there, so that none reaches
-    // the strip's frame. They are placed in turn, each in the rows of its
-    // part of the strip (or, when that part is lower than the text, of the
-    // strip), as near its wanted row as texts placed before it leave room
-    // for; one that finds no room is left out, so none writes over another
-    // or over a neighbouring channel's.
-    std::vector<MarginText>& placed = m_marginTexts[s.index];
-    placed.clear();
-    const auto fit = [&](int gap, const std::string& text, TextKind kind) {
-        return FitText(FromCp1252(text), style.marginFont, r.x() - gap, kind, dc.device());
-    };
-    const auto place = [&](const FittedText& t, int gap, int wantedTop, const QRect& part, const std::string& source,
-                           platform::ColorRef colour) {
-        if (!t.fits)
-            return;
-        const int x = r.x() - gap - t.width;
-        const int th = t.height;
-        int lo = part.y();
-        int hi = part.y() + part.height() - th;
-        if (hi < lo) {
-            lo = r.y();
-            hi = std::max(lo, bottom - th);
-        }
-        const auto freeAt = [&](int top) {
-            const QRect box(x, top, t.width, th);
-            return std::none_of(placed.begin(), placed.end(),
-                                [&](const MarginText& m) { return m.box.intersects(box); });
-        };
-        const int wanted = std::clamp(wantedTop, lo, hi);
-        for (int d = 0; d <= hi - lo; ++d) {
-            for (const int top : {wanted + d, wanted - d}) {
-                if (top < lo || top > hi || !freeAt(top))
-                    continue;
-                placed.push_back(MarginText{ToCp1252(t.text), source, QRect(x, top, t.width, th), colour, t.font});
-                dc.setFont(t.font);
-                dc.setPen(ToQColor(colour));
-                TextAt(dc, x, top, t.text);
-                return;
-            }
-        }
-    };
-    // A number placed with its top at wantedTop, or its bottom at
-    // wantedBottom.
-    const auto number = [&](int gap, int wantedTop, const QRect& part, const std::string& text,
-                            platform::ColorRef colour) {
-        place(fit(gap, text, TextKind::Number), gap, wantedTop, part, text, colour);
-    };
-    const auto numberAbove = [&](int gap, int wantedBottom, const QRect& part, const std::string& text,
-                                 platform::ColorRef colour) {
-        const FittedText t = fit(gap, text, TextKind::Number);
-        place(t, gap, wantedBottom - t.height, part, text, colour);
-    };
-
-    // The trace.
+void ChannelPainter::DrawTrace(QPainter& dc, const CChannels& ch, const Target& s, const StripGeometry& g,
+                               const ContentStyle& style) const {
     if (s.trace >= 0) {
-        const StripClip clip(dc, r);
-        const TraceValues& t = fetcher.Result(s.trace);
-        DrawWaveformValues(dc, t, traceScale, traceFraction, r, style.trace, 1, ch.reference, ch.drawReference != 0,
-                           style.reference);
-    } else if (ch.drawReference != 0 && r.width() > 0) {
-        const StripClip clip(dc, r);
+        const StripClip clip(dc, g.r);
+        DrawWaveformValues(dc, m_fetcher->Result(s.trace), g.traceScale, g.traceFraction, g.r, style.trace, 1,
+                           ch.reference, ch.drawReference != 0, style.reference);
+    } else if (ch.drawReference != 0 && g.r.width() > 0) {
+        const StripClip clip(dc, g.r);
         TraceValues none;
-        DrawWaveformValues(dc, none, traceScale, traceFraction, r, style.trace, 1, ch.reference, true,
+        DrawWaveformValues(dc, none, g.traceScale, g.traceFraction, g.r, style.trace, 1, ch.reference, true,
                            style.reference);
     }
+}
 
+void ChannelPainter::DrawScaleTexts(MarginWriter& margin, const CChannels& ch, const StripGeometry& g) {
+    const ScaleLabels labels = ScaleLabelsOf(ch);
+    if (labels.top.empty())
+        return;
+    margin.Number(5, g.r.y(), g.traceRect, labels.top, kBlack);
+    const int half = Trunc(g.h * g.split * 0.5);
+    if (ch.scaleMode == 0)
+        margin.NumberAbove(5, g.r.y() + 2 * half, g.traceRect, labels.bottom, kBlack);
+    else if (ch.scaleMode == 3)
+        margin.NumberAbove(15, g.r.y() + 2 * half, g.traceRect, labels.bottom, kBlack);
+    else if (ch.scaleMode == 1)
+        margin.NumberAbove(5, g.bottom - Trunc(g.h * g.traceFraction), g.traceRect, labels.bottom, kBlack);
+}
+
+std::vector<QRect> ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, const StripGeometry& g,
+                                                const QRect& nameBox, const ContentStyle& style) {
+    const StripClip clip(dc, g.r);
+    const MarkMapping traceMap{ch.shownStart, ch.shownEnd, g.r, g.traceScale, Trunc(g.h * g.traceFraction),
+                               g.traceRect, nameBox};
+    if (ch.eggPoints2Valid != 0 && ch.eggPoints2Int != 0)
+        DrawSeriesMarks(dc, ch.eggPoints2, traceMap, style.series[0], style.nameFont);
+    if (ch.peaksValid != 0 && ch.drawPeaks != 0)
+        DrawSeriesMarks(dc, ch.peaks, traceMap, style.series[1], style.nameFont);
+    if (ch.valleysValid != 0 && ch.drawValleys != 0)
+        DrawSeriesMarks(dc, ch.valleys, traceMap, style.series[2], style.nameFont);
+    if (ch.eggPoints3Ints[0] != 0 && ch.eggPoints3Ints[1] != 0)
+        DrawSeriesMarks(dc, ch.eggPoints3, traceMap, style.series[3], style.nameFont);
+    if (ch.eggPoints4Ints[0] != 0 && ch.eggPoints4Ints[1] != 0)
+        DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont);
+    if (ch.cyclesValid == 0 || ch.drawThresholdMarks == 0)
+        return {};
+    // The bars first, in the marks' colour as the crossings, so that the
+    // quotients are written over them.
+    DrawSeriesBars(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
+    return DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
+}
+
+void ChannelPainter::DrawIntensity(QPainter& dc, const CChannels& ch, const Target& s, const StripGeometry& g,
+                                   const ContentStyle& style) const {
+    if (s.intensity < 0)
+        return;
+    const double range = ch.relativeIntensity != 0 ? ch.intensityMax - ch.intensityMin : ch.intensityMax;
+    const double scale = range != 0.0 && std::isfinite(range) ? g.h / range : 0.0;
+    const StripClip clip(dc, g.r);
+    DrawWaveformValues(dc, m_fetcher->Result(s.intensity), scale, 0.0, g.r, style.intensity, 1, 0.0, false, kBlack);
+}
+
+MarkMapping ChannelPainter::DrawPane(QPainter& dc, MarginWriter& margin, const CChannels& ch, const StripGeometry& g,
+                                     const PaneCurve& pane, const QRect& nameBox, const ContentStyle& style) {
+    const QRect paneRect = ToQRect(pane.part);
+    const double extent = 2.0 * std::max(std::fabs(pane.maximum), std::fabs(pane.minimum));
+    const double scale = extent > 0.0 && std::isfinite(extent) ? g.h * g.split / extent : 0.0;
+    const int paneHalf = Trunc(g.h * g.split * 0.5);
+    const int offset = (g.bottom - pane.part.bottom) + paneHalf;
+    // Half a pixel over, so that the drawing's truncation lands on offset.
+    const double fraction = g.h > 0 ? (offset + 0.5) / g.h : 0.0;
+    if (!pane.curve.IsNull()) {
+        const StripClip clip(dc, g.r);
+        DrawDoubleCurve(dc, std::span<const double>(pane.curve.data(), pane.curve.size()), ch.shownStart,
+                        ch.shownEnd, scale, fraction, g.r, ch.drawReference != 0, style.reference, ch.reference,
+                        pane.colour);
+    }
+    const int base = g.bottom - offset;
+    const std::string maxText = FormatInt(TruncToInteger(pane.maximum));
+    const FittedText max = margin.Fit(5, maxText, TextKind::Number);
+    if (style.scaleTexts)
+        margin.Place(margin.Fit(5, pane.title, TextKind::Title), 5, base - paneHalf + max.height, paneRect,
+                     pane.title, pane.colour);
+    margin.Place(max, 5, base - paneHalf, paneRect, maxText, pane.colour);
+    margin.NumberAbove(5, base + paneHalf, paneRect, FormatInt(TruncToInteger(pane.minimum)), pane.colour);
+    const FittedText zero = margin.Fit(5, "0", TextKind::Number);
+    margin.Place(zero, 5, base - zero.height / 2, paneRect, "0", pane.colour);
+    return MarkMapping{ch.shownStart, ch.shownEnd, g.r, scale, offset, paneRect, nameBox};
+}
+
+void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, const ContentStyle& style) {
+    const StripGeometry g(ch, s.r, s.scale);
+    const QRect nameBox = DrawFrameAndName(dc, ch, g.r, style);
+    MarginWriter margin(dc, g.r, style.marginFont, m_marginTexts[s.index]);
+    DrawTrace(dc, ch, s, g, style);
     // Scale labels in the left margin, beside the trace.
-    if (style.scaleTexts) {
-        const ScaleLabels labels = ScaleLabelsOf(ch);
-        if (!labels.top.empty()) {
-            number(5, r.y(), traceRect, labels.top, kBlack);
-            const int half = Trunc(h * I * 0.5);
-            if (ch.scaleMode == 0)
-                numberAbove(5, r.y() + 2 * half, traceRect, labels.bottom, kBlack);
-            else if (ch.scaleMode == 3)
-                numberAbove(15, r.y() + 2 * half, traceRect, labels.bottom, kBlack);
-            else if (ch.scaleMode == 1)
-                numberAbove(5, bottom - Trunc(h * traceFraction), traceRect, labels.bottom, kBlack);
-        }
-    }
-
+    if (style.scaleTexts)
+        DrawScaleTexts(margin, ch, g);
     // EGG marks on the trace; their texts stay beside the trace.
-    {
-        const StripClip clip(dc, r);
-        const MarkMapping traceMap{ch.shownStart, ch.shownEnd, r, traceScale, Trunc(h * traceFraction), traceRect,
-                                   nameBox};
-        if (ch.eggPoints2Valid != 0 && ch.eggPoints2Int != 0)
-            DrawSeriesMarks(dc, ch.eggPoints2, traceMap, style.series[0], style.nameFont);
-        if (ch.peaksValid != 0 && ch.drawPeaks != 0)
-            DrawSeriesMarks(dc, ch.peaks, traceMap, style.series[1], style.nameFont);
-        if (ch.valleysValid != 0 && ch.drawValleys != 0)
-            DrawSeriesMarks(dc, ch.valleys, traceMap, style.series[2], style.nameFont);
-        if (ch.eggPoints3Ints[0] != 0 && ch.eggPoints3Ints[1] != 0)
-            DrawSeriesMarks(dc, ch.eggPoints3, traceMap, style.series[3], style.nameFont);
-        if (ch.eggPoints4Ints[0] != 0 && ch.eggPoints4Ints[1] != 0)
-            DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont);
-        if (ch.cyclesValid != 0 && ch.drawThresholdMarks != 0) {
-            DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
-            DrawSeriesBars(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
-        }
-    }
-
+    CycleTexts& cycleTexts = m_cycleTexts[s.index];
+    cycleTexts = CycleTexts{g.r, DrawEggMarks(dc, ch, g, nameBox, style)};
     // Intensity over the whole strip, from 0 at its bottom.
-    if (s.intensity >= 0) {
-        const double range = ch.relativeIntensity != 0 ? ch.intensityMax - ch.intensityMin : ch.intensityMax;
-        const double scale = range != 0.0 && std::isfinite(range) ? h / range : 0.0;
-        const StripClip clip(dc, r);
-        DrawWaveformValues(dc, fetcher.Result(s.intensity), scale, 0.0, r, style.intensity, 1, 0.0, false, kBlack);
-    }
-
+    DrawIntensity(dc, ch, s, g, style);
     // Velocity and acceleration panes below the trace, each in its own part
     // of the strip with its baseline in the middle.
-    auto pane = [&](const DoubleBlock& curve, double maximum, double minimum, const platform::Rect& part,
-                    platform::ColorRef colour, const char* title) -> MarkMapping {
-        const QRect paneRect = ToQRect(part);
-        const double extent = 2.0 * std::max(std::fabs(maximum), std::fabs(minimum));
-        const double scale = extent > 0.0 && std::isfinite(extent) ? h * I / extent : 0.0;
-        const int paneHalf = Trunc(h * I * 0.5);
-        const int offset = (bottom - part.bottom) + paneHalf;
-        // Half a pixel over, so that the drawing's truncation lands on offset.
-        const double fraction = h > 0 ? (offset + 0.5) / h : 0.0;
-        if (!curve.IsNull()) {
-            const StripClip clip(dc, r);
-            DrawDoubleCurve(dc, std::span<const double>(curve.data(), curve.size()), ch.shownStart, ch.shownEnd,
-                            scale, fraction, r, ch.drawReference != 0, style.reference, ch.reference, colour);
-        }
-        const int base = bottom - offset;
-        const std::string maxText = FormatInt(TruncToInteger(maximum));
-        const FittedText max = fit(5, maxText, TextKind::Number);
-        if (style.scaleTexts)
-            place(fit(5, title, TextKind::Title), 5, base - paneHalf + max.height, paneRect, title, colour);
-        place(max, 5, base - paneHalf, paneRect, maxText, colour);
-        numberAbove(5, base + paneHalf, paneRect, FormatInt(TruncToInteger(minimum)), colour);
-        const FittedText zero = fit(5, "0", TextKind::Number);
-        place(zero, 5, base - zero.height / 2, paneRect, "0", colour);
-        return MarkMapping{ch.shownStart, ch.shownEnd, r, scale, offset, paneRect, nameBox};
-    };
     if (ShowsVelocity(ch)) {
-        const MarkMapping map = pane(ch.velocity, ch.velocityMax, ch.velocityMin, parts.velocity, style.velocity,
-                                     "Velocity");
+        const MarkMapping map = DrawPane(
+            dc, margin, ch, g,
+            PaneCurve{ch.velocity, ch.velocityMax, ch.velocityMin, g.parts.velocity, style.velocity, "Velocity"},
+            nameBox, style);
         if (ch.cyclesValid != 0 && !ch.velocity.IsNull()) {
-            const StripClip clip(dc, r);
-            DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont);
+            const StripClip clip(dc, g.r);
+            const std::vector<QRect> values = DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont);
+            cycleTexts.boxes.insert(cycleTexts.boxes.end(), values.begin(), values.end());
         }
     }
     if (ShowsAcceleration(ch))
-        pane(ch.acceleration, ch.accelerationMax, ch.accelerationMin, parts.acceleration, style.acceleration,
-             "Acceleration");
+        DrawPane(dc, margin, ch, g,
+                 PaneCurve{ch.acceleration, ch.accelerationMax, ch.accelerationMin, g.parts.acceleration,
+                           style.acceleration, "Acceleration"},
+                 nameBox, style);
 }
 
 std::span<const MarginText> ChannelPainter::MarginTextsOf(int slot) const {
@@ -528,8 +645,16 @@ std::span<const MarginText> ChannelPainter::MarginTextsOf(int slot) const {
     return it->second;
 }
 
+ChannelPainter::CycleTexts ChannelPainter::CycleTextsOf(int slot) const {
+    const auto it = m_cycleTexts.find(slot);
+    if (it == m_cycleTexts.end())
+        return {};
+    return it->second;
+}
+
 void ChannelPainter::PaintChannels(QPainter& dc, COrielDoc& doc, const PaintContext& ctx) {
     m_marginTexts.clear();
+    m_cycleTexts.clear();
     const int count = std::clamp(doc.GetChannelCount(), 0, kDocumentSlots);
     if (count == 0)
         return;
@@ -591,6 +716,7 @@ void ChannelPainter::PaintPicture(QPainter& dc, COrielDoc& doc, std::span<const 
         targets.push_back(s);
     }
     m_marginTexts.clear();
+    m_cycleTexts.clear();
     if (targets.empty())
         return;
     dc.save();

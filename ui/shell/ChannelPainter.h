@@ -100,16 +100,22 @@ void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const Ma
                      platform::ColorRef colour, const QFont& appFont);
 // Criterion crossings of each cycle with its four quotients, one under the
 // other from the pane's top, a text height apart at least; rows that would
-// leave the pane are left out.
-void DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                        platform::ColorRef colour, const QFont& appFont);
+// leave the pane are left out whole. A cycle's column of quotients is
+// written only where it lies whole between the strip's sides and a blank's
+// width clear of the columns written before it; every cycle keeps its
+// marks, and the columns are written after all of them, so no mark hides
+// one. Returns the boxes of the columns written.
+std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+                                      platform::ColorRef colour, const QFont& appFont);
 // The 10 % and 90 % crossings of each cycle.
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
                     platform::ColorRef colour, const QFont& appFont);
 // A bar at each cycle's velocity maximum with its value, kept inside the
-// pane; `map` is the velocity pane's mapping.
-void DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                         platform::ColorRef colour, const QFont& appFont);
+// pane; `map` is the velocity pane's mapping. As with the quotients, a
+// value is written only whole and clear of those before it, every bar is
+// drawn. Returns the boxes of the values written.
+std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+                                       platform::ColorRef colour, const QFont& appFont);
 
 // How a printed or exported picture draws the channels (the screen's own
 // look is PaintChannels'): a black box frame, the name in nameFont at
@@ -174,6 +180,14 @@ public:
     // The margin texts the last paint wrote for a channel slot, none
     // overlapping another, each inside its channel's strip rows.
     std::span<const MarginText> MarginTextsOf(int slot) const;
+    // The cycle values (quotient columns and velocity maxima) the last
+    // paint wrote for a channel slot: the strip they were written in and
+    // the boxes they took.
+    struct CycleTexts {
+        QRect strip;
+        std::vector<QRect> boxes;
+    };
+    CycleTexts CycleTextsOf(int slot) const;
 
     // Frames read from data files by the last PaintChannels.
     std::int64_t FramesRead() const { return m_framesRead; }
@@ -189,6 +203,30 @@ private:
     // Frame, name, trace, margin texts, EGG marks, intensity and derived
     // panes of one fetched target.
     void DrawTarget(QPainter& dc, CChannels& channel, const Target& target, const ContentStyle& style);
+
+    // The steps of DrawTarget.
+    struct StripGeometry;
+    class MarginWriter;
+    struct PaneCurve;
+    // The strip's frame (and the clicked channel's inner frame) and its
+    // name; returns the name's box (empty without a name).
+    static QRect DrawFrameAndName(QPainter& dc, const CChannels& channel, const QRect& strip,
+                                  const ContentStyle& style);
+    void DrawTrace(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
+                   const ContentStyle& style) const;
+    // The top and bottom scale labels in the margin beside the trace.
+    static void DrawScaleTexts(MarginWriter& margin, const CChannels& channel, const StripGeometry& geometry);
+    // The EGG point series and the cycles' marks; returns the boxes of the
+    // cycle values written.
+    static std::vector<QRect> DrawEggMarks(QPainter& dc, const CChannels& channel, const StripGeometry& geometry,
+                                           const QRect& nameBox, const ContentStyle& style);
+    void DrawIntensity(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
+                       const ContentStyle& style) const;
+    // A velocity or acceleration pane: its curve about its own baseline and
+    // its title and values in the margin; returns the pane's mapping.
+    static MarkMapping DrawPane(QPainter& dc, MarginWriter& margin, const CChannels& channel,
+                                const StripGeometry& geometry, const PaneCurve& pane, const QRect& nameBox,
+                                const ContentStyle& style);
     // The open intensity file of a slot, opened or reopened for its path;
     // null when it cannot be opened.
     const platform::File* IntensityFile(int slot, const std::string& path);
@@ -197,6 +235,7 @@ private:
     std::unique_ptr<TraceFetcher> m_fetcher;
     std::map<int, std::unique_ptr<platform::File>> m_intensityFiles;
     std::map<int, std::vector<MarginText>> m_marginTexts;
+    std::map<int, CycleTexts> m_cycleTexts;
     std::int64_t m_framesRead = 0;
     bool m_incomplete = false;
 };

@@ -174,14 +174,22 @@ void DrawTrace(QPainter& dc, const TraceSource& source, double start, double end
     DrawValues(dc, t, scale, fraction, rect, tracePen, drawReference, referenceValue, referenceColour);
 }
 
-// The first of these steps that divides the range into at most 30 parts.
-int AutomaticTimeStep(double range) {
-    static constexpr int kSteps[] = {1,    2,    5,    10,    25,    50,    75,    100,   250,   500,
-                                     750,  1000, 2500, 5000,  7500,  10000, 25000, 50000, 75000, 100000};
-    for (int s : kSteps)
+// The first step of 1, 2, 5, 10, 25, 50, 75, 100, 250, 500, 750, 1000, ...
+// (1, 2.5, 5 and 7.5 times each power of ten from 100 on) that divides the
+// range into at most 30 parts, so that the 30 ticks reach across any range.
+double AutomaticTimeStep(double range) {
+    for (double s : {1.0, 2.0, 5.0, 10.0, 25.0, 50.0, 75.0})
         if (std::floor(range / s) <= 30.0)
             return s;
-    return 100000;
+    for (double decade = 100.0;; decade *= 10.0)
+        for (double k : {1.0, 2.5, 5.0, 7.5}) {
+            const double s = k * decade;
+            // Only a range near the largest double runs the steps out.
+            if (!std::isfinite(s))
+                return range;
+            if (std::floor(range / s) <= 30.0)
+                return s;
+        }
 }
 
 // The label an axis writes at its tick n, n counted from the axis's zero;
@@ -404,7 +412,7 @@ namespace {
 
 // The ticks of a time axis: tick i (1 .. count) at time first + i x step.
 struct TimeTicks {
-    int step = 0;
+    double step = 0.0;
     double count = 0.0;
     double first = 0.0;
     double startMs = 0.0;

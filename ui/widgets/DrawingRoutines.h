@@ -104,8 +104,9 @@ void DrawValueAxis(QPainter& dc, const QRect& rect, double lowest, double highes
 
 // Time grid (gridLines) or ticks of tickLength / 2 standing on
 // bottom - tickLength, for the times startMs .. endMs across the rectangle,
-// every stepMs (0 or less: the first of 1, 2, 5, 10, 25 ... 100000 ms that
-// gives at most 30 steps), with "%5.0f" labels below (TimeAxisLabels): times
+// every stepMs (0 or less: the first of 1, 2, 5, 10, 25, 50, 75, 100, 250,
+// 500, 750, 1000, 2500 ... ms, on in that pattern as far as the range needs,
+// that gives at most 30 steps), with "%5.0f" labels below (TimeAxisLabels): times
 // from the start of the range ("(ms)" written at the left, in an "Arial"
 // font) or absolute times (in appFont). gridColour is the light grey of
 // every grid line.
