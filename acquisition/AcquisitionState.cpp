@@ -6,7 +6,7 @@
 
 namespace vocomet {
 
-AcquisitionState::AcquisitionState() = default;
+AcquisitionState::AcquisitionState() : dropSoundRecording([this] { DropSoundRecording(); }) {}
 AcquisitionState::~AcquisitionState() = default;
 
 std::shared_ptr<platform::AudioBackend> AcquisitionState::SoundCard() {

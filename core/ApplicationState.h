@@ -83,6 +83,10 @@ struct AcquisitionState {
     // Ends the running sound-card recording and drops it: the input object
     // takes its file with it.
     void DropSoundRecording();
+    // DropSoundRecording as a document that goes while its recording runs
+    // reaches it: core/ may not call into acquisition/, which drives the
+    // input object. The constructor, defined there, sets it.
+    std::function<void()> dropSoundRecording;
 };
 
 // One record form's share of recordFormsOpen, held while it lives. A form

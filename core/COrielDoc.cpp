@@ -81,8 +81,8 @@ COrielDoc::COrielDoc(ApplicationState& app, platform::UserPrompts& prompts)
 COrielDoc::~COrielDoc() {
     // A recording of this document that still runs (its window went
     // without being asked) has nobody left to stop it or take it.
-    if (m_app.acquisition.RecordsInto(*this))
-        m_app.acquisition.DropSoundRecording();
+    if (m_app.acquisition.RecordsInto(*this) && m_app.acquisition.dropSoundRecording)
+        m_app.acquisition.dropSoundRecording();
     // The data file closes when the last channel holding it lets go.
     m_recording->dataFile.reset();
     // Only the placements go back, and only into a complete settings file:

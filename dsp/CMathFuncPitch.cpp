@@ -57,10 +57,14 @@ int PowersToDb(const double* __restrict re, const double* __restrict im, int cou
             1.0 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7 + t2 * (1.0 / 9 + t2 * (1.0 / 11 + t2 * (1.0 / 13))))));
         out[k] = kDbPerNeper * (kd * kLn2 + 2.0 * t * series);
     }
+    // Both tests on every power, with no branch: a NaN fails both and counts
+    // once.
+    constexpr double kLeastNormal = std::numeric_limits<double>::min();
+    constexpr double kGreatest = std::numeric_limits<double>::max();
     int missing = 0;
     for (int k = 0; k < count; ++k) {
         const double p = re[k] * re[k] + im[k] * im[k];
-        missing += static_cast<int>(!(p >= std::numeric_limits<double>::min()) | !(p <= std::numeric_limits<double>::max()));
+        missing += static_cast<int>(!(p >= kLeastNormal) | !(p <= kGreatest));
     }
     return missing;
 }

@@ -35,9 +35,6 @@ constexpr const char* kCaptions[8] = {
     "Sample Rate (Hz) = ",      "LPC Coefficients  = ",       "Bandwidth (Hz) =  ", "Window Length (pts) =  ",
     "Applied Window (ms) =  ",  "Average Step Size (ms) =  ", "Power (dB) =  ",     "Frequency (Hz) =  ",
 };
-// The formant box and the plot start this far from the left edge, which
-// leaves room for the level labels.
-constexpr int kPlotLeft = 50;
 constexpr platform::ColorRef kFftColour = 0x000000;  // black
 constexpr platform::ColorRef kLpcColour = 0xFF0000;  // blue (0x00BBGGRR)
 

@@ -155,9 +155,11 @@ bool ViewPlayback::StopAll() {
     const bool running = m_running;
     if (Ours())
         m_acquisition.StopSoundOutput();
-    const bool device = StopRendal() | StopBox();
+    // Each device is told to stop, whichever of them plays.
+    const bool rendal = StopRendal();
+    const bool box = StopBox();
     End();
-    return running || device;
+    return running || rendal || box;
 }
 
 ViewPlayback::Position ViewPlayback::Now() {

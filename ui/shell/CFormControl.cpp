@@ -41,7 +41,7 @@ void CFormControl::OnInitialUpdate() { ArrangeControls(); }
 
 void CFormControl::ArrangeControls() {
     // Captions get at least their text's width, and each read-out starts after its caption.
-    auto place = [this](QLabel* caption, QLabel* text, QRect captionRect, QRect textRect) {
+    auto place = [](QLabel* caption, QLabel* text, QRect captionRect, QRect textRect) {
         captionRect.setWidth(std::max(captionRect.width(), caption->sizeHint().width()));
         caption->setGeometry(captionRect);
         textRect.moveLeft(std::max(textRect.left(), captionRect.right() + 3));
