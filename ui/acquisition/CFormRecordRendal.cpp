@@ -14,10 +14,10 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QTimer>
 
 #include "acquisition/CUSB2Hardware.h"
+#include "ui/acquisition/ZoomArrows.h"
 #include "ui/widgets/CButtonST.h"
 #include "ui/widgets/CLabel.h"
 #include "core/ApplicationState.h"
@@ -88,18 +88,7 @@ CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prom
 
     auto* zoom = new QGroupBox(QStringLiteral("Zoom"), this);
     zoom->setGeometry(180, 45, 110, 50);
-    // A spin control of two arrows, as on the audio box's form: it has no
-    // value of its own to show.
-    auto* out = new QLabel(QStringLiteral("Out"), zoom);
-    out->setGeometry(8, 20, 30, 20);
-    auto* zoomLeft = new QToolButton(zoom);
-    zoomLeft->setArrowType(Qt::LeftArrow);
-    zoomLeft->setGeometry(40, 20, 20, 20);
-    auto* zoomRight = new QToolButton(zoom);
-    zoomRight->setArrowType(Qt::RightArrow);
-    zoomRight->setGeometry(60, 20, 20, 20);
-    auto* in = new QLabel(QStringLiteral("In"), zoom);
-    in->setGeometry(84, 20, 22, 20);
+    AddZoomArrows(zoom, 8, 20, [this](int delta) { OnDeltaposZoomSpin(delta); });
 
     m_sourceCaption = new QLabel(QStringLiteral("Source Definition"), this);
     m_sourceCaption->setGeometry(10, 145, 250, 18);
@@ -119,8 +108,6 @@ CFormRecordRendal::CFormRecordRendal(COrielDoc& doc, platform::UserPrompts& prom
     connect(m_mask, &QRadioButton::clicked, this, [this] { OnMask(); });
     connect(m_frontPanel, &QRadioButton::clicked, this, [this] { OnFrontPanel(); });
     connect(m_gain, &QComboBox::activated, this, [this] { OnSelchangeGain(); });
-    connect(zoomLeft, &QToolButton::clicked, this, [this] { OnDeltaposZoomSpin(-1); });
-    connect(zoomRight, &QToolButton::clicked, this, [this] { OnDeltaposZoomSpin(1); });
     connect(m_grid, &QTableWidget::itemChanged, this, [this] {
         if (!m_building)
             OnChannelGridChange();

@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
-#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "acquisition/CUSBHardware.h"
+#include "ui/acquisition/ZoomArrows.h"
 #include "ui/widgets/CButtonST.h"
 #include "ui/widgets/DrawingRoutines.h"
 #include "core/ApplicationState.h"
@@ -169,18 +169,7 @@ void CFormRecordScope::BuildControls() {
         r->setGeometry(590, 20 + 20 * i, 60, 20);
         m_talkGroup->addButton(r, i);
     }
-    auto* out = new QLabel(QStringLiteral("Out"), this);
-    out->setGeometry(325, 70, 25, 20);
-    auto* left = new QToolButton(this);
-    left->setArrowType(Qt::LeftArrow);
-    left->setGeometry(350, 70, 20, 20);
-    auto* right = new QToolButton(this);
-    right->setArrowType(Qt::RightArrow);
-    right->setGeometry(370, 70, 20, 20);
-    auto* in = new QLabel(QStringLiteral("In"), this);
-    in->setGeometry(394, 70, 20, 20);
-    connect(left, &QToolButton::clicked, this, [this] { OnZoom(-1); });
-    connect(right, &QToolButton::clicked, this, [this] { OnZoom(1); });
+    AddZoomArrows(this, 318, 70, [this](int delta) { OnZoom(delta); });
 
     auto* caption = new QLabel(QStringLiteral("Record time"), this);
     caption->setGeometry(395, 100, 90, 15);
