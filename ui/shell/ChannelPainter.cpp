@@ -281,8 +281,9 @@ std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle
         // next part of the strip begins.
         const QString text = QString::fromStdString(Format("%5.1f", cycle.velocityMax.value));
         int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
-        top = ClearOf(map.keepClear, QRect(x, top, fm.horizontalAdvance(text), textHeight));
-        const QRect box(x, top, fm.horizontalAdvance(text), textHeight);
+        QRect box(x, top, fm.horizontalAdvance(text), textHeight);
+        top = ClearOf(map.keepClear, box);
+        box.moveTop(top);
         if (top + textHeight > pane.y() + pane.height() || !WithinSides(map, box) || !values.StandsClear(box))
             continue;
         texts.emplace_back(text, box.topLeft());

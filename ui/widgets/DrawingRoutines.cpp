@@ -208,13 +208,15 @@ double CentreDistance(const QRect& a, const QRect& b, Qt::Orientation along) {
                                    : std::abs((a.y() + BottomOf(a)) - (b.y() + BottomOf(b))) / 2.0;
 }
 
+}  // namespace
+
 // The labels of ticks first .. last (pitch pixels apart) that an axis
 // writes: those of every k-th tick (n a multiple of k), one k for the whole
 // axis, the least (to within a sixty-fourth) that keeps each label at
 // least `gap` pixels from the one before it. The labels that show thus stand at one even step; a label left
 // out at either end (labelAt false) leaves the others where they are.
-std::vector<AxisLabel> EveryKthLabel(long long first, long long last, double pitch, Qt::Orientation along, int gap,
-                                     const LabelAt& labelAt) {
+std::vector<AxisLabel> EveryKthAxisLabel(long long first, long long last, double pitch, Qt::Orientation along,
+                                         int gap, const LabelAt& labelAt) {
     std::vector<AxisLabel> labels;
     if (last < first || !(pitch > 0.0) || !std::isfinite(pitch))
         return labels;
@@ -257,12 +259,6 @@ std::vector<AxisLabel> EveryKthLabel(long long first, long long last, double pit
     return labels;
 }
 
-}  // namespace
-
-std::vector<AxisLabel> EveryKthAxisLabel(long long first, long long last, double widestPitch, Qt::Orientation along,
-                                         int gap, const std::function<bool(long long n, AxisLabel& label)>& labelAt) {
-    return EveryKthLabel(first, last, widestPitch, along, gap, labelAt);
-}
 
 void DrawWaveformBuffer(QPainter& dc, const platform::File* dataFile, int channelsPerFrame, int channel,
                         const platform::FloatBlock* samples, double windowStart, double windowEnd,
@@ -349,7 +345,7 @@ std::vector<AxisLabel> ValueAxisLabels(const QRect& rect, double lowest, double 
     };
     const int firstTick = orientation == kValueAxisLeft ? 0 : 1;
     // Upwards the labels need only not overlap; across, a blank between them.
-    return EveryKthLabel(zero + firstTick, zero + steps, step * extent / span,
+    return EveryKthAxisLabel(zero + firstTick, zero + steps, step * extent / span,
                          orientation == kValueAxisLeft ? Qt::Vertical : Qt::Horizontal,
                          orientation == kValueAxisLeft ? 0 : gap, labelAt);
 }
@@ -503,7 +499,7 @@ std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, dou
         return true;
     };
     const long long count = static_cast<long long>(ticks.count);
-    return EveryKthLabel(offset + 1, offset + count, ticks.step * ticks.perMs, Qt::Horizontal, gap, labelAt);
+    return EveryKthAxisLabel(offset + 1, offset + count, ticks.step * ticks.perMs, Qt::Horizontal, gap, labelAt);
 }
 
 void DrawTimeAxis(QPainter& dc, const QRect& rect, int tickLength, bool gridLines, double startMs, double endMs,
@@ -641,7 +637,7 @@ std::vector<AxisLabel> SpectrumPanelLabels(const SpectrumPanel& s, const QFontMe
             return true;
         };
         const std::vector<AxisLabel> frequencies =
-            EveryKthLabel(1, s.topFrequency / s.frequencyStep,
+            EveryKthAxisLabel(1, s.topFrequency / s.frequencyStep,
                           static_cast<double>(s.frequencyStep) * r.width() / s.topFrequency, Qt::Horizontal, gap,
                           labelAt);
         labels.insert(labels.end(), frequencies.begin(), frequencies.end());
@@ -664,7 +660,7 @@ std::vector<AxisLabel> SpectrumPanelLabels(const SpectrumPanel& s, const QFontMe
         };
         const double steps = std::min(std::floor(levelSpan / s.levelStep), static_cast<double>(r.height()) + 1.0);
         const std::vector<AxisLabel> levels =
-            EveryKthLabel(1, static_cast<long long>(steps), s.levelStep * r.height() / levelSpan, Qt::Vertical, 0,
+            EveryKthAxisLabel(1, static_cast<long long>(steps), s.levelStep * r.height() / levelSpan, Qt::Vertical, 0,
                           labelAt);
         labels.insert(labels.end(), levels.begin(), levels.end());
     }
