@@ -83,6 +83,10 @@ bool CUSB2Thread::WaitRunEnded(std::chrono::milliseconds timeout) {
     return m_runEnded.wait_for(lock, timeout, [this] { return !m_runActive.load(); });
 }
 
+std::int64_t CUSB2Thread::FramesWritten() const {
+    return m_bytesWritten.load() / static_cast<std::int64_t>(kFrameBytes);
+}
+
 void CUSB2Thread::Handle(int message, std::int64_t, AcquisitionView* view) {
     switch (message) {
     case kSample: OnSample(); break;
@@ -156,6 +160,7 @@ void CUSB2Thread::OnSample() {
             if (file && file->IsOpen() && recordingFlag.load() == 1) {
                 file->Write(copy.data() + carry, static_cast<std::size_t>(n));
                 m_blocksWritten.fetch_add(1);
+                m_bytesWritten.fetch_add(n);
             }
             const std::size_t have = carry + static_cast<std::size_t>(n);
             const std::size_t whole = have / kFrameBytes * kFrameBytes;

@@ -118,6 +118,8 @@ public:
     // Blocks received in sampling runs, and blocks written to the file.
     std::int64_t BlocksReceived() const { return m_blocksReceived.load(); }
     std::int64_t BlocksWritten() const { return m_blocksWritten.load(); }
+    // Whole frames written to the file: the length of the recording.
+    std::int64_t FramesWritten() const;
 
 private:
     void Handle(int message, std::int64_t wParam, AcquisitionView* view) override;
@@ -152,6 +154,7 @@ private:
     std::atomic<bool> m_runActive{false};
     std::atomic<std::int64_t> m_blocksReceived{0};
     std::atomic<std::int64_t> m_blocksWritten{0};
+    std::atomic<std::int64_t> m_bytesWritten{0};
 };
 
 }  // namespace vocomet

@@ -47,10 +47,10 @@ std::vector<RendalControlWord> RendalChannelPairWords(const std::vector<RendalCh
     return words;
 }
 
-std::string RendalRecordTime(double blocks, int rate) {
-    if (rate <= 0)
+std::string RendalRecordTime(std::int64_t frames, int rate) {
+    if (rate <= 0 || frames < 0)
         return "0:0";
-    const auto seconds = static_cast<long long>(1024.0 / rate * blocks);
+    const auto seconds = static_cast<long long>(frames / rate);
     char text[48];
     if (seconds >= 3600)
         std::snprintf(text, sizeof text, " %lld:%lld:%lld", seconds / 3600, seconds / 60 % 60, seconds % 60);

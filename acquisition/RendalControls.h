@@ -48,9 +48,12 @@ std::vector<RendalControlWord> RendalChannelPairWords(const std::vector<RendalCh
 // The DC bit a coupling text gives: 0 for "AC", else 32.
 inline int RendalDcBitOf(const std::string& coupling) { return coupling == "AC" ? 0 : 32; }
 
+// The system samples every channel at this rate; no request changes it.
+inline constexpr int kRendalSampleRate = 22050;
+
 // " %d:%d" (minutes within the hour, seconds) or, from an hour on,
-// " %d:%d:%d", trimmed: the time of blocks of 1024 frames at rate.
-std::string RendalRecordTime(double blocks, int rate);
+// " %d:%d:%d", trimmed: the whole seconds of frames at rate.
+std::string RendalRecordTime(std::int64_t frames, int rate);
 
 // A block of whole frames split into sixteen channels of word / 32768,
 // channel 0 then replaced by the mean of channels 0 to 3.

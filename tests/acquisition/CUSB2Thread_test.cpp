@@ -164,8 +164,12 @@ TEST(RendalControls, ControlWordsAndTimeText) {
     EXPECT_EQ(words[0].data[1], 5 << 3 | 5 | 64);
     // Gain item "300", microphone, front panel and DC.
     EXPECT_EQ(RendalAudioByte(32, 16, 8, 2), 0x3A);
-    EXPECT_EQ(RendalRecordTime(86, 22050), "0:3");
-    EXPECT_EQ(RendalRecordTime(22050.0 * 3725 / 1024 + 1, 22050), "1:2:5");
+    // The record time: whole seconds of the frames recorded, 86 blocks of
+    // 1024 frames being 3.99 s; an hour and more shows the hours.
+    EXPECT_EQ(RendalRecordTime(86 * 1024, 22050), "0:3");
+    EXPECT_EQ(RendalRecordTime(6 * 22050 - 1, 22050), "0:5");
+    EXPECT_EQ(RendalRecordTime(6 * 22050, 22050), "0:6");
+    EXPECT_EQ(RendalRecordTime(std::int64_t{22050} * 3725 + 1024, 22050), "1:2:5");
 }
 
 // ---- the worker ----------------------------------------------------------------

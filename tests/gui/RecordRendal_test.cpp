@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "acquisition/RendalControls.h"
 #include "ui/acquisition/CFormRecordRendal.h"
 #include "ui/acquisition/CScopeView.h"
@@ -213,6 +215,61 @@ TEST_F(RecordRendal, CancelToTheSaveQuestionKeepsRecordingAndSampling) {
     EXPECT_GT(frames, 0);
     EXPECT_EQ(doc->Channel(0).sampleCount, static_cast<double>(frames));
     ASSERT_TRUE(WaitUntil([&] { return guard.isNull(); }));
+}
+
+// The record time counts what the recording holds at the system's own
+// 22050 Hz, and the recording is labelled so, whatever rate the audio box's
+// form keeps in the shared setting, kept by Save or by Yes to the close
+// question. The system's clock is the test's: 6.1 s pass, a tenth at a time.
+TEST_F(RecordRendal, RecordTimeAndRecordingKeepTheClockWhateverTheSharedRate) {
+    using Clock = SimulatedUsbDevice::SteadyClock;
+    const Clock::time_point start = Clock::now();
+    auto ticks = std::make_shared<std::atomic<Clock::rep>>(0);
+    device->PaceStreams([start, ticks] { return start + Clock::duration(ticks->load()); });
+    const struct {
+        int sharedRate;
+        bool save;  // Save, or Yes to the close question
+    } cases[] = {{11025, true}, {22050, true}, {44100, true}, {11025, false}, {44100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sharedRate << (c.save ? " Save" : " Yes to the question"));
+        app.settings.recordingForm[kFormAudioBoxRate] = c.sharedRate;
+        doc = std::make_unique<COrielDoc>(app, prompts);
+        ticks->store(0);
+        ASSERT_TRUE(doc->rendalRecordingFile->Open(app.tempFolder + "/rec.raw", platform::File::Mode::Create));
+        auto* frame = OpenFrame();
+        QPointer<CFormRecordRendalFrame> guard(frame);
+        CFormRecordRendal& form = *frame->Form();
+        form.OnInitialUpdate();
+        device->StartClock(1ms);
+        // Sampling starts with the clock at 0 s: nothing is due yet.
+        ASSERT_TRUE(WaitUntil([&] { return device->IsSampling(); }));
+        form.OnRecord();
+        for (int tenths = 1; tenths <= 61; ++tenths) {
+            const auto now = std::chrono::duration<double>(tenths / 10.0);
+            ticks->store(std::chrono::duration_cast<Clock::duration>(now).count());
+            const auto due = static_cast<std::int64_t>(now.count() * 22050 / 1024);
+            ASSERT_TRUE(WaitUntil([&] { return form.Worker()->BlocksWritten() == due; })) << tenths;
+        }
+        WaitUntil([&] { return form.RecordTimeText() == QStringLiteral("0:6"); }, 2000);
+        EXPECT_EQ(form.RecordTimeText().toStdString(), "0:6");
+        if (c.sharedRate == 11025 && c.save)
+            Shoot(*frame, "record-rendal-shared-11025-at-6.1s.png");
+        if (c.save) {
+            ASSERT_TRUE(form.OnSaveRecording());
+        } else {
+            prompts.answers = {platform::Answer::Yes};
+            frame->close();
+            EXPECT_EQ(prompts.LastMessage(), kRendalSaveQuestion);
+        }
+        device->StopClock();
+        ASSERT_TRUE(WaitUntil([&] { return guard.isNull(); }));
+        ASSERT_TRUE(doc->IsDataLoaded());
+        ASSERT_GT(doc->GetChannelCount(), 0);
+        for (int m = 0; m < doc->GetChannelCount(); ++m)
+            EXPECT_EQ(doc->Channel(m).rate, 22050.0) << doc->Channel(m).name;
+        const double seconds = doc->Channel(0).sampleCount / doc->Channel(0).rate;
+        EXPECT_NEAR(seconds, 6.1, 1024.0 / 22050) << "one block at most behind the clock";
+    }
 }
 
 bool HasColour(const QImage& image, const QRect& area, QColor colour) {

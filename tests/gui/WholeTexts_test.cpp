@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QTest>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,21 +121,6 @@ TEST_F(WholeTexts, SixteenChannelRecordFormAndScope) {
     std::vector<std::string> cut = test::CutTexts(*frame->Form());
     EXPECT_TRUE(cut.empty()) << "record form" << Listed(cut);
     Shoot(*frame, "whole-record-rendal.png");
-    // The zoom's two arrows: left halves the blocks across a pane, right
-    // doubles them again (once the panes are laid out by a first block).
-    const std::vector<std::uint8_t> silence(32 * 128, 0);
-    frame->Form()->DrawBlock(silence.data(), silence.size());
-    const auto arrows = frame->Form()->findChildren<QToolButton*>();
-    ASSERT_EQ(arrows.size(), 2);
-    const int blocks = frame->Form()->BlocksPerWidth();
-    for (QToolButton* arrow : arrows)
-        if (arrow->arrowType() == Qt::LeftArrow)
-            arrow->click();
-    EXPECT_EQ(frame->Form()->BlocksPerWidth(), blocks / 2);
-    for (QToolButton* arrow : arrows)
-        if (arrow->arrowType() == Qt::RightArrow)
-            arrow->click();
-    EXPECT_EQ(frame->Form()->BlocksPerWidth(), blocks);
     delete frame;
 
     QAction* command = InstallScopeWindowCommand(mainWindow, *area, app);

@@ -334,7 +334,6 @@ void CFormRecordRendal::OnSelchangeGain() {
 void CFormRecordRendal::StartSampling() {
     try {
         m_recording = m_paused = m_frozen = m_hasRecorded = 0;
-        m_blockCounter = 0;
         ResetDisplay();
         LayoutPanes();
         if (!m_worker) {
@@ -444,10 +443,12 @@ void CFormRecordRendal::DrawBlock(const std::uint8_t* data, std::size_t bytes) {
     if (m_frozen || frames == 0)
         return;
     const auto arrays = SplitRendalBlockForDisplay(data, bytes);
-    if (m_recording && !m_paused) {
-        m_blockCounter += 1;
-        m_time->SetText(QString::fromStdString(RendalRecordTime(m_blockCounter, m_app.settings.recordingForm[kFormAudioBoxRate])));
-    }
+    // The time is that of the frames in the recording, at the system's own
+    // rate: a block the display dropped or used to lay the panes out is in
+    // the file all the same, and the rate of the audio box's form is not this
+    // system's.
+    if (m_recording && !m_paused && m_worker)
+        m_time->SetText(QString::fromStdString(RendalRecordTime(m_worker->FramesWritten(), kRendalSampleRate)));
     QPainter p(&m_trace);
     // Scroll left by one block and clear the freed strip.
     const QImage kept = m_trace.copy(m_blockWidth, 0, m_paneWidth - m_blockWidth, m_paneHeight);
@@ -532,16 +533,11 @@ void CFormRecordRendal::OnRecord() {
     m_hasRecorded = 1;
 }
 
-void CFormRecordRendal::PrepareDocumentChannels(bool fromSave) {
-    const int rate = m_app.settings.recordingForm[kFormAudioBoxRate] >= 1000
-                         ? (m_app.acquisition.audioBoxPresent ? m_app.settings.recordingForm[kFormAudioBoxRate] : 22050)
-                         : 22050;
-    CChannels& first = m_doc.Channel(0);
-    first.rate = rate;
-    if (fromSave)
-        m_doc.Channel(1).rate = rate;
-    else
-        m_doc.Channel(1).rate = m_app.settings.recordingForm[kFormAudioBoxRate];
+void CFormRecordRendal::PrepareDocumentChannels() {
+    // The recording is labelled with the rate the system sampled it at,
+    // whatever the rate setting shared with the audio box's form says.
+    m_doc.Channel(0).rate = kRendalSampleRate;
+    m_doc.Channel(1).rate = kRendalSampleRate;
 }
 
 bool CFormRecordRendal::LoadRecordingIntoDocument() {
@@ -583,7 +579,7 @@ bool CFormRecordRendal::OnSaveRecording() {
     const int hadRecorded = m_hasRecorded;
     m_hasRecorded = 0;
     try {
-        PrepareDocumentChannels(true);
+        PrepareDocumentChannels();
         // The form's records become the application's.
         for (int k = 0; k < m_count; ++k)
             m_app.settings.channelSetup[static_cast<std::size_t>(k)] = m_records[static_cast<std::size_t>(k)];
@@ -632,10 +628,7 @@ bool CFormRecordRendal::QuerySaveAndClose(bool closing) {
         StopWorker();
         try {
             if (a == platform::Answer::Yes) {
-                PrepareDocumentChannels(false);
-                m_doc.Channel(0).rate = m_app.settings.recordingForm[kFormAudioBoxRate] >= 1000
-                                            ? m_app.settings.recordingForm[kFormAudioBoxRate]
-                                            : 22050;
+                PrepareDocumentChannels();
                 LoadRecordingIntoDocument();
             } else {
                 file->Close();

@@ -128,7 +128,7 @@ private:
     void LayoutPanes();
     void DrainBlocks();
     void StopWorker();
-    void PrepareDocumentChannels(bool fromSave);
+    void PrepareDocumentChannels();
     bool LoadRecordingIntoDocument();
     void CloseFrame();
     void ShowWorkerMessage(const QString& text);
@@ -170,7 +170,6 @@ private:
     int m_paused = 0;
     int m_frozen = 0;
     int m_hasRecorded = 0;
-    double m_blockCounter = 0.0;
     QImage m_trace;
     QImage m_overlay;
     QImage m_blank;

@@ -14,8 +14,10 @@ void AddZoomArrows(QWidget* parent, int left, int top, std::function<void(int)> 
         button->setGeometry(x, top, 20, 20);
         QObject::connect(button, &QToolButton::clicked, parent, [onDelta, delta] { onDelta(delta); });
     };
-    arrow(Qt::LeftArrow, left + 32, -1);
-    arrow(Qt::RightArrow, left + 52, 1);
+    // A positive step doubles the blocks across (zoom out), a negative one
+    // halves them (zoom in): each arrow does what the caption beside it says.
+    arrow(Qt::LeftArrow, left + 32, 1);
+    arrow(Qt::RightArrow, left + 52, -1);
     auto* in = new QLabel(QStringLiteral("In"), parent);
     in->setGeometry(left + 76, top, 22, 20);
 }

@@ -8,8 +8,9 @@ class QWidget;
 
 namespace vocomet {
 
-// Lays the captions and arrows out in one row from (left, top) in parent;
-// the left arrow calls onDelta(-1), the right one onDelta(+1).
+// Lays the captions and arrows out in one row from (left, top) in parent:
+// "Out", the arrow beside it, which calls onDelta(+1) (zoom out), the arrow
+// beside "In", which calls onDelta(-1) (zoom in), and "In".
 void AddZoomArrows(QWidget* parent, int left, int top, std::function<void(int)> onDelta);
 
 }  // namespace vocomet
