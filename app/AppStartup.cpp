@@ -71,9 +71,9 @@ bool RunStartup(ApplicationState& app, StartupDevices devices, platform::Profile
 }
 
 void RunExit(const ApplicationState& app) {
-    // Nothing is written over a file that cannot be read whole. Either way
-    // the settings of this run are lost: said on stderr, the windows being
-    // gone.
+    // Nothing is written over a file that cannot be read or is no settings
+    // file (one cut short is mended). Then the settings of this run are
+    // lost: said on stderr, the windows being gone.
     try {
         std::string why;
         try {

@@ -131,6 +131,9 @@ public:
     bool Has(std::size_t offset, std::size_t count) const {
         return offset <= m_validLength && count <= m_validLength - offset;
     }
+    // The bytes of the fields the last Read took whole: GetValidLength cut
+    // back to the start of a field that the file ends inside of.
+    std::size_t GetWholeFieldsLength() const;
 
     // The text at offset 0, up to its NUL, is the signature.
     bool HasSignature() const;

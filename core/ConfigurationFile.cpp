@@ -1,5 +1,6 @@
 #include "core/ConfigurationFile.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/ApplicationSettings.h"
@@ -27,6 +28,8 @@ bool TryWrite(const ConfigurationBlock& block, const std::string& path, std::str
     return false;
 }
 
+constexpr const char* kNotASettingsFile = "it is not a Vocomet settings file";
+
 // Why the file at path cannot be read: the system's words when opening it
 // fails, else the read's.
 std::string WhyUnreadable(const std::string& path) {
@@ -43,19 +46,32 @@ std::string WhyUnreadable(const std::string& path) {
     return "it cannot be read";
 }
 
-}  // namespace
-
-bool PatchConfigurationFile(const std::string& path, const std::function<void(ConfigurationBlock&)>& patch,
-                            std::string* why) {
-    ConfigurationBlock block;
+// Reads the settings file for a rewrite of some of its fields: false, with
+// why (when given), when it cannot be read or is no settings file.
+bool ReadSettingsFile(const std::string& path, ConfigurationBlock& block, std::string* why) {
     if (!block.TryRead(path)) {
         if (why)
             *why = WhyUnreadable(path);
         return false;
     }
-    if (block.GetValidLength() != cfg::kBlockSize || !block.HasSignature()) {
+    if (!block.HasSignature()) {
         if (why)
-            *why = "it is not a Vocomet settings file";
+            *why = kNotASettingsFile;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PatchConfigurationFile(const std::string& path, const std::function<void(ConfigurationBlock&)>& patch,
+                            std::string* why) {
+    ConfigurationBlock block;
+    if (!ReadSettingsFile(path, block, why))
+        return false;
+    if (block.GetValidLength() != cfg::kBlockSize) {
+        if (why)
+            *why = kNotASettingsFile;
         return false;
     }
     const ConfigurationBlock before = block;
@@ -93,16 +109,28 @@ bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& 
 }
 
 bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app, std::string* why) {
-    return PatchConfigurationFile(
-        path,
-        [&](ConfigurationBlock& block) {
-            block.PutSignature();
-            PutPlayGridChannel(block, app);
-            PutRoutingTexts(block, app);
-            PutRecordPlaySetting(block, app);
-            PutRecordingFormSettings(block, app);
-        },
-        why);
+    ConfigurationBlock block;
+    if (!ReadSettingsFile(path, block, why))
+        return false;
+    // A file cut short was read at start-up as far as it goes, the rest
+    // defaulted; it is written back whole: the fields it holds whole as it
+    // holds them, the others with their start-up defaults.
+    const bool whole = block.GetValidLength() == cfg::kBlockSize;
+    if (!whole) {
+        ConfigurationBlock mended;
+        FillStartupDefaults(mended, app);
+        std::copy_n(block.data(), block.GetWholeFieldsLength(), mended.data());
+        block = mended;
+    }
+    const ConfigurationBlock before = block;
+    block.PutSignature();
+    PutPlayGridChannel(block, app);
+    PutRoutingTexts(block, app);
+    PutRecordPlaySetting(block, app);
+    PutRecordingFormSettings(block, app);
+    if (whole && block == before)
+        return true;
+    return TryWrite(block, path, why);
 }
 
 bool WriteClosingPlacements(const std::string& path, const ApplicationSettings& app) {

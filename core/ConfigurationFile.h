@@ -47,9 +47,12 @@ void FillStartupDefaults(ConfigurationBlock& block, const ApplicationSettings& a
 
 // The exit patch: signature, play-grid value, routing texts, record/play
 // value and recording-form settings. Writes nothing (and returns false) when
-// the file cannot be read, is shorter than a block, lacks the signature or
-// cannot be written. When the patch changes no byte the file is not touched
-// (and the result is true). On false, why (when given) says why.
+// the file cannot be read, lacks the signature or cannot be written. A file
+// with the signature but shorter than a block is judged as the start-up read
+// judges it: it is written back whole, the fields it holds whole kept, every
+// other one with its start-up default (FillStartupDefaults), and the patch
+// on top. When the patch changes no byte of a whole file the file is not
+// touched (and the result is true). On false, why (when given) says why.
 bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app);
 bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app, std::string* why);
 

@@ -1,6 +1,8 @@
 #include "core/GenericFiles.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <vector>
@@ -58,6 +60,12 @@ float* AllocateSamples(CChannels& ch, std::int64_t count) {
     return ch.samples.IsNull() ? nullptr : ch.samples.data();
 }
 
+// An integer line's value, kept within 32 bits.
+double SaturatedInt32(double value) {
+    return std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                      static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+}
+
 void FinishRecording(COrielDoc& document, RecordingData& recording, int code) {
     recording.channelCount = 1;
     recording.fileTypeCode = code;
@@ -85,24 +93,46 @@ std::string CheckGenericLayout(const GenericFileAnswers& answers, std::int64_t f
     return why;
 }
 
-std::int32_t AsciiLineValue(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f'))
-        ++i;
+std::optional<AsciiNumber> AsciiLineNumber(std::string_view line) {
+    constexpr std::string_view kBlanks = " \t\v\f";
+    const std::size_t first = line.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    std::string_view text = line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
     bool negative = false;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
-        negative = line[i] == '-';
-        ++i;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
     }
-    // Accumulated as a magnitude up to just past the 32-bit range.
-    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
-    std::int64_t magnitude = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-        magnitude = std::min(kLimit, magnitude * 10 + (line[i] - '0'));
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+    // from_chars takes no sign of its own and reads "inf" and "nan" too:
+    // only digits, a point and an exponent are let through to it.
+    if (text.empty() || (text.front() < '0' && text.front() != '.') || text.front() > '9' ||
+        text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+        return std::nullopt;
+    AsciiNumber n;
+    n.decimal = text.find_first_of(".eE") != std::string_view::npos;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, n.value, std::chars_format::general);
+    if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // Digits alone can only be too large; a decimal may be too large or
+        // too small, and from_chars does not say which.
+        if (n.decimal)
+            return std::nullopt;
+        n.value = std::numeric_limits<double>::infinity();
+    }
+    if (negative)
+        n.value = -n.value;
+    return n;
+}
+
+std::string AsciiNotANumberMessage(std::int64_t line) {
+    return "Line " + std::to_string(line) + " of the file is not a number.";
+}
+
+std::string AsciiBeyondSampleMessage(std::int64_t line) {
+    return "Line " + std::to_string(line) + " of the file holds a number beyond the range of a sample.";
 }
 
 int ReadAsciiFile(COrielDoc& document, platform::File& file, LoadTarget& target) {
@@ -119,21 +149,53 @@ int ReadAsciiFile(COrielDoc& document, platform::File& file, LoadTarget& target)
         if (const std::string why = CheckGenericLayout(a, length); !why.empty())
             return fail(why);
         const std::int64_t start = a.headerBytes;
+        // The lines of the header the user said to skip count in the
+        // numbers of the lines after it.
+        const auto skipHeader = [&](AsciiLineScanner& scanner) {
+            ReadPieces(file, 0, start, [&scanner](const std::uint8_t* p, std::size_t n) {
+                scanner.Skip(reinterpret_cast<const char*>(p), n);
+                return true;
+            });
+        };
 
-        // First pass: count the lines, and make sure they are lines of numbers.
+        // First pass: count the lines, make sure each holds a number, and
+        // see whether the file holds integers or sample values.
         std::int64_t count = 0;
+        bool decimal = false;
+        std::int64_t notANumber = 0;     // the first line that is no number
+        std::int64_t beyondSample = 0;   // the first number no sample can take
         {
             AsciiLineScanner scanner;
-            const auto counter = [&count](std::string_view) { ++count; };
+            skipHeader(scanner);
+            const auto check = [&](std::string_view line, std::int64_t number) {
+                if (notANumber != 0)
+                    return;
+                const std::optional<AsciiNumber> n = AsciiLineNumber(line);
+                if (!n) {
+                    notANumber = number;
+                    return;
+                }
+                ++count;
+                decimal = decimal || n->decimal;
+                if (beyondSample == 0 && !(std::fabs(n->value) <= std::numeric_limits<float>::max()))
+                    beyondSample = number;
+            };
             const bool pure = ReadPieces(file, start, length, [&](const std::uint8_t* p, std::size_t n) {
-                return scanner.Feed(reinterpret_cast<const char*>(p), n, counter);
+                return scanner.Feed(reinterpret_cast<const char*>(p), n, check) && notANumber == 0;
             });
+            if (notANumber != 0)
+                return fail(AsciiNotANumberMessage(notANumber));
             if (!pure)
                 return fail(kNotPureAsciiMessage);
-            scanner.Finish(counter);
+            scanner.Finish(check);
+            if (notANumber != 0)
+                return fail(AsciiNotANumberMessage(notANumber));
         }
         if (count == 0)
             return fail(kZeroLengthMessage);
+        // Integers saturate; sample values must fit.
+        if (decimal && beyondSample != 0)
+            return fail(AsciiBeyondSampleMessage(beyondSample));
 
         RecordingData& recording = target.Recording();
         CChannels& ch = recording.channels[0];
@@ -145,17 +207,22 @@ int ReadAsciiFile(COrielDoc& document, platform::File& file, LoadTarget& target)
         // Second pass: the values.
         const double scale = a.sixteenBit != 0 ? 1.0 / 32768.0 : 1.0 / 128.0;
         std::int64_t filled = 0;
-        const auto store = [&](std::string_view line) {
-            if (filled < count)
-                out[filled] = static_cast<float>(AsciiLineValue(line) * scale);
-            ++filled;
+        bool changed = false;
+        const auto store = [&](std::string_view line, std::int64_t) {
+            const std::optional<AsciiNumber> n = AsciiLineNumber(line);
+            if (!n || filled >= count) {
+                changed = true;
+                return;
+            }
+            out[filled++] = decimal ? static_cast<float>(n->value)
+                                    : static_cast<float>(SaturatedInt32(n->value) * scale);
         };
         AsciiLineScanner scanner;
         const bool pure = ReadPieces(file, start, length, [&](const std::uint8_t* p, std::size_t n) {
             return scanner.Feed(reinterpret_cast<const char*>(p), n, store);
         });
         scanner.Finish(store);
-        if (!pure || filled != count)  // the file changed between the passes
+        if (!pure || changed || filled != count)  // the file changed between the passes
             return fail(kIncorrectDataMessage);
 
         LoadSummaries summary(1, count);

@@ -4,12 +4,21 @@
 // document's settings.genericAnswers: header bytes to skip, sample rate,
 // ASCII or integer binary, 8 or 16 bits, byte order).
 //
-// ASCII files hold one decimal integer per line. A line ends at CR, at LF or
-// at CR LF (each ending ends one line), and a last line without an ending
-// is read too. Blank lines (nothing but spaces and tabs) carry no sample and
+// ASCII files hold one number per line. A line ends at CR, at LF or at
+// CR LF (each ending ends one line), and a last line without an ending is
+// read too. Blank lines (nothing but spaces and tabs) carry no sample and
 // are skipped, so a file with blank lines between its numbers or at its end
-// reads as its numbers alone. A line with text but no leading number counts
-// as 0.
+// reads as its numbers alone. Every other line holds one decimal number,
+// with blanks around it if need be, and nothing else: a line that does not
+// is refused with its line number (counted from the file's first byte,
+// blank lines and the skipped header included). Numbers are read the same
+// in every locale (a point before the fraction, never a comma).
+//
+// A file of integers holds samples of the answers' width: a 16-bit sample
+// n is n / 32768, an 8-bit one n / 128 (integers beyond the 32-bit range
+// saturate). A file in which any number is written with a decimal point or
+// an exponent holds the sample values themselves, every line of it (its
+// integers too: a sine written as text has its 1, 0 and -1): 0.5 is 0.5.
 //
 // Integer binary files hold 8-bit unsigned (offset binary) or 16-bit signed
 // samples in either byte order.
@@ -24,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,16 +62,31 @@ std::string CheckGenericAnswers(const GenericFileAnswers& answers);
 // bytes: it must be smaller than the file.
 std::string CheckGenericLayout(const GenericFileAnswers& answers, std::int64_t fileLength);
 
-// The value of one ASCII line: leading spaces and tabs, an optional sign,
-// then decimal digits up to the first other character; 0 when there are no
-// digits. Values beyond the 32-bit range saturate.
-std::int32_t AsciiLineValue(std::string_view line);
+// The number one line of an ASCII file holds.
+struct AsciiNumber {
+    // An integer beyond the range of a double is an infinity of its sign.
+    double value = 0;
+    // Written with a decimal point or an exponent.
+    bool decimal = false;
+};
+
+// The number of a line: blanks, an optional sign, digits with an optional
+// point and exponent, blanks. Nothing when the line holds anything else
+// (no digits, a second number, a word, a decimal comma, "inf" or "nan"),
+// or a decimal beyond the range of a double.
+std::optional<AsciiNumber> AsciiLineNumber(std::string_view line);
+
+// What the user is told when line (1-based) holds no number, or, in a file
+// of sample values, one no sample can take.
+std::string AsciiNotANumberMessage(std::int64_t line);
+std::string AsciiBeyondSampleMessage(std::int64_t line);
 
 // Splits text, given in pieces, into the lines of an ASCII file (see above).
 class AsciiLineScanner {
 public:
-    // Calls onLine(std::string_view) for each complete non-blank line in the
-    // piece. False when a line grew longer than kMaxAsciiLineLength (the
+    // Calls onLine(std::string_view text, std::int64_t lineNumber) for each
+    // complete non-blank line in the piece; lines count from 1, blank ones
+    // too. False when a line grew longer than kMaxAsciiLineLength (the
     // scanner is then done).
     template <typename OnLine>
     bool Feed(const char* text, std::size_t n, OnLine&& onLine) {
@@ -82,6 +107,21 @@ public:
         }
         return true;
     }
+    // Text that is no part of any line (a header the user said to skip):
+    // only its line endings count, so that the lines after it have the
+    // numbers an editor shows them with.
+    void Skip(const char* text, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = text[i];
+            if (c == '\n' && m_afterCr) {
+                m_afterCr = false;
+                continue;
+            }
+            m_afterCr = c == '\r';
+            if (c == '\r' || c == '\n')
+                ++m_lineNumber;
+        }
+    }
     // Ends the text: a last line without an ending is a line too.
     template <typename OnLine>
     void Finish(OnLine&& onLine) {
@@ -93,11 +133,13 @@ private:
     template <typename OnLine>
     void EndLine(OnLine& onLine) {
         if (m_line.find_first_not_of(" \t\v\f") != std::string::npos)
-            onLine(std::string_view(m_line));
+            onLine(std::string_view(m_line), m_lineNumber);
         m_line.clear();
+        ++m_lineNumber;
     }
 
     std::string m_line;
+    std::int64_t m_lineNumber = 1;
     bool m_afterCr = false;
 };
 

@@ -192,6 +192,7 @@ ScratchReplacement::ScratchReplacement(std::string target) : m_target(std::move(
         m_scratchPath = candidate;
         try {
             m_file = File(candidate, File::Mode::ReadWrite);
+            m_file.SetScratchFor(m_target);
         } catch (...) {
             ::unlink(candidate.c_str());
             ::close(m_lockFd);

@@ -44,6 +44,8 @@ public:
     ScratchReplacement(const ScratchReplacement&) = delete;
     ScratchReplacement& operator=(const ScratchReplacement&) = delete;
 
+    // The scratch file. Its failures (a full disk while writing, say) name
+    // the target, the file the user chose.
     File& GetFile() { return m_file; }
     const std::string& GetScratchPath() const { return m_scratchPath; }
     const std::string& GetTargetPath() const { return m_target; }

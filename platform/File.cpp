@@ -117,7 +117,8 @@ File::File(File&& other) noexcept
       m_sectionStart(std::exchange(other.m_sectionStart, 0)),
       m_sectionLength(std::exchange(other.m_sectionLength, -1)),
       m_sectionOf(std::move(other.m_sectionOf)),
-      m_copyOf(std::move(other.m_copyOf)) {}
+      m_copyOf(std::move(other.m_copyOf)),
+      m_scratchFor(std::move(other.m_scratchFor)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -129,6 +130,7 @@ File& File::operator=(File&& other) noexcept {
         m_sectionLength = std::exchange(other.m_sectionLength, -1);
         m_sectionOf = std::move(other.m_sectionOf);
         m_copyOf = std::move(other.m_copyOf);
+        m_scratchFor = std::move(other.m_scratchFor);
     }
     return *this;
 }
@@ -157,6 +159,7 @@ bool File::Open(const std::string& path, Mode mode, FileException* error) {
     m_fd = fd;
     m_path = path;
     m_copyOf.clear();
+    m_scratchFor.clear();
     return true;
 }
 
@@ -174,7 +177,7 @@ void File::Close() {
 File File::Section(std::int64_t offset, std::int64_t length, std::string name) const {
     RequireOpen();
     if (offset < 0 || length < 0)
-        throw FileException(FileException::Cause::BadPath, m_path, "Negative file offset");
+        throw FileException(FileException::Cause::BadPath, ShownPath(), "Negative file offset");
     File section = Duplicate();
     section.m_sectionOf = IsSection() ? m_sectionOf : m_path;
     section.m_path = std::move(name);
@@ -188,17 +191,18 @@ File File::Duplicate() const {
     File copy;
     copy.m_fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     if (copy.m_fd < 0)
-        throw FileException::FromErrno(errno, m_path, "Cannot open");
+        throw FileException::FromErrno(errno, ShownPath(), "Cannot open");
     copy.m_path = m_path;
     copy.m_sectionStart = m_sectionStart;
     copy.m_sectionLength = m_sectionLength;
     copy.m_sectionOf = m_sectionOf;
     copy.m_copyOf = m_copyOf;
+    copy.m_scratchFor = m_scratchFor;
     return copy;
 }
 
 FileException File::ReadError(int err) const {
-    const std::string& read = IsSection() ? m_sectionOf : m_path;
+    const std::string& read = IsSection() ? m_sectionOf : ShownPath();
     if (m_copyOf.empty())
         return FileException::FromErrno(err, read, "Cannot read");
     return FileException::FromErrno(err, read, "Cannot read \"" + m_copyOf + "\" from its scratch copy");
@@ -215,12 +219,13 @@ std::size_t File::SectionCount(std::int64_t offset, std::size_t count) const {
 void File::RequireWritable() const {
     RequireOpen();
     if (IsSection())
-        throw FileException(FileException::Cause::AccessDenied, m_path, "Cannot write \"" + m_path + "\": it is read only");
+        throw FileException(FileException::Cause::AccessDenied, ShownPath(),
+                            "Cannot write \"" + ShownPath() + "\": it is read only");
 }
 
 void File::RequireOpen() const {
     if (m_fd < 0)
-        throw FileException(FileException::Cause::Closed, m_path, "File is not open");
+        throw FileException(FileException::Cause::Closed, ShownPath(), "File is not open");
 }
 
 std::size_t File::Read(void* buffer, std::size_t count) {
@@ -254,7 +259,7 @@ void File::Write(const void* buffer, std::size_t count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileException::FromErrno(errno, m_path, "Cannot write");
+            throw FileException::FromErrno(errno, ShownPath(), "Cannot write");
         }
         done += static_cast<std::size_t>(n);
     }
@@ -267,15 +272,15 @@ std::int64_t File::Seek(std::int64_t offset, From from) {
         // length.
         const std::int64_t base = from == From::Begin ? 0 : from == From::Current ? GetPosition() : GetLength();
         if (base + offset < 0)
-            throw FileException::FromErrno(EINVAL, m_path, "Cannot seek in");
+            throw FileException::FromErrno(EINVAL, ShownPath(), "Cannot seek in");
         if (::lseek(m_fd, static_cast<off_t>(m_sectionStart + base + offset), SEEK_SET) < 0)
-            throw FileException::FromErrno(errno, m_path, "Cannot seek in");
+            throw FileException::FromErrno(errno, ShownPath(), "Cannot seek in");
         return base + offset;
     }
     int whence = from == From::Begin ? SEEK_SET : from == From::Current ? SEEK_CUR : SEEK_END;
     off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
     if (r < 0)
-        throw FileException::FromErrno(errno, m_path, "Cannot seek in");
+        throw FileException::FromErrno(errno, ShownPath(), "Cannot seek in");
     return r;
 }
 
@@ -283,14 +288,14 @@ std::int64_t File::GetPosition() const {
     RequireOpen();
     off_t r = ::lseek(m_fd, 0, SEEK_CUR);
     if (r < 0)
-        throw FileException::FromErrno(errno, m_path, "Cannot seek in");
+        throw FileException::FromErrno(errno, ShownPath(), "Cannot seek in");
     return r - m_sectionStart;
 }
 
 std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
     RequireOpen();
     if (offset < 0)
-        throw FileException(FileException::Cause::BadPath, m_path, "Negative file offset");
+        throw FileException(FileException::Cause::BadPath, ShownPath(), "Negative file offset");
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     if (m_fill && count > 0) {
@@ -332,7 +337,7 @@ void File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
     RequireWritable();
     RequireFilled();
     if (offset < 0)
-        throw FileException(FileException::Cause::BadPath, m_path, "Negative file offset");
+        throw FileException(FileException::Cause::BadPath, ShownPath(), "Negative file offset");
     const auto* p = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -340,7 +345,7 @@ void File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileException::FromErrno(errno, m_path, "Cannot write");
+            throw FileException::FromErrno(errno, ShownPath(), "Cannot write");
         }
         done += static_cast<std::size_t>(n);
     }
@@ -350,7 +355,7 @@ std::int64_t File::GetLength() const {
     RequireOpen();
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
-        throw FileException::FromErrno(errno, m_path, "Cannot get the length of");
+        throw FileException::FromErrno(errno, ShownPath(), "Cannot get the length of");
     if (IsSection())
         return std::clamp<std::int64_t>(st.st_size - m_sectionStart, 0, m_sectionLength);
     return st.st_size;
@@ -360,13 +365,13 @@ void File::SetLength(std::int64_t length) {
     RequireWritable();
     RequireFilled();
     if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
-        throw FileException::FromErrno(errno, m_path, "Cannot set the length of");
+        throw FileException::FromErrno(errno, ShownPath(), "Cannot set the length of");
 }
 
 void File::Flush() {
     RequireOpen();
     if (::fsync(m_fd) != 0 && errno != EINVAL)
-        throw FileException::FromErrno(errno, m_path, "Cannot flush");
+        throw FileException::FromErrno(errno, ShownPath(), "Cannot flush");
 }
 
 void File::StartWriteBack(std::int64_t offset, std::int64_t bytes) {
@@ -383,7 +388,7 @@ void File::StartBackgroundFill(const File& source, std::int64_t sourceOffset, st
     source.RequireOpen();
     StopBackgroundFill();
     if (sourceOffset < 0 || bytes < 0)
-        throw FileException(FileException::Cause::BadPath, m_path, "Negative file offset");
+        throw FileException(FileException::Cause::BadPath, ShownPath(), "Negative file offset");
     auto fill = std::make_unique<BackgroundFill>();
     fill->source = source.Duplicate();
     fill->sourceOffset = sourceOffset;
@@ -394,7 +399,7 @@ void File::StartBackgroundFill(std::shared_ptr<const FillSource> source, std::in
     RequireWritable();
     StopBackgroundFill();
     if (!source || bytes < 0)
-        throw FileException(FileException::Cause::BadPath, m_path, "Negative file offset");
+        throw FileException(FileException::Cause::BadPath, ShownPath(), "Negative file offset");
     auto fill = std::make_unique<BackgroundFill>();
     fill->made = std::move(source);
     StartFill(std::move(fill), bytes);
@@ -462,8 +467,8 @@ File::ReadExtent File::GetReadExtent() const {
 
 void File::RequireFilled() const {
     if (!WaitForBackgroundFill())
-        throw FileException(FileException::Cause::Generic, m_path,
-                            "Cannot write \"" + m_path + "\": the copy of its recording did not complete");
+        throw FileException(FileException::Cause::Generic, ShownPath(),
+                            "Cannot write \"" + ShownPath() + "\": the copy of its recording did not complete");
 }
 
 void File::StopBackgroundFill() noexcept {
@@ -504,10 +509,10 @@ std::uint64_t CopyRange(const File& from, std::int64_t fromOffset, File& to, std
     to.RequireWritable();
     to.RequireFilled();
     if (fromOffset < 0 || toOffset < 0)
-        throw FileException(FileException::Cause::BadPath, to.m_path, "Negative file offset");
+        throw FileException(FileException::Cause::BadPath, to.ShownPath(), "Negative file offset");
     const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (bytes > limit - static_cast<std::uint64_t>(std::max(fromOffset, toOffset)))
-        throw FileException(FileException::Cause::BadPath, to.m_path, "File offset out of range");
+        throw FileException(FileException::Cause::BadPath, to.ShownPath(), "File offset out of range");
     // A section gives only its own bytes.
     if (from.IsSection())
         bytes = std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(std::max<std::int64_t>(0, from.GetLength() - fromOffset)));

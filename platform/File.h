@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -97,6 +98,11 @@ public:
     // Set before the file is shared; Open clears it.
     void SetCopyOf(std::string recording) { m_copyOf = std::move(recording); }
     const std::string& GetCopyOf() const { return m_copyOf; }
+    // The file this one is the scratch file of: what a save writes here is
+    // renamed over target when complete (ScratchReplacement). Every failure
+    // of this file names target, the file the user chose, not the scratch
+    // file's passing name. Open clears it.
+    void SetScratchFor(std::string target) { m_scratchFor = std::move(target); }
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetFilePath() const { return m_path; }
@@ -176,6 +182,8 @@ private:
                                    std::uint64_t bytes, CopyMethod method);
 
     void RequireWritable() const;
+    // The path failures name: the scratch file's target, else this file.
+    const std::string& ShownPath() const { return m_scratchFor.empty() ? m_path : m_scratchFor; }
     // A failed read: names the file the bytes lie in (for a section, the
     // file it lies in, whatever it is called), after the recording it is a
     // copy of.
@@ -197,6 +205,7 @@ private:
     // The path of the file a section lies in.
     std::string m_sectionOf;
     std::string m_copyOf;  // see SetCopyOf
+    std::string m_scratchFor;  // see SetScratchFor
 };
 
 // What a background fill of made bytes takes them from (see

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/resource.h>
@@ -20,6 +21,8 @@
 #include "app/PictureExport.h"
 #include "core/ApplicationSettings.h"
 #include "core/ApplicationState.h"
+#include "core/COrielDoc.h"
+#include "core/WaveFile.h"
 #include "core/ConfigurationCommands.h"
 #include "core/ConfigurationFile.h"
 #include "core/DocumentSettings.h"
@@ -68,10 +71,44 @@ struct Writer {
     std::function<std::string(const ApplicationState& app, const std::string& path)> target;
 };
 
+// Save As of a recording in the format of the save filter, the user
+// choosing path. The recording is a generic ASCII file of three samples, its
+// settings in a folder of their own beside path's folder.
+bool SaveRecordingAs(ApplicationState& app, const std::string& path, ScriptedPrompts& p, int filter) {
+    const fs::path own = fs::path(path).parent_path().parent_path() / "recording";
+    fs::create_directories(own);
+    app.tempFolder = own.string();
+    COrielDoc doc(app, p);
+    doc.Hooks().askGenericFile = [](const GenericFileAnswers&) {
+        GenericFileAnswers a;
+        a.integerBinary = 0;
+        a.sampleRate = 8000;
+        return std::optional<GenericFileAnswers>(a);
+    };
+    const std::string source = (own / "take1.txt").string();
+    WriteAll(source, "0.5\n-0.5\n0.25\n");
+    if (!doc.OnOpenDocument(source))
+        return false;
+    p.paths.push_back(path);
+    p.saveFilters.push_back(filter);
+    doc.OnFileSaveAs();
+    return doc.GetPathName() == path;
+}
+
 // chosenCfg: a good settings file for Load Configuration to choose.
 std::vector<Writer> Writers(const std::string& chosenCfg) {
     const auto chosen = [](const ApplicationState&, const std::string& path) { return path; };
     return {
+        {"Recording", kSaveOperationError, kSaveOperationError,
+         [](ApplicationState& app, const std::string& path, ScriptedPrompts& p) {
+             return SaveRecordingAs(app, path, p, kNativeFilter);
+         },
+         chosen},
+        {"WAV", kSaveOperationError, kWaveSaveErrorMessage,
+         [](ApplicationState& app, const std::string& path, ScriptedPrompts& p) {
+             return SaveRecordingAs(app, path, p, kWaveFilterIndex);
+         },
+         chosen},
         {"Log", kLogErrorOpening, kLogErrorSaving,
          [](ApplicationState&, const std::string& path, ScriptedPrompts& p) {
              GridModel grid;
@@ -173,9 +210,15 @@ TEST(FileWriteFailures, EveryWriterGivesTheSystemsReasonAndKeepsTheUsersFiles) {
             }
             EXPECT_FALSE(saved);
             ASSERT_FALSE(p.messages.empty());
-            const std::string& text = p.messages.back().text;
+            // The first message says why (Save As of a WAV then adds its
+            // own sentence).
+            const std::string& text = p.messages.front().text;
             EXPECT_EQ(text.rfind(w.writeSentence, 0), 0u) << text;
             EXPECT_NE(text.find(std::strerror(EFBIG)), std::string::npos) << text;
+            // The file named is the one the user chose, not the scratch
+            // file the save was writing.
+            EXPECT_NE(text.find("\"" + target + "\": " + std::strerror(EFBIG)), std::string::npos) << text;
+            EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
             EXPECT_EQ(ReadAll(target), "the old file");
             EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"VocometConf.cfg"});
         }

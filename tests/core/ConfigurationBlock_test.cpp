@@ -176,12 +176,70 @@ TEST_F(ConfigurationFileTest, PatchesLeaveMissingOrForeignFilesAlone) {
     EXPECT_FALSE(WriteClosingPlacements(path, GoldenApplication()));
     EXPECT_EQ(foreign, test::ReadAll(path));
 
-    // A settings file cut short is not filled in.
+    // A settings file cut short is not filled in by a closing document (the
+    // exit writes it whole, below).
     const std::string shortFile = BytesOf(SentinelBlock(true)).substr(0, cfg::kBlockSize - 1);
     test::WriteAll(path, shortFile);
-    EXPECT_FALSE(WriteExitConfiguration(path, GoldenApplication()));
     EXPECT_FALSE(WriteClosingPlacements(path, GoldenApplication()));
     EXPECT_EQ(shortFile, test::ReadAll(path));
+
+    // Cut short before the signature is whole: no settings file.
+    test::WriteAll(path, "200");
+    EXPECT_FALSE(WriteExitConfiguration(path, GoldenApplication()));
+    EXPECT_EQ("200", test::ReadAll(path));
+}
+
+TEST_F(ConfigurationFileTest, ExitWritesAFileCutShortBackWhole) {
+    // The file's bytes, where it reaches, are the sentinel's.
+    const ConfigurationBlock file = SentinelBlock(true);
+    ConfigurationBlock defaults;
+    FillStartupDefaults(defaults, GoldenApplication());
+    const struct {
+        std::size_t cut;   // the file's length
+        std::size_t kept;  // the bytes of the fields it holds whole
+    } cases[] = {
+        {4, 0},              // the signature's text alone, without its NUL
+        {30, 20},            // inside the input source text
+        {100, 100},          // between two ChannelSetup ints
+        {102, 100},          // inside one
+        {1036, 1032},        // inside the sample rate double
+        {2003, 2000},        // inside a calibration coefficient
+        {2250, 2248},        // inside a unit text
+        {2930, 2908},        // inside the font record
+        {cfg::kBlockSize - 1, cfg::kBlockSize - 4},
+    };
+    // The exit's own fields.
+    const test::Ranges exitFields = {{0, 72}, {2768, 2836}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        test::WriteAll(path, BytesOf(file).substr(0, c.cut));
+        ApplicationSettings app = GoldenApplication();
+        app.playGridChannel = 9;
+        app.inputSource = "Line";
+        app.recordingForm[kFormPlayRoute] = 0;
+        std::string why;
+        ASSERT_TRUE(WriteExitConfiguration(path, app, &why)) << why;
+        const std::string written = test::ReadAll(path);
+        ASSERT_EQ(written.size(), cfg::kBlockSize);
+        const ConfigurationBlock after = BlockFromBytes(written);
+        EXPECT_TRUE(after.HasSignature());
+        EXPECT_EQ(9, after.View().I32LE(cfg::kPlayGridChannelAt));
+        EXPECT_EQ("Line", after.View().Text(cfg::kInputSourceAt, cfg::kRoutingTextSize));
+        EXPECT_EQ(0, after.View().I32LE(cfg::kRecordingFormAt + 4 * kFormPlayRoute));
+        int reported = 0;
+        for (std::size_t i = 0; i < cfg::kBlockSize; ++i) {
+            bool own = false;
+            for (const auto& [b, e] : exitFields)
+                own = own || (i >= b && i < e);
+            const std::uint8_t expected = i < c.kept ? file.data()[i] : defaults.data()[i];
+            if (!own && after.data()[i] != expected && reported++ < 5)
+                ADD_FAILURE() << "byte " << i << ": " << int(after.data()[i]) << ", expected "
+                              << (i < c.kept ? "the file's " : "the default ") << int(expected);
+        }
+        // Whole now, it is patched as any whole file.
+        EXPECT_TRUE(WriteExitConfiguration(path, app));
+        EXPECT_EQ(written, test::ReadAll(path));
+    }
 }
 
 // The file's identity: a rewrite goes through a scratch file and a rename,

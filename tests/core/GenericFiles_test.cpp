@@ -74,6 +74,7 @@ TEST_F(GenericFilesTest, RawAndTextFilesOfSoxSamplesLoadAsSoxReadsThem) {
     const std::string s16be = "-t raw -r 11025 -c 1 -e signed-integer -b 16 -B";
     const std::string s8 = "-t raw -r 11025 -c 1 -e signed-integer -b 8";
     const std::string u8 = "-t raw -r 11025 -c 1 -e unsigned-integer -b 8";
+    const std::string f32 = "-t raw -r 11025 -c 1 -e floating-point -b 32";
     const Case cases[] = {
         {"16-bit low byte first", s16le, "cp \"$R\" \"$F\"", Answers(true, true, false), 0},
         {"16-bit high byte first", s16be, "cp \"$R\" \"$F\"", Answers(true, true, true), 0},
@@ -85,6 +86,11 @@ TEST_F(GenericFilesTest, RawAndTextFilesOfSoxSamplesLoadAsSoxReadsThem) {
         {"ASCII 16-bit, CR LF", s16le, od16 + " | sed 's/$/\\r/' > \"$F\"", Answers(false, true), 0},
         {"ASCII 16-bit, no final line end", s16le, od16 + " | head -c -1 > \"$F\"", Answers(false, true), 0},
         {"ASCII 8-bit, CR LF, no final line end", s8, od8 + " | sed 's/$/\\r/' | head -c -2 > \"$F\"",
+         Answers(false, false), 0},
+        // Sample values written as decimals and exponents, whatever width
+        // the dialog says.
+        {"ASCII decimals", f32, "od -An -v -t f4 -w4 \"$R\" > \"$F\"", Answers(false, true), 0},
+        {"ASCII decimals, CR LF, 8-bit answer", f32, "od -An -v -t f4 -w4 \"$R\" | sed 's/$/\\r/' > \"$F\"",
          Answers(false, false), 0},
     };
     for (const Case& c : cases) {
@@ -148,9 +154,7 @@ TEST_F(GenericFilesTest, AsciiLinesEndsAndValues) {
         {"single line without an ending", "7", true, {7}},
         {"blank lines are skipped", "\n1\n\n \t\n2\r\n\r\n\r\n3\n\n", true, {1, 2, 3}},
         {"LF CR is two endings around nothing", "1\n\r2", true, {1, 2}},
-        {"blanks, sign, trailing text", "  +5\n\t-6 ms\n12abc\n", true, {5, -6, 12}},
-        {"text without digits is 0", "abc\n-\n4\n", true, {0, 0, 4}},
-        {"decimals stop at the point", "0.75\n-3.9\n", true, {0, -3}},
+        {"blanks and signs", "  +5\n\t-6 \t\n-0\n", true, {5, -6, 0}},
         {"beyond 32 bits saturates", "99999999999\n-99999999999\n", true, {2147483647.0, -2147483648.0}},
         {"a line of 256 characters", std::string(253, ' ') + "123\n", true, {123}},
     };
@@ -167,19 +171,51 @@ TEST_F(GenericFilesTest, AsciiLinesEndsAndValues) {
     }
 }
 
+TEST_F(GenericFilesTest, AsciiDecimalsAreSampleValues) {
+    // A number written with a point or an exponent makes the file one of
+    // sample values: every line is its value, its integers too, whatever
+    // width the dialog says.
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<float> samples;
+    } cases[] = {
+        {"decimals", "0.5\n-0.25\n0.0\n", {0.5f, -0.25f, 0.0f}},
+        {"exponents", "5e-1\n-2.5E-1\n1e+0\n", {0.5f, -0.25f, 1.0f}},
+        {"a sine written as text", "0\n0.5\n1\n0.5\n0\n-0.5\n-1\n", {0, 0.5f, 1, 0.5f, 0, -0.5f, -1}},
+        {"points at either end, signs, blanks, CR LF", " .5 \r\n\t-5.\t\r\n+0.125\r\n", {0.5f, -5.0f, 0.125f}},
+        {"exponent of an integer", "2\n3e2\n", {2.0f, 300.0f}},
+        {"beyond a sample's precision", "0.1\n1e-30\n", {0.1f, 1e-30f}},
+    };
+    for (const auto& c : cases) {
+        for (const bool sixteen : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (sixteen ? ", 16 bit" : ", 8 bit"));
+            prompts.messages.clear();
+            EXPECT_EQ(OpenBytes(c.text, Answers(false, sixteen)), c.samples);
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            EXPECT_EQ(doc->GetFileTypeCode(), kFileTypeAscii);
+        }
+    }
+}
+
 TEST_F(GenericFilesTest, AsciiScannerJoinsLinesAcrossPieces) {
     // A CR LF split between two pieces is one ending; a line split between
     // pieces is one line.
     const std::string text = "12\r\n-34\r\n\r\n56\r7\n";
+    // Lines keep their numbers, blank ones counted.
     std::vector<std::string> whole;
     AsciiLineScanner all;
-    const auto keepWhole = [&whole](std::string_view l) { whole.emplace_back(l); };
+    const auto keepWhole = [&whole](std::string_view l, std::int64_t n) {
+        whole.push_back(std::to_string(n) + ":" + std::string(l));
+    };
     ASSERT_TRUE(all.Feed(text.data(), text.size(), keepWhole));
     all.Finish(keepWhole);
-    EXPECT_EQ(whole, (std::vector<std::string>{"12", "-34", "56", "7"}));
+    EXPECT_EQ(whole, (std::vector<std::string>{"1:12", "2:-34", "4:56", "5:7"}));
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         std::vector<std::string> lines;
-        const auto keep = [&lines](std::string_view l) { lines.emplace_back(l); };
+        const auto keep = [&lines](std::string_view l, std::int64_t n) {
+            lines.push_back(std::to_string(n) + ":" + std::string(l));
+        };
         AsciiLineScanner s;
         ASSERT_TRUE(s.Feed(text.data(), cut, keep));
         ASSERT_TRUE(s.Feed(text.data() + cut, text.size() - cut, keep));
@@ -258,6 +294,31 @@ TEST_F(GenericFilesTest, CorruptInputsFailWithTheirReasonAndLeaveTheDocumentAsIt
         {"negative header", "1\n2\n", Answers(true, true, false, 8000, -1), "The header size must be 0 bytes or more."},
         {"rate 0", "1\n2\n", Answers(true, true, false, 0), "The sample rate must be more than 0 Hz."},
         {"negative rate", "1\n2\n", Answers(false, true, false, -8000), "The sample rate must be more than 0 Hz."},
+        // Lines that hold no number, named by their line in the file.
+        {"a word", "0.5\nabc\n0.25\n", Answers(false), "Line 2 of the file is not a number."},
+        {"a decimal comma", "0.5\n0,25\n", Answers(false), "Line 2 of the file is not a number."},
+        {"an integer with text after it", "1\n2\n12abc\n", Answers(false), "Line 3 of the file is not a number."},
+        {"a number with a unit", "-6 ms\n", Answers(false), "Line 1 of the file is not a number."},
+        {"two numbers on a line", "0.5 0.25\n", Answers(false), "Line 1 of the file is not a number."},
+        {"a sign alone", "1\n-\n", Answers(false), "Line 2 of the file is not a number."},
+        {"a point alone", ".\n", Answers(false), "Line 1 of the file is not a number."},
+        {"a broken exponent", "1e\n", Answers(false), "Line 1 of the file is not a number."},
+        {"two signs", "+-1\n", Answers(false), "Line 1 of the file is not a number."},
+        {"nan", "0.5\nnan\n", Answers(false), "Line 2 of the file is not a number."},
+        {"infinity", "-inf\n", Answers(false), "Line 1 of the file is not a number."},
+        {"hexadecimal", "0x10\n", Answers(false), "Line 1 of the file is not a number."},
+        {"blank lines count, CR LF", "1\r\n\r\n  \r\n2\r\nx\r\n", Answers(false),
+         "Line 5 of the file is not a number."},
+        {"the last line without an ending", "1\n2\nx", Answers(false), "Line 3 of the file is not a number."},
+        {"after a header of two lines", "h1\r\nh2\n1\nx\n", Answers(false, true, false, 8000, 7),
+         "Line 4 of the file is not a number."},
+        {"control bytes", "1\n2\n\x01\xff\n", Answers(false), "Line 3 of the file is not a number."},
+        {"the first refusal is the one told", "1\nx\n" + tooLong, Answers(false), "Line 2 of the file is not a number."},
+        {"a decimal beyond a double", "0.5\n1e400\n", Answers(false), "Line 2 of the file is not a number."},
+        {"a sample value beyond a float", "0.5\n-1e39\n", Answers(false),
+         "Line 2 of the file holds a number beyond the range of a sample."},
+        {"an integer beyond a float in a file of sample values", "0.5\n1" + std::string(40, '0') + "\n",
+         Answers(false), "Line 2 of the file holds a number beyond the range of a sample."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
