@@ -199,18 +199,28 @@ void ZoomScroll::WindowFromScrollPos(std::span<CChannels> channels) {
     // The start comes from the position; the length is the channel's own.
     // Taking it from the whole-number page instead would shrink the window
     // to a multiple of 1/30000 of the recording at every scroll, and to
-    // nothing once the window is shorter than that.
+    // nothing once the window is shorter than that. A page over the whole
+    // range shows the whole recording, also when an edit lengthened it.
+    const bool whole = horizontal.page > kScrollRange;
     for (CChannels& ch : channels) {
         if (!HasExtent(ch))
             continue;
         const double n = ch.sampleCount;
-        const double length = Clamp(ch.shownEnd - ch.shownStart, 0.0, n);
+        const double length = whole ? n : Clamp(ch.shownEnd - ch.shownStart, 0.0, n);
         const double start = Clamp(static_cast<double>(horizontal.position) * n / kScrollRange, 0.0, n - length);
         SetWindow(ch, start, start + length);
     }
     const int ref = ReferenceChannel(channels);
     if (ref >= 0)
         TakeVisibleTimes(channels[static_cast<std::size_t>(ref)]);
+}
+
+void ZoomScroll::BarFromWindows(std::span<CChannels> channels) {
+    const int ref = ReferenceChannel(channels);
+    if (ref < 0 || !HasExtent(channels[static_cast<std::size_t>(ref)]))
+        return;
+    SetHorizontalFrom(channels[static_cast<std::size_t>(ref)]);
+    canScroll = horizontal.maximum >= horizontal.page;
 }
 
 bool ZoomScroll::OnHScroll(ScrollCode code, int trackPosition, std::span<CChannels> channels) {

@@ -83,8 +83,14 @@ public:
     void ResetHorizontal();
     // Sets every channel's window start from the bar's position, keeping
     // the window's length (at most the recording) and moving the start back
-    // where the window would pass the end; then the visible times.
+    // where the window would pass the end; then the visible times. A bar
+    // whose page covers the whole range shows the whole recording, however
+    // long it has become.
     void WindowFromScrollPos(std::span<CChannels> channels);
+    // After an edit changed the recording's length: the bar's page and
+    // position from the reference channel's window (left as they are when
+    // there is none), and the can-scroll flag.
+    void BarFromWindows(std::span<CChannels> channels);
     // A horizontal scroll-bar notification (trackPosition is the thumb's
     // position while dragging): moves the position (a line is a tenth of a
     // page, a whole page when the page is 10 or less; at least one unit),

@@ -224,6 +224,57 @@ TEST(Application, HelpWithoutAPageSaysSo) {
     EXPECT_EQ(f.prompts.LastMessage(), kNoHelpFile);
 }
 
+// Help > Help Topics as the user runs it, with a document window active
+// (its own page) and without one: no page says so; a page that is there but
+// that nothing could open is named, with the reason; one that opens brings
+// no message.
+TEST(Application, HelpTopicsNamesAPageItFoundButCouldNotOpen) {
+    for (const bool withDocument : {true, false}) {
+        SCOPED_TRACE(withDocument ? "a document window active" : "no document window");
+        const std::string start = test::FreshTempDir();
+        test::ScriptedPrompts prompts;
+        platform::MemoryProfileStore profile;
+        COrielApp::Options options = test::AppOptions(start, prompts, profile);
+        bool launcher = false;
+        std::vector<QString> opened;
+        options.openPage = [&](const QString& page) {
+            opened.push_back(page);
+            return launcher;
+        };
+        COrielApp app(options);
+        ASSERT_TRUE(app.InitInstance({}));
+        if (!withDocument)
+            for (QMdiSubWindow* w : app.MainFrame()->MdiArea()->subWindowList())
+                w->close();
+        ASSERT_EQ(app.ActiveChildFrame() != nullptr, withDocument);
+        QAction* help = MenuCommandAt(*app.MainFrame()->menuBar(), QStringLiteral("Help > Help Topics"));
+        ASSERT_NE(help, nullptr);
+        const QString page = QString::fromStdString(start) + (withDocument ? "/ManualVOCM/HelpIndex_VOCM.htm"
+                                                                           : "/Manual/HelpIndex.htm");
+
+        help->trigger();
+        EXPECT_EQ(prompts.LastMessage(), kNoHelpFile);
+        EXPECT_TRUE(opened.empty());
+
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(page).absolutePath()));
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        help->trigger();
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), page);
+        EXPECT_EQ(prompts.LastMessage(), "The help page \"" + page.toStdString() +
+                                             "\" is there, but no program to open it was found (install xdg-utils).");
+
+        launcher = true;
+        const std::size_t told = prompts.messages.size();
+        help->trigger();
+        EXPECT_EQ(opened.back(), page);
+        EXPECT_EQ(prompts.messages.size(), told);
+        app.ExitInstance();
+    }
+}
+
 TEST(Application, FileOpenStartsWithTheFilterLastChosen) {
     AppFixture f;
     const std::string recording = f.WriteRecording("take.vcm");

@@ -441,6 +441,55 @@ TEST(WindowMenu, GoingToAMinimisedWindowRestoresIt) {
     }
 }
 
+// Closing a window brings forward the window the user was in before it,
+// whatever order the windows were opened in; the next command then works on
+// that window's document.
+TEST(ClosingAWindow, BringsForwardTheWindowUsedBeforeIt) {
+    RecordingApplication a;
+    ASSERT_NE(a.main, nullptr);
+    QMdiArea* area = a.main->MdiArea();
+    CChildFrame* first = a.Open("first.vcm");
+    CChildFrame* second = a.Open("second.vcm");
+    ASSERT_TRUE(first && second);
+    first->GetView()->markerShown = true;
+    second->GetView()->markerShown = true;
+
+    // The pitch window of the second document, closed.
+    area->setActiveSubWindow(second);
+    ActionAt(a.main->menuBar(), QStringLiteral("Analysis > Pitch"))->trigger();
+    auto* pitch = qobject_cast<CPitchFrame*>(area->activeSubWindow());
+    ASSERT_NE(pitch, nullptr);
+    ASSERT_EQ(&pitch->GetDocument(), &second->GetDocument());
+    pitch->close();
+    QApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), second) << Plain(area->activeSubWindow()->windowTitle()).toStdString();
+
+    // Ctrl+F analyses the document in front (the pitch window's progress
+    // took the keyboard for a while).
+    a.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.main));
+    QWidget* focus = area->activeSubWindow()->widget();
+    focus->setFocus();
+    QTest::keySequence(focus, QKeySequence(Qt::CTRL | Qt::Key_F));
+    auto* fft = qobject_cast<CFFTLPCFrame*>(area->activeSubWindow());
+    ASSERT_NE(fft, nullptr);
+    EXPECT_EQ(&fft->GetDocument(), &second->GetDocument());
+    EXPECT_TRUE(fft->windowTitle().startsWith(QStringLiteral("second.vcm"))) << fft->windowTitle().toStdString();
+    fft->close();
+    QApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), second);
+
+    // A document window closed: the one used before it, not the one
+    // opened before it.
+    CChildFrame* third = a.Open("third.vcm");
+    ASSERT_NE(third, nullptr);
+    area->setActiveSubWindow(first);
+    area->setActiveSubWindow(third);
+    third->close();
+    QApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), first) << Plain(area->activeSubWindow()->windowTitle()).toStdString();
+}
+
 TEST(MainFrameTitle, StaysTheProductWithTheMaximisedDocumentInBrackets) {
     RecordingApplication a;
     ASSERT_NE(a.main, nullptr);

@@ -1,8 +1,12 @@
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/ZoomScroll.h"
 #include "ui/shell/COrielView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
@@ -117,6 +121,125 @@ TEST_F(ViewEdit, UndoRedrawsTheStripsAndLeavesTheDocumentModified) {
     view.OnEditUndo();
     EXPECT_EQ(doc.Channel(0).sampleCount, 600);
     EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// A press at from, a move to to and the release there: a click when they
+// are the same point.
+void Drag(QWidget* viewport, QPoint from, QPoint to) {
+    SendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    if (to != from)
+        SendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// An edit that changes the recording's length: the view shows, and scrolls
+// over, the recording as it now is. A whole view stays whole; a zoomed one
+// keeps its span, its thumb is that span's share of the new length and the
+// scroll bar's arrow takes it to the new end.
+TEST(ViewEditLength, ShownSpanAndScrollBarFollowTheNewLength) {
+    ApplicationState app;
+    test::ScriptedPrompts prompts;
+    app.tempFolder = test::FreshTempDir();
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovPcFloat24;
+    file.channels.push_back(test::RampChannel("Audio", 8000.0, 40000, -1.0f, 0.00005f));
+    file.channels.push_back(test::RampChannel("EGG", 8000.0, 40000, 0.5f, -0.00002f));
+    file.channels[0].audioFlag = 1;
+    file.channels[0].timeReference = 1;
+    const std::string path = app.tempFolder + "/five-seconds.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc doc(app, prompts);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(ZoomScroll::ReferenceChannel(doc.Channels()), 0);
+    COrielView view(doc);
+    ASSERT_NO_FATAL_FAILURE(ShowAt640x480(view));
+    QWidget* vp = view.viewport();
+    QScrollBar* bar = view.horizontalScrollBar();
+    // An undo hands the document new channels: looked up each time.
+    const auto audio = [&doc]() -> const CChannels& { return doc.Channel(0); };
+    const auto at = [&](double ms) {
+        const double x = audio().strip.left + (ms - audio().shownStartTime) / (audio().shownEndTime - audio().shownStartTime) *
+                                                (audio().strip.right - audio().strip.left);
+        return QPoint(static_cast<int>(x), audio().strip.top + 20);
+    };
+    const auto placeMarker = [&](double ms) {
+        // A click ends a selection; the next one places the marker.
+        for (int i = 0; i < 2 && !view.markerShown; ++i)
+            Drag(vp, at(ms), at(ms));
+        ASSERT_TRUE(view.markerShown);
+    };
+    const auto expectWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int c = 0; c < doc.GetChannelCount(); ++c) {
+            EXPECT_EQ(doc.Channel(c).shownStart, 0.0);
+            EXPECT_EQ(doc.Channel(c).shownEnd, doc.Channel(c).sampleCount);
+        }
+        // The time axis ends at the recording's end; there is nothing to scroll.
+        EXPECT_DOUBLE_EQ(view.Scroll().visibleEndTime, audio().duration);
+        EXPECT_EQ(bar->maximum(), 0);
+    };
+    const auto expectReachesTheEnd = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const double span = audio().shownEnd - audio().shownStart;
+        ASSERT_LT(span, audio().sampleCount);
+        EXPECT_EQ(bar->pageStep(), static_cast<int>(span * ZoomScroll::kScrollRange / audio().sampleCount));
+        for (int i = 0; i < 100 && bar->value() < bar->maximum(); ++i) {
+            const double before = audio().shownStart;
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            ASSERT_GT(audio().shownStart, before);
+        }
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_EQ(audio().shownEnd, audio().sampleCount);
+        EXPECT_DOUBLE_EQ(view.Scroll().visibleEndTime, audio().duration);
+        EXPECT_NEAR(audio().shownEnd - audio().shownStart, span, 1.0);
+        for (int i = 0; i < 100 && bar->value() > 0; ++i)
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        EXPECT_EQ(audio().shownStart, 0.0);
+    };
+
+    // About 500 ms copied and pasted at a marker: the whole, longer
+    // recording is shown.
+    expectWhole("opened");
+    Drag(vp, at(2000), at(2500));
+    ASSERT_TRUE(view.selectionShown);
+    view.OnEditCopy();
+    placeMarker(1000);
+    view.OnEditPaste();
+    const double copied = audio().sampleCount - 40000;
+    ASSERT_NEAR(copied, 4000, 100);
+    expectWhole("after a paste");
+
+    // Zoomed in: a paste, a cut and its undo.
+    view.OnZoomIn();
+    expectReachesTheEnd("zoomed in");
+    placeMarker(2000);
+    view.OnEditPaste();
+    ASSERT_EQ(audio().sampleCount, 40000 + 2 * copied);
+    expectReachesTheEnd("zoomed, after a paste");
+    Drag(vp, at(1500), at(2500));
+    ASSERT_TRUE(view.selectionShown);
+    view.OnEditCut();
+    ASSERT_LT(audio().sampleCount, 40000 + copied);
+    expectReachesTheEnd("zoomed, after a cut");
+    view.OnEditUndo();
+    ASSERT_EQ(audio().sampleCount, 40000 + 2 * copied);
+    expectReachesTheEnd("zoomed, after the undo");
+
+    // The whole view: a cut and its undo.
+    view.OnZoomHome();
+    Drag(vp, at(1000), at(3000));
+    view.OnEditCut();
+    ASSERT_LT(audio().sampleCount, 40000);
+    expectWhole("after a cut");
+    view.OnEditUndo();
+    ASSERT_EQ(audio().sampleCount, 40000 + 2 * copied);
+    expectWhole("after the undo");
     EXPECT_TRUE(prompts.messages.empty());
 }
 

@@ -49,6 +49,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMd
     setWindowTitle(QStringLiteral("Vocomet"));
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A window that closes hands over to the one the user was in before it,
+    // not to the one opened before it.
+    m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdiArea);
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     m_editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -344,7 +342,7 @@ void COrielApp::BuildMenus() {
         if (ActiveChildFrame())
             OnHelpTopics();
         else
-            OnMainFrameHelpTopics(m_state.startFolder, *m_prompts);
+            OnMainFrameHelpTopics(m_state.startFolder, *m_prompts, m_options.openPage);
     });
     help->addAction(QStringLiteral("&About Vocomet..."), this, [this] { OnHelpAbout(); });
     InstallCommandRouting(*m_mainFrame);
@@ -425,8 +423,7 @@ void COrielApp::OnFileLoadConfiguration() {
 void COrielApp::OnHelpTopics() {
     const QString page =
         QString::fromStdString(m_state.startFolder) + QStringLiteral("/ManualVOCM/HelpIndex_VOCM.htm");
-    if (!QFileInfo::exists(page) || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
-        m_prompts->Message(kNoHelpFile);
+    OpenHelpPage({page}, *m_prompts, m_options.openPage);
 }
 
 void COrielApp::OnHelpAbout() {

@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -39,6 +40,9 @@ class QtUserPrompts;
 class QtProfileStore;
 
 inline constexpr const char* kNoHelpFile = "No help file was found. Please contact the vendor.";
+// A help page that is there but that no program could open (%1: its path).
+inline constexpr const char* kHelpPageNotOpened =
+    "The help page \"%1\" is there, but no program to open it was found (install xdg-utils).";
 inline constexpr const char* kConfigurationSignature = "2005";
 inline constexpr int kRecentFileCount = 5;
 inline constexpr const char* kWebAddress = "https://vocomet.example.org/";
@@ -70,6 +74,9 @@ public:
         std::string firmwarePath = "ada.ldr";
         bool registerFileTypes = true;
         bool showMaximized = true;
+        // How Help opens its page; false when it could not. Default: the
+        // desktop's handler of the file.
+        std::function<bool(const QString&)> openPage;
     };
 
     explicit COrielApp(Options options);

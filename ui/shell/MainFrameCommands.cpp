@@ -316,19 +316,30 @@ bool CloseAllMdiWindows(QMdiArea& area) {
     return CloseEach(forms) && CloseEach(documents) && CloseEach(rest);
 }
 
+void OpenHelpPage(const QStringList& pages, platform::UserPrompts& prompts,
+                  const std::function<bool(const QString&)>& open) {
+    QString unopened;
+    for (const QString& page : pages) {
+        if (!QFileInfo::exists(page))
+            continue;
+        // Without a program for the page (no xdg-open) the desktop's handler
+        // gives up with a word on stderr only.
+        if (open ? open(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+            return;
+        if (unopened.isEmpty())
+            unopened = page;
+    }
+    if (unopened.isEmpty())
+        prompts.Message(kNoHelpFile);
+    else
+        prompts.Message(QString::fromLatin1(kHelpPageNotOpened).arg(QDir::toNativeSeparators(unopened)).toStdString());
+}
+
 void OnMainFrameHelpTopics(const std::string& startFolder, platform::UserPrompts& prompts,
                            const std::function<bool(const QString&)>& open) {
-    const auto openPage = [&open](const QString& page) {
-        if (!QFileInfo::exists(page))
-            return false;
-        return open ? open(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(page));
-    };
     const QString folder = QString::fromStdString(startFolder);
-    if (openPage(folder + QStringLiteral("/Manual/HelpIndex.htm")))
-        return;
-    if (openPage(folder + QStringLiteral("/Manual/HelpIndex.html")))
-        return;
-    prompts.Message(kNoHelpFile);
+    OpenHelpPage({folder + QStringLiteral("/Manual/HelpIndex.htm"), folder + QStringLiteral("/Manual/HelpIndex.html")},
+                 prompts, open);
 }
 
 }  // namespace vocomet

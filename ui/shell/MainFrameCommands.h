@@ -8,6 +8,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -87,10 +88,14 @@ void CloseDocumentWindows(QMdiArea& area, const COrielDoc& doc, const QMdiSubWin
 // left. False, with the rest left open, when a window refused.
 bool CloseAllMdiWindows(QMdiArea& area);
 
+// Opens the first of pages that is there and opens. None there: the no-help
+// message; one there that could not be opened: a message that names the
+// first such page and why. open: how a page is opened (default: the
+// desktop's handler); false when it could not be.
+void OpenHelpPage(const QStringList& pages, platform::UserPrompts& prompts,
+                  const std::function<bool(const QString&)>& open = {});
 // Help when no document window takes it: "Manual/HelpIndex.htm" under the
-// start folder, then "Manual/HelpIndex.html"; when neither opens, the
-// no-help message. open: how a page is opened (default: the desktop's
-// handler); false when it could not be.
+// start folder, then "Manual/HelpIndex.html" (OpenHelpPage).
 void OnMainFrameHelpTopics(const std::string& startFolder, platform::UserPrompts& prompts,
                            const std::function<bool(const QString&)>& open = {});
 

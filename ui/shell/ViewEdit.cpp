@@ -49,7 +49,9 @@ void COrielView::FinishEdit(bool newChannels) {
     // Laid out again every time: an undo or a paste into an empty document
     // hands the document new channels, which know nothing of their strips.
     OnSize();
+    // The length may have changed: the windows, then the bar, follow it.
     WindowFromScrollPos();
+    m_scroll.BarFromWindows(ChannelsInUse());
     SyncScrollBars();
     for (CChannels& ch : ChannelsInUse()) {
         if (ch.intensityValid) {

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -290,6 +291,14 @@ void COrielView::OnRecordingLoaded() {
     m_scroll.SetVerticalExtent(m_layout.StackHeight(), viewport()->height());
     SyncScrollBars();
     Invalidate();
+    // The recording's document comes forward, whichever window the user
+    // went to while it recorded: the next command is for it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+            if (frame->mdiArea() && frame->isVisible())
+                frame->mdiArea()->setActiveSubWindow(frame);
+            break;
+        }
 }
 
 void AddRecordCommand(QMainWindow& mainFrame, const std::function<CChildFrame*()>& activeFrame) {
