@@ -12,9 +12,11 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <vector>
 
+#include "app/StripScale.h"
 #include "app/ViewLayout.h"
 #include "app/WaveformColumns.h"
 #include "ui/shell/COrielView.h"
@@ -251,9 +253,14 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
     }
     EXPECT_GE(texts, 5);
 
-    // The velocity pane: its curve in red on its own baseline, the velocity
-    // maximum of each cycle written above it inside the pane, the title in
-    // the margin.
+    // The velocity pane: its curve in red on its own baseline (but where a
+    // value's box hides it), the velocity maximum of each cycle written
+    // above it inside the pane, beside its bar, the title in the margin.
+    const std::vector<StripText> values = view.Painter().CycleTextsOf(1).values;
+    const auto underValue = [&](QPoint p) {
+        return std::any_of(values.begin(), values.end(),
+                           [&](const StripText& v) { return v.box.adjusted(-1, -1, 1, 1).contains(p); });
+    };
     const double extent = 2.0 * std::max(std::fabs(egg.velocityMax), std::fabs(egg.velocityMin));
     ASSERT_GT(extent, 0.0);
     const StripMap pane{r, egg.shownStart, egg.shownEnd, h * scale.split / extent,
@@ -261,7 +268,7 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
     int onCurve = 0;
     for (double i = std::ceil(egg.shownStart); i < egg.shownEnd; i += 23) {
         const QPoint p = pane.At(i, egg.velocity[static_cast<std::size_t>(i)]);
-        if (!inside(p, 2))
+        if (!inside(p, 2) || underValue(p))
             continue;
         EXPECT_GT(CountColour(clean, p.x() - 1, p.y() - 1, p.x() + 1, p.y() + 1, red), 0) << "sample " << i;
         ++onCurve;
@@ -271,11 +278,11 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
     for (const ArrayCycle& cycle : egg.cycles) {
         const QPoint p = pane.At(cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         const QString text = QString::asprintf("%5.1f", cycle.velocityMax.value);
-        if (!inside(p, 2) || p.x() + 1 + fm.horizontalAdvance(text) >= r.right())
+        if (!inside(p, 2) || p.x() + 2 + fm.horizontalAdvance(text) >= r.right())
             continue;
         EXPECT_EQ(CountColour(clean, p.x() + 1, p.y() - 5, p.x() + 1, p.y() + 4, red), 10);
         const int top = std::clamp(p.y() - 5 - 30, parts.velocity.top, parts.velocity.bottom - fm.height());
-        EXPECT_GT(TextCoverage(clean, view.appFont, QPoint(p.x() + 1, top), text, red), 0.9) << text.toStdString();
+        EXPECT_GT(TextCoverage(clean, view.appFont, QPoint(p.x() + 2, top), text, red), 0.9) << text.toStdString();
         ++maxima;
     }
     EXPECT_GE(maxima, 5);
@@ -864,8 +871,10 @@ TEST_F(ChannelPainting, MarginTextsStayLeftOfTheFrameAndApart) {
     }
 }
 
-TEST_F(ChannelPainting, CycleValuesKeepClearOfTheChannelName) {
-    // A cycle whose quotients would start beside the name: they go below it.
+TEST_F(ChannelPainting, CycleValuesThatWouldMeetTheNameAreLeftOut) {
+    // A cycle whose quotients would start beside the name: a value is never
+    // moved off its row to clear the name, so its column is left out, as
+    // any that cannot stand in its rows; the name stays as it is.
     COrielDoc doc(app, prompts);
     MakeEmptyStrip(doc, {0, 16, false, true});
     ChannelPainter painter(nullptr);
@@ -880,10 +889,8 @@ TEST_F(ChannelPainting, CycleValuesKeepClearOfTheChannelName) {
     const QRect name = InkBox(without, QRect(inside.topLeft(), QSize(150, QFontMetrics(AppFont()).height())), IsBlack);
     ASSERT_FALSE(name.isEmpty());
     EXPECT_TRUE(ChangedBox(img, without, name.adjusted(-1, -1, 1, 1)).isEmpty());
-    // Still written, at the falling mark's x, under the name.
-    const QRect values = ChangedBox(img, without, QRect(inside.left() + 8, inside.top(), 60, 60));
-    ASSERT_FALSE(values.isEmpty());
-    EXPECT_GT(values.top(), name.bottom());
+    EXPECT_TRUE(painter.CycleTextsOf(0).values.empty());
+    EXPECT_TRUE(InkBox(img, QRect(inside.left(), name.bottom() + 1, 150, 40), IsBlack).isEmpty());
 }
 
 // A tone and the electroglottogram of a 140 Hz voice, `seconds` long, with
@@ -918,28 +925,150 @@ void MakeEggRecording(COrielDoc& doc, double seconds) {
 // its strip, and the quotients' black ink (what `bare`, drawn without the
 // cycles, lacks) only inside the boxes written.
 void ExpectCycleTextsApart(const QImage& img, const QImage& bare, const ChannelPainter::CycleTexts& texts) {
-    const std::vector<QRect>& boxes = texts.boxes;
-    ASSERT_FALSE(boxes.empty());
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const std::vector<StripText>& values = texts.values;
+    ASSERT_FALSE(values.empty());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QRect& box = values[i].box;
         for (std::size_t j = 0; j < i; ++j)
-            ASSERT_FALSE(boxes[i].intersects(boxes[j])) << "text at " << boxes[i].x() << "," << boxes[i].y()
-                                                        << " over one at " << boxes[j].x() << "," << boxes[j].y();
-        ASSERT_TRUE(texts.strip.contains(boxes[i]))
-            << "text at " << boxes[i].x() << "," << boxes[i].y() << " leaves its strip, bottom " << texts.strip.bottom();
+            ASSERT_FALSE(box.intersects(values[j].box)) << "text at " << box.x() << "," << box.y() << " over one at "
+                                                        << values[j].box.x() << "," << values[j].box.y();
+        ASSERT_TRUE(texts.strip.contains(box))
+            << "text at " << box.x() << "," << box.y() << " leaves its strip, bottom " << texts.strip.bottom();
     }
     int outside = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (IsBlack(img.pixel(x, y)) && !IsBlack(bare.pixel(x, y)) &&
-                std::none_of(boxes.begin(), boxes.end(),
-                             [&](const QRect& b) { return b.adjusted(-1, -1, 1, 1).contains(x, y); }))
+                std::none_of(values.begin(), values.end(),
+                             [&](const StripText& v) { return v.box.adjusted(-1, -1, 1, 1).contains(x, y); }))
                 ++outside;
     EXPECT_EQ(outside, 0);
 }
 
+// Each value stands in its own row: a quotient is the one of its row of a
+// cycle whose falling mark is at its left edge, and every column's rows
+// lie at the same heights, the first at the strip's top; a velocity
+// maximum's value is that of a cycle whose bar is just left of it, in the
+// velocity pane.
+void ExpectCycleValuesInTheirRows(const CChannels& egg, const ChannelPainter::CycleTexts& texts) {
+    const QRect r = texts.strip;
+    const StripPanes parts = StripPanesOf(egg, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()},
+                                          StripScaleOf(egg, r.height(), 0.5));
+    const auto xOf = [&](double index) {
+        return r.left() + static_cast<int>((index - egg.shownStart) * r.width() / (egg.shownEnd - egg.shownStart));
+    };
+    std::map<int, int> rowTops;
+    for (const StripText& v : texts.values) {
+        const std::string text = v.text.toStdString();
+        SCOPED_TRACE(testing::Message() << text << " at " << v.box.x() << "," << v.box.y() << ", row " << v.row);
+        ASSERT_LT(v.row, 4);
+        const bool known = std::any_of(egg.cycles.begin(), egg.cycles.end(), [&](const ArrayCycle& c) {
+            if (v.row < 0)
+                return xOf(c.velocityMax.sampleIndex) + 2 == v.box.left() &&
+                       QString::asprintf("%5.1f", c.velocityMax.value) == v.text;
+            const double quotients[] = {c.cq, c.cqH, c.cqPM, c.cqHT};
+            return xOf(c.criterionFall.sampleIndex) == v.box.left() &&
+                   QString::asprintf("%5.3f", quotients[v.row]) == v.text;
+        });
+        EXPECT_TRUE(known) << "no cycle there has this value in this row";
+        if (v.row < 0) {
+            EXPECT_TRUE(ToQRect(parts.velocity).contains(v.box)) << "outside the velocity pane";
+            continue;
+        }
+        if (v.row == 0) {
+            EXPECT_EQ(v.box.top(), r.top()) << "the first row stands at the strip's top";
+        }
+        const auto [at, first] = rowTops.emplace(v.row, v.box.top());
+        ASSERT_EQ(at->second, v.box.top()) << "row " << v.row << " of another column stands at " << at->second;
+        EXPECT_LE(v.box.bottom(), parts.trace.bottom - 1) << "below the trace's part of the strip";
+    }
+    ASSERT_FALSE(rowTops.empty());
+    EXPECT_EQ(rowTops.begin()->first, 0);
+    EXPECT_EQ(rowTops.begin()->second, r.top());
+    // Rows follow each other a row's pitch apart, no row left out between.
+    int pitch = 0;
+    for (auto it = std::next(rowTops.begin()); it != rowTops.end(); ++it) {
+        const auto before = std::prev(it);
+        EXPECT_EQ(it->first, before->first + 1);
+        if (pitch == 0)
+            pitch = it->second - before->second;
+        EXPECT_EQ(it->second - before->second, pitch) << "row " << it->first;
+    }
+}
+
+// How far `c` lies from every mix of `ink` and `background` (antialiased
+// text blends the two): 0 on the line between them.
+int OffTheBlend(QRgb c, QRgb ink, QRgb background) {
+    const int d[] = {qRed(ink) - qRed(background), qGreen(ink) - qGreen(background),
+                     qBlue(ink) - qBlue(background)};
+    const int p[] = {qRed(c) - qRed(background), qGreen(c) - qGreen(background), qBlue(c) - qBlue(background)};
+    const double dd = double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2];
+    const double t = dd > 0 ? std::clamp((p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / dd, 0.0, 1.0) : 0.0;
+    int off = 0;
+    for (int i = 0; i < 3; ++i)
+        off = std::max(off, static_cast<int>(std::abs(p[i] - t * d[i])));
+    return off;
+}
+
+// The solid pixels of `text` written with its top-left corner at `at` in
+// `font`, over an image of `size`.
+QImage TextMask(QSize size, const QFont& font, QPoint at, const QString& text) {
+    QImage mask(size, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    QPainter p(&mask);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(at.x(), at.y() + p.fontMetrics().ascent(), text);
+    return mask;
+}
+
+// Every text legible wherever it falls: in its box, within the strip's
+// frame, nothing but its text and the background, the text's pixels within
+// `slack` pixels of where its glyphs lie (printing and the page's
+// rasteriser may round differently), and the glyphs shown.
+void ExpectTextsLegible(const QImage& img, std::span<const StripText> texts, const QRect& strip, QRgb background,
+                        int slack) {
+    int foreign = 0, unreadable = 0;
+    for (const StripText& v : texts) {
+        const QRect box = v.box.intersected(strip.adjusted(1, 1, -1, -1)).intersected(img.rect());
+        const QImage mask = TextMask(img.size(), v.font, v.box.topLeft(), v.text);
+        const QRgb ink = ToQColor(v.colour).rgb();
+        const auto nearGlyph = [&](int x, int y, const std::function<bool(int, int)>& test) {
+            for (int dy = -slack; dy <= slack; ++dy)
+                for (int dx = -slack; dx <= slack; ++dx)
+                    if (mask.valid(x + dx, y + dy) && test(x + dx, y + dy))
+                        return true;
+            return false;
+        };
+        int bad = 0, solid = 0, shown = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                const bool glyph = nearGlyph(x, y, [&](int gx, int gy) { return !IsWhite(mask.pixel(gx, gy)); });
+                if (glyph ? OffTheBlend(c, ink, background) > 60 : !Near(c, background))
+                    ++bad;
+                if (IsBlack(mask.pixel(x, y))) {
+                    ++solid;
+                    shown += nearGlyph(x, y, [&](int gx, int gy) { return Near(img.pixel(gx, gy), ink); }) ? 1 : 0;
+                }
+            }
+        if (bad > 0 && foreign++ < 5)
+            ADD_FAILURE() << bad << " pixels of other ink under " << v.text.toStdString() << " at " << v.box.x()
+                          << "," << v.box.y() << " (row " << v.row << ")";
+        if ((solid == 0 || shown < solid * 9 / 10) && unreadable++ < 5)
+            ADD_FAILURE() << v.text.toStdString() << " at " << v.box.x() << "," << v.box.y() << " shows " << shown
+                          << " of its " << solid << " pixels";
+    }
+    EXPECT_EQ(foreign, 0) << "texts with other ink under them";
+    EXPECT_EQ(unreadable, 0) << "texts not shown";
+}
+
 TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
     // 20 s of a 140 Hz voice: at full view most cycles keep only their
-    // marks; at 115 ms (16 cycles) every column that fits is written.
+    // marks; at 115 ms (16 cycles) every column that fits is written. Each
+    // value stands in its own row and reads clearly over the trace and the
+    // marks, and so does the channel's name, on the screen, in a .bmp and
+    // on paper.
     COrielDoc doc(app, prompts);
     MakeEggRecording(doc, 20.0);
     CChannels& egg = doc.Channel(1);
@@ -948,6 +1077,10 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
     doc.settings.display.pictureHeight = 4.0;
     doc.settings.display.first = 1;  // inches
     doc.settings.display.sixth = 1;  // colour
+    // A screen background of the user's own, which the values' boxes take.
+    doc.displayColours[0] = 0xE8F4FF;
+    const QRgb screenBackground = ToQColor(doc.displayColours[0]).rgb();
+    const QRgb white = qRgb(255, 255, 255);
     COrielView view(doc);
     view.resize(1100, 420);
     view.show();
@@ -977,6 +1110,15 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
         return QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
     };
     const bool paper = test::HaveTool("pdftoppm");
+    // Where the values are and how they read, whatever the surface.
+    const auto expectReadable = [&](const QImage& img, const ChannelPainter::CycleTexts& texts, QRgb background,
+                                    int slack) {
+        ExpectCycleValuesInTheirRows(egg, texts);
+        ExpectTextsLegible(img, texts.values, texts.strip, background, slack);
+        SCOPED_TRACE("the channel's name");
+        ASSERT_FALSE(texts.name.box.isEmpty());
+        ExpectTextsLegible(img, std::span<const StripText>(&texts.name, 1), texts.strip, background, slack);
+    };
 
     for (const double zoom : {0.0, 115.0}) {
         const std::string name = zoom == 0.0 ? "egg-20s-full" : "egg-20s-115ms";
@@ -993,6 +1135,7 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
             const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
             SaveImage(img, (name + ".png").c_str());
             ExpectCycleTextsApart(img, withCycles(false, screen), texts);
+            expectReadable(img, texts, screenBackground, 1);
             // No mark of a later cycle hides a value: each column's first
             // quotient shows whole (the cycle found by its falling mark's x).
             const QRect r = ToQRect(egg.strip);
@@ -1000,30 +1143,33 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
             for (const ArrayCycle& cycle : egg.cycles) {
                 const int x = r.left() + static_cast<int>((cycle.criterionFall.sampleIndex - egg.shownStart) *
                                                           r.width() / (egg.shownEnd - egg.shownStart));
-                const auto column = std::find_if(texts.boxes.begin(), texts.boxes.end(), [&](const QRect& b) {
-                    return b.left() == x && b.top() < r.top() + r.height() / 3;
+                const auto column = std::find_if(texts.values.begin(), texts.values.end(), [&](const StripText& v) {
+                    return v.box.left() == x && v.row == 0;
                 });
-                if (column == texts.boxes.end() || seen++ >= 8)
+                if (column == texts.values.end() || seen++ >= 8)
                     continue;
                 const QString first = QString::asprintf("%5.3f", cycle.cq);
-                EXPECT_GT(TextCoverage(img, view.appFont, column->topLeft(), first, qRgb(0, 0, 0)), 0.85)
+                EXPECT_GT(TextCoverage(img, view.appFont, column->box.topLeft(), first, qRgb(0, 0, 0)), 0.85)
                     << first.toStdString() << " at " << x;
             }
             EXPECT_GE(seen, 8);
             if (zoom != 0.0) {
-                // Every column whose place lies whole in the strip is written.
-                const int columnWidth = QFontMetrics(view.appFont).horizontalAdvance(QStringLiteral("0.000"));
+                // Every column whose place lies whole in the strip, a blank's
+                // width clear of the name, is written.
+                const QFontMetrics fm(view.appFont);
+                const int columnWidth = fm.horizontalAdvance(QStringLiteral("0.000"));
+                const int blank = fm.horizontalAdvance(QLatin1Char(' '));
+                const QRect name = texts.name.box.adjusted(-blank, 0, blank, 0);
                 int fitting = 0;
                 for (const ArrayCycle& cycle : egg.cycles) {
                     const double at = (cycle.criterionFall.sampleIndex - egg.shownStart) * r.width() /
                                       (egg.shownEnd - egg.shownStart);
-                    fitting += at > 0 && r.left() + at + columnWidth < r.right() ? 1 : 0;
+                    const QRect column(r.left() + static_cast<int>(at), r.top(), columnWidth, 4 * fm.height());
+                    fitting += at > 0 && r.left() + at + columnWidth < r.right() && !column.intersects(name);
                 }
                 ASSERT_GE(fitting, 14);
-                ASSERT_FALSE(texts.boxes.empty());
-                const int top = texts.boxes.front().top();
-                EXPECT_EQ(std::count_if(texts.boxes.begin(), texts.boxes.end(),
-                                        [&](const QRect& b) { return b.top() == top; }),
+                EXPECT_EQ(std::count_if(texts.values.begin(), texts.values.end(),
+                                        [&](const StripText& v) { return v.row == 0; }),
                           fitting);
             }
         }
@@ -1034,6 +1180,7 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
             const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
             SaveImage(img, (name + "-bmp.png").c_str());
             ExpectCycleTextsApart(img, withCycles(false, bitmap), texts);
+            expectReadable(img, texts, white, 1);
         }
         if (paper) {
             SCOPED_TRACE("paper");
@@ -1044,6 +1191,7 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
             ASSERT_EQ(img.size(), bare.size());
             SaveImage(img, (name + "-paper.png").c_str());
             ExpectCycleTextsApart(img, bare, texts);
+            expectReadable(img, texts, white, 2);
         }
     }
 }

@@ -260,6 +260,7 @@ void COrielView::PaintChannels(QPainter& dc) {
     context.visibleEndTime = m_scroll.visibleEndTime;
     context.stackHeight = m_layout.StackHeight();
     context.appFont = appFont;
+    context.background = m_doc.displayColours[0];
     m_painter.PaintChannels(dc, m_doc, context);
 }
 

@@ -96,11 +96,6 @@ QRect PaneOf(const MarkMapping& map) {
     return map.pane.isEmpty() ? map.rect : map.pane;
 }
 
-// The top of `box` moved below `keepClear` when the two meet.
-int ClearOf(const QRect& keepClear, const QRect& box) {
-    return box.intersects(keepClear) ? keepClear.y() + keepClear.height() : box.y();
-}
-
 // The texts a mark routine has written, so that the next is written only
 // where it stands clear of them by a blank's width, as axis labels are
 // thinned: at full view of a long recording most cycles keep their marks
@@ -117,7 +112,6 @@ public:
                             [&](const QRect& w) { return w.adjusted(-m_gap, 0, m_gap, 0).intersects(box); });
     }
     void Add(const QRect& box) { m_written.push_back(box); }
-    std::vector<QRect> Written() && { return std::move(m_written); }
 
 private:
     int m_gap;
@@ -192,21 +186,19 @@ void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const Ma
     }
 }
 
-std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                                      platform::ColorRef colour, const QFont& appFont) {
+std::vector<StripText> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles,
+                                          const MarkMapping& map, platform::ColorRef colour, const QFont& appFont) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     const QRect pane = PaneOf(map);
-    dc.save();
-    dc.setFont(style.font);
-    dc.setPen(Qt::black);
-    const QFontMetrics fm = dc.fontMetrics();
+    const QFontMetrics fm(style.font, dc.device());
     // Rows a text height apart at least, so that the quotients never write
     // over one another.
     const int row = std::max(2 * style.half, fm.height());
-    ClearTexts columns(fm.horizontalAdvance(QLatin1Char(' ')));
-    // The texts go on after every mark, so that no later mark hides them.
-    std::vector<std::pair<QString, QPoint>> texts;
+    const int blank = fm.horizontalAdvance(QLatin1Char(' '));
+    ClearTexts columns(blank);
+    const QRect name = map.keepClear.adjusted(-blank, 0, blank, 0);
+    std::vector<StripText> texts;
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint rise = Map(map, cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
         if (!(rise.dx > 0 || rise.scaled > 0))
@@ -217,34 +209,30 @@ std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>
             continue;
         Bar(dc, map, fall.dx, fall.y, 1, style.half, c);
 
-        // The column of the rows the pane holds whole; written only whole
-        // and clear of the columns before it.
+        // The column of the rows the pane holds whole, each quotient in its
+        // own row; written only whole, clear of the name and of the columns
+        // before it.
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
         const int x = map.rect.x() + fall.dx;
-        std::array<std::pair<QString, int>, 4> rows;
+        std::array<StripText, 4> rows;
         std::size_t shown = 0;
         QRect column;
-        int top = pane.y();
         for (double q : quotients) {
             const QString text = QString::fromStdString(Format("%5.3f", q));
-            const QRect box(x, top, fm.horizontalAdvance(text), fm.height());
-            top = ClearOf(map.keepClear, box);
-            if (top + fm.height() > pane.y() + pane.height())
+            const QRect box(x, pane.y() + static_cast<int>(shown) * row, fm.horizontalAdvance(text), fm.height());
+            if (box.y() + box.height() > pane.y() + pane.height())
                 break;
-            rows[shown++] = {text, top};
-            column |= box.translated(0, top - box.y());
-            top += row;
+            rows[shown] = StripText{text, box, static_cast<int>(shown), kBlack, style.font};
+            ++shown;
+            column |= box;
         }
-        if (shown == 0 || !WithinSides(map, column) || !columns.StandsClear(column))
+        if (shown == 0 || column.intersects(name) || !WithinSides(map, column) || !columns.StandsClear(column))
             continue;
         for (std::size_t i = 0; i < shown; ++i)
-            texts.emplace_back(rows[i].first, QPoint(x, rows[i].second));
+            texts.push_back(rows[i]);
         columns.Add(column);
     }
-    for (const auto& [text, at] : texts)
-        TextAt(dc, at.x(), at.y(), text);
-    dc.restore();
-    return std::move(columns).Written();
+    return texts;
 }
 
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
@@ -261,18 +249,17 @@ void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const Ma
     }
 }
 
-std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                                       platform::ColorRef colour, const QFont& appFont) {
+std::vector<StripText> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles,
+                                           const MarkMapping& map, platform::ColorRef colour, const QFont& appFont) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     const QRect pane = PaneOf(map);
-    dc.save();
-    dc.setFont(style.font);
-    dc.setPen(c);
-    const QFontMetrics fm = dc.fontMetrics();
+    const QFontMetrics fm(style.font, dc.device());
     const int textHeight = fm.height();
-    ClearTexts values(fm.horizontalAdvance(QLatin1Char(' ')));
-    std::vector<std::pair<QString, QPoint>> texts;  // written after every bar
+    const int blank = fm.horizontalAdvance(QLatin1Char(' '));
+    ClearTexts values(blank);
+    const QRect name = map.keepClear.adjusted(-blank, 0, blank, 0);
+    std::vector<StripText> texts;
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         const int x = map.rect.x() + p.dx + 1;
@@ -280,19 +267,29 @@ std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle
         // Above the bar, inside the pane: not below it either, where the
         // next part of the strip begins.
         const QString text = QString::fromStdString(Format("%5.1f", cycle.velocityMax.value));
-        int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
-        QRect box(x, top, fm.horizontalAdvance(text), textHeight);
-        top = ClearOf(map.keepClear, box);
-        box.moveTop(top);
-        if (top + textHeight > pane.y() + pane.height() || !WithinSides(map, box) || !values.StandsClear(box))
+        const int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
+        // Beside the bar, which stays whole.
+        const QRect box(x + 1, top, fm.horizontalAdvance(text), textHeight);
+        if (top + textHeight > pane.y() + pane.height() || box.intersects(name) || !WithinSides(map, box) ||
+            !values.StandsClear(box))
             continue;
-        texts.emplace_back(text, box.topLeft());
+        texts.push_back(StripText{text, box, -1, colour, style.font});
         values.Add(box);
     }
-    for (const auto& [text, at] : texts)
-        TextAt(dc, at.x(), at.y(), text);
+    return texts;
+}
+
+void WriteStripTexts(QPainter& dc, std::span<const StripText> texts, platform::ColorRef background,
+                     const QRect& inside) {
+    dc.save();
+    const QColor fill = ToQColor(background);
+    for (const StripText& t : texts) {
+        dc.fillRect(t.box.intersected(inside), fill);
+        dc.setFont(t.font);
+        dc.setPen(ToQColor(t.colour));
+        TextAt(dc, t.box.x(), t.box.y(), t.text);
+    }
     dc.restore();
-    return std::move(values).Written();
 }
 
 // ---- painting ----
@@ -330,6 +327,7 @@ struct ChannelPainter::Target {
 // The differences between the screen and a picture.
 struct ChannelPainter::ContentStyle {
     platform::ColorRef frame = kStripFrameColour;
+    platform::ColorRef background = 0xFFFFFF;  // behind the name and the cycle values
     bool clickedFrame = false;  // the inner frame of the clicked channel
     QFont nameFont;
     int nameRight = 2;  // the name's top-left corner from the strip's
@@ -498,7 +496,7 @@ struct ChannelPainter::PaneCurve {
     const char* title = "";
 };
 
-QRect ChannelPainter::DrawFrameAndName(QPainter& dc, const CChannels& ch, const QRect& r, const ContentStyle& style) {
+QRect ChannelPainter::DrawFrame(QPainter& dc, const QRect& r, const ContentStyle& style) {
     const int h = r.height();
     dc.setBrush(Qt::NoBrush);
     dc.setPen(QPen(ToQColor(style.frame), 1));
@@ -507,14 +505,22 @@ QRect ChannelPainter::DrawFrameAndName(QPainter& dc, const CChannels& ch, const 
     if (style.clickedFrame && r.width() > 4 && h > 4) {
         dc.setPen(QPen(ToQColor(kClickedFrameColour), 1));
         dc.drawRect(r.adjusted(2, 2, -3, -3));
+        return r.adjusted(3, 3, -3, -3);
     }
-    dc.setPen(ToQColor(kBlack));
-    dc.setFont(style.nameFont);
-    const QString name = FromCp1252(ch.name);
-    const QPoint nameAt(r.x() + style.nameRight, r.y() + style.nameDown);
-    TextAt(dc, nameAt.x(), nameAt.y(), name);
-    return name.isEmpty() ? QRect()
-                          : QRect(nameAt, QSize(dc.fontMetrics().horizontalAdvance(name), dc.fontMetrics().height()));
+    return r.adjusted(1, 1, -1, -1);
+}
+
+StripText ChannelPainter::NameOf(QPainter& dc, const CChannels& ch, const QRect& r, const ContentStyle& style) {
+    StripText name;
+    name.text = FromCp1252(ch.name);
+    name.colour = kBlack;
+    name.font = style.nameFont;
+    if (!name.text.isEmpty()) {
+        const QFontMetrics fm(style.nameFont, dc.device());
+        name.box =
+            QRect(r.x() + style.nameRight, r.y() + style.nameDown, fm.horizontalAdvance(name.text), fm.height());
+    }
+    return name;
 }
 
 void ChannelPainter::DrawTrace(QPainter& dc, const CChannels& ch, const Target& s, const StripGeometry& g,
@@ -545,8 +551,8 @@ void ChannelPainter::DrawScaleTexts(MarginWriter& margin, const CChannels& ch, c
         margin.NumberAbove(5, g.bottom - Trunc(g.h * g.traceFraction), g.traceRect, labels.bottom, kBlack);
 }
 
-std::vector<QRect> ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, const StripGeometry& g,
-                                                const QRect& nameBox, const ContentStyle& style) {
+std::vector<StripText> ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, const StripGeometry& g,
+                                                    const QRect& nameBox, const ContentStyle& style) {
     const StripClip clip(dc, g.r);
     const MarkMapping traceMap{ch.shownStart, ch.shownEnd, g.r, g.traceScale, Trunc(g.h * g.traceFraction),
                                g.traceRect, nameBox};
@@ -562,8 +568,6 @@ std::vector<QRect> ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& c
         DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont);
     if (ch.cyclesValid == 0 || ch.drawThresholdMarks == 0)
         return {};
-    // The bars first, in the marks' colour as the crossings, so that the
-    // quotients are written over them.
     DrawSeriesBars(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
     return DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
 }
@@ -608,15 +612,18 @@ MarkMapping ChannelPainter::DrawPane(QPainter& dc, MarginWriter& margin, const C
 
 void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, const ContentStyle& style) {
     const StripGeometry g(ch, s.r, s.scale);
-    const QRect nameBox = DrawFrameAndName(dc, ch, g.r, style);
+    const QRect inside = DrawFrame(dc, g.r, style);
+    const StripText name = NameOf(dc, ch, g.r, style);
+    const QRect& nameBox = name.box;
     MarginWriter margin(dc, g.r, style.marginFont, m_marginTexts[s.index]);
     DrawTrace(dc, ch, s, g, style);
     // Scale labels in the left margin, beside the trace.
     if (style.scaleTexts)
         DrawScaleTexts(margin, ch, g);
-    // EGG marks on the trace; their texts stay beside the trace.
+    // EGG marks on the trace; the cycle values go on after every curve of
+    // the strip, so that none runs through them.
     CycleTexts& cycleTexts = m_cycleTexts[s.index];
-    cycleTexts = CycleTexts{g.r, DrawEggMarks(dc, ch, g, nameBox, style)};
+    cycleTexts = CycleTexts{g.r, name, DrawEggMarks(dc, ch, g, nameBox, style)};
     // Intensity over the whole strip, from 0 at its bottom.
     DrawIntensity(dc, ch, s, g, style);
     // Velocity and acceleration panes below the trace, each in its own part
@@ -628,8 +635,9 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
             nameBox, style);
         if (ch.cyclesValid != 0 && !ch.velocity.IsNull()) {
             const StripClip clip(dc, g.r);
-            const std::vector<QRect> values = DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont);
-            cycleTexts.boxes.insert(cycleTexts.boxes.end(), values.begin(), values.end());
+            const std::vector<StripText> values =
+                DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont);
+            cycleTexts.values.insert(cycleTexts.values.end(), values.begin(), values.end());
         }
     }
     if (ShowsAcceleration(ch))
@@ -637,6 +645,12 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
                  PaneCurve{ch.acceleration, ch.accelerationMax, ch.accelerationMin, g.parts.acceleration,
                            style.acceleration, "Acceleration"},
                  nameBox, style);
+    // The name and the cycle values last, each over its own background
+    // inside the frame, so that they read clearly over whatever the strip
+    // shows there.
+    const StripClip clip(dc, g.r);
+    WriteStripTexts(dc, std::span<const StripText>(&name, name.text.isEmpty() ? 0 : 1), style.background, inside);
+    WriteStripTexts(dc, cycleTexts.values, style.background, inside);
 }
 
 std::span<const MarginText> ChannelPainter::MarginTextsOf(int slot) const {
@@ -689,6 +703,7 @@ void ChannelPainter::PaintChannels(QPainter& dc, COrielDoc& doc, const PaintCont
     FetchTargets(channels, targets);
 
     ContentStyle style;
+    style.background = ctx.background;
     style.nameFont = ctx.appFont;
     style.marginFont = ctx.appFont;
     for (const Target& s : targets) {
@@ -728,6 +743,7 @@ void ChannelPainter::PaintPicture(QPainter& dc, COrielDoc& doc, std::span<const 
 
     ContentStyle style;
     style.frame = kBlack;
+    style.background = 0xFFFFFF;  // the picture's
     style.nameFont = picture.nameFont;
     style.nameRight = picture.nameInset;
     style.nameDown = picture.nameInset;

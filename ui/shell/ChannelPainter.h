@@ -16,6 +16,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QString>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,6 +56,7 @@ struct PaintContext {
     double visibleEndTime = 0.0;
     int stackHeight = 0;
     QFont appFont;
+    platform::ColorRef background = 0xFFFFFF;  // the strips' background
 };
 
 // The top and bottom scale labels of a channel (empty when its mode has
@@ -76,8 +78,9 @@ struct MarkMapping {
     // The part of the strip the marks' texts belong to (the trace's or a
     // pane's); empty: the whole of rect.
     QRect pane;
-    // What the marks' texts keep clear of (the channel's name): a text that
-    // would write over it moves down below it.
+    // What the marks' texts keep a blank's width clear of (the channel's
+    // name): a value that would come nearer is left out, never moved off
+    // its row.
     QRect keepClear;
 };
 
@@ -93,29 +96,46 @@ struct MarginText {
     QFont font;
 };
 
+// A text written inside a strip over its own background (the channel's name
+// and the cycle values): the text, the box it takes, and its row (0 to 3 in
+// a quotient column; -1 for the name and a velocity maximum's value).
+struct StripText {
+    QString text;
+    QRect box;
+    int row = -1;
+    platform::ColorRef colour = 0;
+    QFont font;
+};
+
 // Filled 2-pixel bars, 10 high (twice half the height of "0" on surfaces
 // wider than 2000 pixels), at every point with x at or right of the strip's
 // left edge.
 void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const MarkMapping& map,
                      platform::ColorRef colour, const QFont& appFont);
-// Criterion crossings of each cycle with its four quotients, one under the
-// other from the pane's top, a text height apart at least; rows that would
-// leave the pane are left out whole. A cycle's column of quotients is
-// written only where it lies whole between the strip's sides and a blank's
-// width clear of the columns written before it; every cycle keeps its
-// marks, and the columns are written after all of them, so no mark hides
-// one. Returns the boxes of the columns written.
-std::vector<QRect> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                                      platform::ColorRef colour, const QFont& appFont);
+// Criterion crossings of each cycle, and the column of its four quotients
+// to write, each in its own row: one under the other from the pane's top,
+// a text height apart at least; rows that would leave the pane are left out
+// whole. A cycle's column is kept only where it lies whole between the
+// strip's sides and a blank's width clear of the channel's name and of the
+// columns kept before it; every cycle keeps its marks. Returns the
+// values, for WriteStripTexts.
+std::vector<StripText> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles,
+                                           const MarkMapping& map, platform::ColorRef colour, const QFont& appFont);
 // The 10 % and 90 % crossings of each cycle.
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
                     platform::ColorRef colour, const QFont& appFont);
-// A bar at each cycle's velocity maximum with its value, kept inside the
-// pane; `map` is the velocity pane's mapping. As with the quotients, a
-// value is written only whole and clear of those before it, every bar is
-// drawn. Returns the boxes of the values written.
-std::vector<QRect> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                                       platform::ColorRef colour, const QFont& appFont);
+// A bar at each cycle's velocity maximum, and its value to write, kept
+// inside the pane; `map` is the velocity pane's mapping. As with the
+// quotients, a value is kept only whole, clear of the name and of those
+// before it; every bar is drawn. Returns the values, for WriteStripTexts.
+std::vector<StripText> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles,
+                                            const MarkMapping& map, platform::ColorRef colour, const QFont& appFont);
+// Writes texts, each over its box filled with the background as far as the
+// box lies `inside` (the strip within its frames), so that it reads clearly
+// whatever trace, curve or mark lies under it. Goes after everything else
+// drawn in the strip.
+void WriteStripTexts(QPainter& dc, std::span<const StripText> texts, platform::ColorRef background,
+                     const QRect& inside);
 
 // How a printed or exported picture draws the channels (the screen's own
 // look is PaintChannels'): a black box frame, the name in nameFont at
@@ -181,11 +201,12 @@ public:
     // overlapping another, each inside its channel's strip rows.
     std::span<const MarginText> MarginTextsOf(int slot) const;
     // The cycle values (quotient columns and velocity maxima) the last
-    // paint wrote for a channel slot: the strip they were written in and
-    // the boxes they took.
+    // paint wrote for a channel slot, the strip they were written in and
+    // the channel's name there.
     struct CycleTexts {
         QRect strip;
-        std::vector<QRect> boxes;
+        StripText name;
+        std::vector<StripText> values;
     };
     CycleTexts CycleTextsOf(int slot) const;
 
@@ -208,18 +229,20 @@ private:
     struct StripGeometry;
     class MarginWriter;
     struct PaneCurve;
-    // The strip's frame (and the clicked channel's inner frame) and its
-    // name; returns the name's box (empty without a name).
-    static QRect DrawFrameAndName(QPainter& dc, const CChannels& channel, const QRect& strip,
-                                  const ContentStyle& style);
+    // The strip's frame (and the clicked channel's inner frame); returns
+    // the strip within them.
+    static QRect DrawFrame(QPainter& dc, const QRect& strip, const ContentStyle& style);
+    // The channel's name and its box (empty without a name), written last.
+    static StripText NameOf(QPainter& dc, const CChannels& channel, const QRect& strip, const ContentStyle& style);
     void DrawTrace(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
                    const ContentStyle& style) const;
     // The top and bottom scale labels in the margin beside the trace.
     static void DrawScaleTexts(MarginWriter& margin, const CChannels& channel, const StripGeometry& geometry);
-    // The EGG point series and the cycles' marks; returns the boxes of the
-    // cycle values written.
-    static std::vector<QRect> DrawEggMarks(QPainter& dc, const CChannels& channel, const StripGeometry& geometry,
-                                           const QRect& nameBox, const ContentStyle& style);
+    // The EGG point series and the cycles' marks; returns the cycle values
+    // to write.
+    static std::vector<StripText> DrawEggMarks(QPainter& dc, const CChannels& channel,
+                                               const StripGeometry& geometry, const QRect& nameBox,
+                                               const ContentStyle& style);
     void DrawIntensity(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
                        const ContentStyle& style) const;
     // A velocity or acceleration pane: its curve about its own baseline and
