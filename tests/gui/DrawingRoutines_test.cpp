@@ -256,6 +256,58 @@ TEST(DrawingRoutines, TimeAxisLabelsNeverOverlapAndStandWholeInsideThePlot) {
     EXPECT_TRUE(AnyPaintedIn(img, rect.left() + 250, 0, 49));
 }
 
+TEST(DrawingRoutines, TimeAxisLabelsAreTheTimesOfTheirTicksAtAnyLength) {
+    struct Case {
+        double start, end;
+        int step, width;
+        std::vector<std::string> labels;  // every label, where given
+    };
+    const Case cases[] = {
+        // 300 ms near 100,000 s and near 360,000 s, at the main view's
+        // automatic 10 ms step and at the pitch window's 20 ms grid.
+        {1.0e8 - 300.0, 1.0e8, 0, 800, {}},
+        {3.6e8 - 300.0, 3.6e8, 0, 800, {}},
+        {3.6e8 - 150.0, 3.6e8 + 150.0, 20, 800, {}},
+        {99999700, 1.0e8, 50, 1200, {"99999750", "99999800", "99999850", "99999900", "99999950"}},
+        {359999700, 3.6e8, 50, 1200, {"359999750", "359999800", "359999850", "359999900", "359999950"}},
+        // Tick by tick across 2^24 ms (16777216).
+        {16777210, 16777222, 1, 1200,
+         {"16777211", "16777212", "16777213", "16777214", "16777215", "16777216", "16777217", "16777218",
+          "16777219", "16777220", "16777221"}},
+        // Below it, the end of a two-hour recording.
+        {7.2e6 - 300.0, 7.2e6, 0, 800, {}},
+    };
+    const QFont font;
+    QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetrics fm(font, &device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::fixed << c.start << ".." << c.end << " step " << c.step);
+        const QRect rect(20, 0, c.width, 50);
+        const std::vector<TimeAxisLabel> labels = TimeAxisLabels(rect, c.start, c.end, c.step, false, fm);
+        ASSERT_GE(labels.size(), 2u);
+        const long long grid = c.step > 0 ? c.step : 10;
+        std::vector<std::string> texts;
+        long long previous = 0;
+        for (const TimeAxisLabel& label : labels) {
+            const std::string text = label.text.trimmed().toStdString();
+            texts.push_back(text);
+            const long long value = std::stoll(text);
+            // A time on the grid, after the one before it, written centred
+            // on the tick of that time.
+            EXPECT_EQ(value % grid, 0) << text;
+            if (texts.size() > 1) {
+                EXPECT_GT(value, previous) << text;
+            }
+            previous = value;
+            const int tickX = rect.left() + static_cast<int>((value - c.start) * c.width / (c.end - c.start));
+            EXPECT_EQ(label.at.x() + fm.horizontalAdvance(label.text) / 2, tickX) << text;
+        }
+        if (!c.labels.empty()) {
+            EXPECT_EQ(texts, c.labels);
+        }
+    }
+}
+
 TEST(DrawingRoutines, TextsFitTheirRoomSmallerThenShorter) {
     // 45 pixels in the main view's 11-pixel font: the largest size that
     // fits, down to the legible one; then a number without its decimals and

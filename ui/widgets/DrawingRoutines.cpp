@@ -511,7 +511,7 @@ std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, dou
         if (x >= right)
             return false;
         const double value = relativeLabels ? i * ticks.step : i * ticks.step + ticks.first;
-        const QString text = QString::asprintf("%5.0f", static_cast<double>(static_cast<float>(value)));
+        const QString text = QString::asprintf("%5.0f", value);
         const int textX = x - fm.horizontalAdvance(text) / 2;
         // The padding blanks may stick out; the characters must fit.
         qsizetype blanks = 0;
