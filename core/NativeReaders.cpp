@@ -325,6 +325,26 @@ std::string TimingRefusal(const NativeParseResult& parsed) {
                  : std::string("a duration of ") + value + " ms; a recording with samples needs a positive duration.");
 }
 
+// A channel with samples lasts count x 1000 / rate ms. A duration written
+// rounded, or as the span of a selection (which reaches almost a sample past
+// its whole count of samples), stays within a factor of two of that; one
+// further off is not the duration of these samples, and every time of the
+// channel would be wrong by as much. Empty: the duration agrees (or the
+// channel has no samples to agree with).
+std::string DisagreeingDuration(int channel, const NativeChannelDescription& ch) {
+    if (ch.sampleCount <= 0)
+        return {};
+    const double count = static_cast<double>(ch.sampleCount);
+    const double lasting = count * 1000.0 / ch.header.rate;
+    const double ratio = ch.header.duration / lasting;
+    if (ratio >= 0.5 && ratio <= 2.0)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "a duration of %g ms, but its %.0f samples at %.10g Hz last %g ms.",
+                  ch.header.duration, count, ch.header.rate, lasting);
+    return "Channel " + std::to_string(channel + 1) + " of this file gives " + text;
+}
+
 int ReadNative(COrielDoc& document, platform::File& file, LoadTarget& target, NativeLayout layout) {
     try {
         const NativeParseResult parsed = ParseNativeFile(file, layout);
@@ -340,6 +360,11 @@ int ReadNative(COrielDoc& document, platform::File& file, LoadTarget& target, Na
             const double rate = parsed.file.channels[i].header.rate;
             if (!IsLoadableRate(rate))
                 Fail(RateRefusal("Channel " + std::to_string(i + 1) + " of this file", rate));
+        }
+        for (std::size_t i = 0; i < parsed.file.channels.size(); ++i) {
+            const std::string refusal = DisagreeingDuration(static_cast<int>(i), parsed.file.channels[i]);
+            if (!refusal.empty())
+                Fail(refusal);
         }
         // The header is accepted: only now is there a recording to fill.
         const NativeFileDescription& d = parsed.file;

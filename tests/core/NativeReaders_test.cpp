@@ -453,6 +453,7 @@ TEST_F(NativeReadersTest, CorruptFilesAreRefusedAndLeaveTheDocumentAsItWas) {
 TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithTheirReason) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const double kLasting = 300 * 1000.0 / 22050.0;  // ms, the test file's channels
     struct Case {
         const char* name;
         FixtureLayout layout;
@@ -471,6 +472,17 @@ TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithT
         {"duration 0 with samples", FixtureLayout::KovPcFloat, {}, 0.0, false, "duration of 0 ms"},
         {"infinite duration", FixtureLayout::KovPcFloat24, {}, inf, false, "duration of inf ms"},
         {"empty channel of 0 ms", FixtureLayout::KovPcFloat, {}, 0.0, true, nullptr},
+        // Durations that the 300 samples at 22050 Hz (13.6 ms) cannot last;
+        // rounding, or a selection's span almost a sample past its count,
+        // stays within a factor of two; an empty channel has nothing to last.
+        {"a duration of 1e300 ms", FixtureLayout::KovPcFloat24, {}, 1e300, false,
+         "Channel 2 of this file gives a duration of 1e+300 ms, but its 300 samples at 22050 Hz last 13.6054 ms."},
+        {"a duration of 1e30 ms", FixtureLayout::KovPc, {}, 1e30, false, "a duration of 1e+30 ms, but its 300"},
+        {"a little over twice", FixtureLayout::KovPcFloat, {}, kLasting * 2.01, false, "but its 300 samples"},
+        {"a little under half", FixtureLayout::KovMac, {}, kLasting / 2.01, false, "but its 300 samples"},
+        {"twice", FixtureLayout::KovePc, {}, kLasting * 2.0, false, nullptr},
+        {"half", FixtureLayout::Usb2Float, {}, kLasting * 0.5, false, nullptr},
+        {"empty channel of 1e300 ms", FixtureLayout::KovPcFloat, {}, 1e300, true, nullptr},
         // Rates that neither the analyses nor a WAV copy could carry.
         {"rate of 1e11 Hz", FixtureLayout::KovPc, 1e11, {}, false,
          "Channel 2 of this file gives a sample rate of 1e+11 Hz; Vocomet works with rates from 1 Hz to 50 MHz."},
@@ -507,7 +519,8 @@ TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithT
         if (!c.refusal) {
             EXPECT_EQ(result, kReaderLoaded);
             ASSERT_TRUE(doc->OnOpenDocument(path));
-            EXPECT_EQ(doc->Channel(1).sampleCount, 0.0);
+            EXPECT_EQ(doc->Channel(1).sampleCount, c.empty ? 0.0 : 300.0);
+            EXPECT_EQ(doc->Channel(1).duration, *c.duration);
             continue;
         }
         EXPECT_EQ(result, kReaderNotMine);
@@ -520,14 +533,29 @@ TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithT
         EXPECT_EQ(doc->GetPathName(), goodPath);
         EXPECT_EQ(doc->Channel(0).name, "kept");
     }
+
+    // A damaged file as found: one channel of 3 samples at 11025 Hz that
+    // claims 1e300 ms.
+    FixtureFile damaged;
+    damaged.channels = {test::RampChannel("damaged", 11025.0, 3, 0.0f, 0.25f)};
+    damaged.channels[0].duration = 1e300;
+    ASSERT_TRUE(doc->OnOpenDocument(goodPath));
+    prompts.messages.clear();
+    EXPECT_FALSE(doc->OnOpenDocument(Write(damaged, "damaged.vcm")));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.LastMessage(),
+              std::string(kFailedToOpenDocument) +
+                  "\n\nChannel 1 of this file gives a duration of 1e+300 ms, but its 3 samples at 11025 Hz last "
+                  "0.272109 ms.");
+    EXPECT_EQ(doc->GetPathName(), goodPath);
 }
 
-// A two-channel "KOV_PC_FLOAT_24" file whose channel 0 claims durationMs.
+// A two-channel "KOV_PC_FLOAT_24" file of 1000 frames lasting durationMs.
 FixtureFile LongRecording(double durationMs, int channels = 2) {
     FixtureFile f;
     f.layout = FixtureLayout::KovPcFloat24;
     for (int i = 0; i < channels; ++i) {
-        FixtureChannel c = test::RampChannel("c" + std::to_string(i), 22050.0, 1000, 100.0f * i, 0.25f);
+        FixtureChannel c = test::RampChannel("c" + std::to_string(i), 1000 * 1000.0 / durationMs, 1000, 100.0f * i, 0.25f);
         c.duration = durationMs;
         c.channelNumber = 7 + i;  // frames follow the channel order, not these numbers
         f.channels.push_back(c);
@@ -605,7 +633,9 @@ FixtureFile SummaryFixture(FixtureLayout layout, int channels, int count, double
     for (int i = 0; i < channels; ++i) {
         // Per-channel layouts give each channel a count of its own.
         const int n = frames ? count : count - 37 * i;
-        FixtureChannel c = test::RampChannel("ch" + std::to_string(i), 22050.0, n, 0.0f, 0.0f);
+        // A duration asked for is the channel's: its rate follows.
+        FixtureChannel c = test::RampChannel("ch" + std::to_string(i), durationMs > 0.0 ? n * 1000.0 / durationMs : 22050.0,
+                                             n, 0.0f, 0.0f);
         c.duration = durationMs;
         c.floats.clear();
         for (int k = 0; k < n; ++k) {

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/widgets/DrawingRoutines.h"
@@ -251,6 +256,58 @@ TEST(DrawingRoutines, TimeAxisLabelsNeverOverlapAndStandWholeInsideThePlot) {
     EXPECT_TRUE(AnyPaintedIn(img, rect.left() + 250, 0, 49));
 }
 
+TEST(DrawingRoutines, TimeAxisLabelsAreTheTimesOfTheirTicksAtAnyLength) {
+    struct Case {
+        double start, end;
+        int step, width;
+        std::vector<std::string> labels;  // every label, where given
+    };
+    const Case cases[] = {
+        // 300 ms near 100,000 s and near 360,000 s, at the main view's
+        // automatic 10 ms step and at the pitch window's 20 ms grid.
+        {1.0e8 - 300.0, 1.0e8, 0, 800, {}},
+        {3.6e8 - 300.0, 3.6e8, 0, 800, {}},
+        {3.6e8 - 150.0, 3.6e8 + 150.0, 20, 800, {}},
+        {99999700, 1.0e8, 50, 1200, {"99999750", "99999800", "99999850", "99999900", "99999950"}},
+        {359999700, 3.6e8, 50, 1200, {"359999750", "359999800", "359999850", "359999900", "359999950"}},
+        // Tick by tick across 2^24 ms (16777216).
+        {16777210, 16777222, 1, 1200,
+         {"16777211", "16777212", "16777213", "16777214", "16777215", "16777216", "16777217", "16777218",
+          "16777219", "16777220", "16777221"}},
+        // Below it, the end of a two-hour recording.
+        {7.2e6 - 300.0, 7.2e6, 0, 800, {}},
+    };
+    const QFont font;
+    QImage device(1, 1, QImage::Format_RGB32);
+    const QFontMetrics fm(font, &device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::fixed << c.start << ".." << c.end << " step " << c.step);
+        const QRect rect(20, 0, c.width, 50);
+        const std::vector<TimeAxisLabel> labels = TimeAxisLabels(rect, c.start, c.end, c.step, false, fm);
+        ASSERT_GE(labels.size(), 2u);
+        const long long grid = c.step > 0 ? c.step : 10;
+        std::vector<std::string> texts;
+        long long previous = 0;
+        for (const TimeAxisLabel& label : labels) {
+            const std::string text = label.text.trimmed().toStdString();
+            texts.push_back(text);
+            const long long value = std::stoll(text);
+            // A time on the grid, after the one before it, written centred
+            // on the tick of that time.
+            EXPECT_EQ(value % grid, 0) << text;
+            if (texts.size() > 1) {
+                EXPECT_GT(value, previous) << text;
+            }
+            previous = value;
+            const int tickX = rect.left() + static_cast<int>((value - c.start) * c.width / (c.end - c.start));
+            EXPECT_EQ(label.at.x() + fm.horizontalAdvance(label.text) / 2, tickX) << text;
+        }
+        if (!c.labels.empty()) {
+            EXPECT_EQ(texts, c.labels);
+        }
+    }
+}
+
 TEST(DrawingRoutines, TextsFitTheirRoomSmallerThenShorter) {
     // 45 pixels in the main view's 11-pixel font: the largest size that
     // fits, down to the legible one; then a number without its decimals and
@@ -446,7 +503,7 @@ TEST(DrawingRoutines, SpectrumCurvesKeepTheirColoursOnScreen) {
     panel.colour1 = 0x000000;
     panel.colour2 = 0xFF0000;  // blue
     panel.curve2On = true;
-    const QImage img = Render(220, 130, [&](QPainter& p) { DrawSpectrumPanel(p, panel, QFont()); });
+    const QImage img = Render(220, 130, [panel](QPainter& p) { DrawSpectrumPanel(p, panel, QFont()); });
     int blue = 0, black = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
@@ -522,6 +579,92 @@ TEST(DrawingRoutines, DegenerateInputsDrawNothingAndReturn) {
         DrawTimeAxis(p, QRect(0, 0, 100, 50), 0, true, 0, 1e13, 1, false, QFont());
     });
     EXPECT_TRUE(AnyPaintedIn(dense, 50, 0, 50));
+}
+
+// Draws on a thread of its own; null when the drawing has not returned
+// within the deadline (it is left running, so the test fails and goes on
+// instead of hanging).
+std::shared_ptr<const QImage> RenderWithin(std::chrono::seconds deadline, int w, int h,
+                                           std::function<void(QPainter&)> draw) {
+    auto done = std::make_shared<std::promise<std::shared_ptr<const QImage>>>();
+    std::future<std::shared_ptr<const QImage>> result = done->get_future();
+    std::thread([w, h, draw = std::move(draw), done] {
+        done->set_value(std::make_shared<const QImage>(Render(w, h, draw)));
+    }).detach();
+    if (result.wait_for(deadline) != std::future_status::ready)
+        return nullptr;
+    return result.get();
+}
+
+TEST(DrawingRoutines, GridsOfAnyRangeAreDrawnAtOnce) {
+    // A damaged file's 1e300 ms reach the axes as they are: at the main
+    // view's automatic step, at a 1 ms step and at the pitch window's grid
+    // thinned to lines 4 pixels apart; so do 1e30 ms, and times past 2^53 ms,
+    // where a tick's time no longer tells the next whole millisecond apart.
+    constexpr int w = 400;
+    struct Case {
+        double start, end;
+        int step;
+    };
+    const double past = 9007199254740992.0 * 4.0;
+    const Case cases[] = {
+        {0, 1e300, 0}, {0, 1e300, 1}, {0, 1e300, ThinnedTimeStep(10, 1e300, w, 4)},
+        {0, 1e30, 0},  {0, 1e30, 1},  {0, 1e30, ThinnedTimeStep(10, 1e30, w, 4)},
+        {-1e300, 1e300, 1}, {past, past + 1e6, 1}, {past, 1e30, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " step " << c.step);
+        const auto img = RenderWithin(std::chrono::seconds(30), w + 20, 100, [c](QPainter& p) {
+            DrawTimeAxis(p, QRect(0, 0, w, 50), 0, true, c.start, c.end, c.step, false, QFont());
+        });
+        if (!img) {
+            ADD_FAILURE() << "still drawing";
+            continue;
+        }
+        // The grid reaches across the plot.
+        int lines = 0, lastLine = 0;
+        for (int x = 1; x < w; ++x)
+            if (AnyPaintedIn(*img, x, 0, 49)) {
+                ++lines;
+                lastLine = x;
+            }
+        EXPECT_GE(lines, 10);
+        EXPECT_GT(lastLine, w * 3 / 4);
+    }
+
+    // A spectrum's 1 Hz grid up to the largest top frequency, and levels
+    // 1e300 apart: each grid is drawn as far as it reaches.
+    SpectrumPanel frequencies;
+    frequencies.rect = QRect(40, 10, 300, 200);
+    frequencies.frequencyGrid = true;
+    frequencies.frequencyStep = 1;
+    frequencies.topFrequency = INT_MAX;
+    SpectrumPanel levels;
+    levels.rect = frequencies.rect;
+    levels.levelGrid = true;
+    levels.levelStep = 1;
+    levels.maxLevel = 1e300;
+    for (const SpectrumPanel& panel : {frequencies, levels}) {
+        SCOPED_TRACE(panel.frequencyGrid ? "frequency grid" : "level grid");
+        const auto spectrum = RenderWithin(std::chrono::seconds(30), 400, 260,
+                                           [panel](QPainter& p) { DrawSpectrumPanel(p, panel, QFont()); });
+        if (!spectrum) {
+            ADD_FAILURE() << "still drawing";
+            continue;
+        }
+        // Lines over the whole plot (frequencies up to 10 pixels from its right).
+        if (panel.frequencyGrid) {
+            for (int x : {60, 200, 320})
+                EXPECT_TRUE(AnyPaintedIn(*spectrum, x, 100, 200)) << x;
+        } else {
+            for (int y : {20, 100, 200}) {
+                bool painted = false;
+                for (int x = 41; x < 340; ++x)
+                    painted = painted || spectrum->pixel(x, y) != kWhite;
+                EXPECT_TRUE(painted) << y;
+            }
+        }
+    }
 }
 
 }  // namespace

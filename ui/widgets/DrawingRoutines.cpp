@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "app/WaveformColumns.h"
@@ -37,6 +38,36 @@ public:
 private:
     QPainter& m_dc;
 };
+
+// Walks the lines i = 1, 2, ... count of a grid whose line i stands
+// offsetOf(i) pixels from the grid's start (a later line never nearer) and
+// visits (i, offset) for the lines before `end`: each line where they stand
+// a pixel or more apart; where they stand closer, the first line of each
+// pixel, found by firstFrom(p), the least whole i whose line lies p pixels
+// out or beyond. Every step moves on by a pixel, so a walk costs at most
+// what the extent costs, whatever the count and however large an index
+// grows (past 2^53 adding 1 no longer moves a double on).
+template <typename OffsetOf, typename FirstFrom, typename Visit>
+void WalkGridLines(double count, int end, const OffsetOf& offsetOf, const FirstFrom& firstFrom, const Visit& visit) {
+    double i = 1.0;
+    for (int p = 0; p < end;) {
+        if (offsetOf(i) < p) {
+            // Line i shares the pixel drawn last: on to the next pixel's first.
+            i = std::max(i, firstFrom(p));
+            if (offsetOf(i) < p)
+                i += 1.0;  // rounding left it a pixel short
+        }
+        if (!(i <= count))
+            return;
+        const int offset = offsetOf(i);
+        if (offset >= end)
+            return;
+        if (offset >= p)
+            visit(i, offset);
+        p = std::max(p, offset) + 1;
+        i += 1.0;
+    }
+}
 
 // Square caps: a 1-pixel polyline then paints both of its end points, as a
 // trace needs for its first and last column.
@@ -417,20 +448,15 @@ struct TimeTicks {
 
     int XOf(double i) const { return left + Trunc((i * step + first - startMs) * perMs); }
 
-    // Visits (i, x) for the ticks left of `limit`. Ticks only grow to the
-    // right, so the walk ends at the limit, and where ticks lie closer than a
-    // pixel it jumps to the first tick of the next pixel column: a huge range
-    // with a small step costs what the width costs.
+    // Visits (i, x) for the ticks left of `limit`, where ticks lie closer
+    // than a pixel the first of each pixel column: a huge range with a small
+    // step costs what the width costs.
     template <typename Visit>
     void ForEach(int limit, Visit&& visit) const {
-        for (double i = 1; i <= count;) {
-            const int x = XOf(i);
-            if (x >= limit)
-                break;
-            visit(i, x);
-            const double nextPixel = std::ceil(((x + 1 - left) / perMs + startMs - first) / step) - 1.0;
-            i = std::max(i + 1.0, nextPixel);
-        }
+        WalkGridLines(
+            count, limit - left, [this](double i) { return XOf(i) - left; },
+            [this](int p) { return std::ceil((p / perMs + startMs - first) / step); },
+            [this, &visit](double i, int offset) { visit(i, left + offset); });
     }
 };
 
@@ -485,7 +511,7 @@ std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, dou
         if (x >= right)
             return false;
         const double value = relativeLabels ? i * ticks.step : i * ticks.step + ticks.first;
-        const QString text = QString::asprintf("%5.0f", static_cast<double>(static_cast<float>(value)));
+        const QString text = QString::asprintf("%5.0f", value);
         const int textX = x - fm.horizontalAdvance(text) / 2;
         // The padding blanks may stick out; the characters must fit.
         qsizetype blanks = 0;
@@ -722,24 +748,23 @@ void DrawSpectrumPanel(QPainter& dc, const SpectrumPanel& s, const QFont& appFon
 
     if (s.frequencyGrid && s.frequencyStep > 0 && s.topFrequency > 0) {
         dc.setPen(DashedPen(gridColour, factor));
-        for (long long f = s.frequencyStep; f <= s.topFrequency; f += s.frequencyStep) {
-            const int x = left + Trunc(static_cast<double>(f) * width / s.topFrequency);
-            if (x > right - 10 * factor)
-                break;
-            dc.drawLine(x, top, x, bottom);
-        }
+        // Lines up to the top frequency, none within 10 pen widths of the right edge.
+        WalkGridLines(
+            std::floor(static_cast<double>(s.topFrequency) / s.frequencyStep), width - 10 * factor + 1,
+            [&](double i) { return Trunc(i * s.frequencyStep * width / s.topFrequency); },
+            [&](int p) { return std::ceil(p * static_cast<double>(s.topFrequency) / width / s.frequencyStep); },
+            [&](double, int offset) { dc.drawLine(left + offset, top, left + offset, bottom); });
         const QString hz = QStringLiteral("Hz");
         dc.setPen(QPen(Qt::black));
         TextAt(dc, left - fm.horizontalAdvance(hz) - 2, bottom + 2, hz);
     }
     if (s.levelGrid && s.levelStep > 0 && levelsMapped && levelSpan > 0.0) {
         dc.setPen(DashedPen(gridColour, factor));
-        for (int i = 1;; ++i) {
-            const int y = top + Trunc(static_cast<double>(i) * s.levelStep * height / levelSpan);
-            if (y >= bottom)
-                break;
-            dc.drawLine(left, y, right, y);
-        }
+        WalkGridLines(
+            std::numeric_limits<double>::infinity(), height,
+            [&](double i) { return Trunc(i * s.levelStep * height / levelSpan); },
+            [&](int p) { return std::ceil(p * levelSpan / height / s.levelStep); },
+            [&](double, int offset) { dc.drawLine(left, top + offset, right, top + offset); });
     }
     dc.setPen(QPen(Qt::black));
     for (const AxisLabel& label : SpectrumPanelLabels(s, fm))
