@@ -16,7 +16,7 @@ namespace vocomet {
 namespace {
 
 // The cepstral routine's largest transform.
-constexpr int kLargestFft = 4096;
+constexpr int kLargestFft = 8192;
 // Frames between two looks at the progress window: often enough that an
 // abort is seen at once, seldom enough that drawing the bar costs nothing.
 constexpr int kFramesPerPoll = 32;
@@ -78,11 +78,11 @@ PitchTrackSizes PitchTrackSizesFor(double rate, const PitchTrackSettings& settin
 
     // The cepstrum holds F / 2 quefrencies; the longest period looked for,
     // rate / lower limit samples, must lie among them or F0 near the lower
-    // limit could never be found. The window's own length leaves a peak in
-    // the cepstrum at F - w (the log spectrum of a window padded by too few
-    // zeros ripples with it); that quefrency must lie beyond the band too,
-    // or it is taken for the period of every voiced frame whose spectrum has
-    // deep valleys between the harmonics.
+    // limit could never be found. The nulls of the window's own spectrum
+    // ripple the log spectrum with period F / w bins, which would leave
+    // peaks in the cepstrum at every k w folded by F; the cepstral routine
+    // fills those dips, and the strongest of the folded places, F - w, is
+    // kept beyond the band as well.
     const double longest = std::floor(rate / settings.lowerLimitHz);
     if (longest > kLargestFft / 2) {
         char text[160];
@@ -104,8 +104,8 @@ PitchTrackSizes PitchTrackSizesFor(double rate, const PitchTrackSettings& settin
         return (z.error = "The window length is shorter than one sample at this sample rate.", z);
     z.windowSamples = static_cast<int>(w);
     z.windowMs = windowMs;
-    z.fftSize = z.windowSamples < 1024 ? 1024 : z.windowSamples < 2048 ? 2048 : kLargestFft;
-    while (z.fftSize < kLargestFft && (longest > z.fftSize / 2 || w + longest > z.fftSize))
+    z.fftSize = 1024;
+    while (z.fftSize < kLargestFft && (w >= z.fftSize || longest > z.fftSize / 2 || w + longest > z.fftSize))
         z.fftSize *= 2;
 
     z.stepSamples = settings.stepMs * rate / 1000.0;

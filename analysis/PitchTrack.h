@@ -63,14 +63,15 @@ struct PitchTrackOutcome {
 // The sizes a computation works with, or why the settings are refused.
 struct PitchTrackSizes {
     std::string error;        // message for the user; empty when the settings can be used
-    // w = int(rate / 1000 * window ms); a window with w + P > 4096 (P the
+    // w = int(rate / 1000 * window ms); a window with w + P > 8192 (P the
     // longest period looked for, int(rate / lower limit)) is shortened to
     // the longest whole ms that fits.
     int windowSamples = 0;
     double windowMs = 0.0;    // the window actually used, in ms
-    // F: 1024 for w < 1024, 2048 for w < 2048, else 4096; doubled while
-    // P > F / 2 (the band would not fit in the cepstrum) or w + P > F (the
-    // window's own cepstral peak at F - w would lie in the band).
+    // F: 1024 for w < 1024, 2048 for w < 2048, 4096 for w < 4096, else
+    // 8192; doubled while P > F / 2 (the band would not fit in the
+    // cepstrum) or w + P > F (the window's own cepstral peak at F - w would
+    // lie in the band).
     int fftSize = 0;
     double stepSamples = 0.0; // s = step ms * rate / 1000, with its fraction
     int frames = 0;           // n = int(sampleCount / s)

@@ -175,10 +175,13 @@ public:
 
     // F0 in Hz of the frame of window length n (samples) from the whole
     // part of start, by the cepstrum on an FFT of fftSize points (128, 256,
-    // 512, 1024, 2048 or 4096). Samples at or beyond end are not read (they
-    // count as 0). The quefrency band rate/highest .. rate/lowest is clamped
-    // to 1 .. fftSize/2. Returns 0 when the frame has no cepstral peak
-    // standing above the rest of the band, when the peak is at fftSize/2 or
+    // 512, 1024, 2048, 4096 or 8192). Samples at or beyond end are not read
+    // (they count as 0). Levels of the log spectrum more than 60 dB below its
+    // strongest bin count as 60 dB below it, so that the nulls of the
+    // window's own spectrum leave no peak in the cepstrum (at multiples of
+    // n, folded by fftSize). The quefrency band rate/highest .. rate/lowest
+    // is clamped to 1 .. fftSize/2. Returns 0 when the frame has no cepstral
+    // peak standing above the rest of the band, when the peak is at fftSize/2 or
     // when the F0 lies outside the range; -1 for an fftSize not listed, a
     // window of more than fftSize samples, or limits or a rate <= 0.
     double CepstralPitchFloat(const float* samples, double start, double end, double rate, double lowestF0,

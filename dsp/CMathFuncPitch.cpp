@@ -26,6 +26,18 @@ namespace {
 constexpr double kDbPerNeper = 4.3429448190325182765;  // 10 / ln 10
 constexpr double kLn2 = 0.69314718055994530942;
 
+// The depth of the log spectrum below its strongest bin. The Hamming
+// window's own spectrum has exact nulls, N/n bins apart. Where a frame holds
+// nothing of its own (above the band a recording was filtered or resampled
+// to, between the widely spaced harmonics of a low voice) its log spectrum
+// is the log of those nulls: sharp dips, evenly spaced, whose cepstrum has
+// peaks at every multiple of the window length n folded into 0 .. N/2 (at
+// |k n - j N|), and the peak search takes them for the period of voiced
+// frames. Levels more than this far below the strongest bin are raised to
+// it: the dips are filled and the window leaves no peak in the band, while
+// the harmonics and formants of the frame keep their levels.
+constexpr double kLevelRangeDb = 60.0;
+
 // 10 log10 of re^2 + im^2 for count bins into out. The power is split
 // into 2^k z with z in [sqrt(1/2), sqrt(2)) by integer steps on its bits,
 // and ln z taken from a series in t = (z - 1)/(z + 1): within about 1e-10
@@ -95,6 +107,34 @@ void UntangleHalfSpectrum(const double* __restrict zr, const double* __restrict 
     }
 }
 
+// Raises every level to at least the highest one less range. Selections by
+// value, not std::max (whose reference result reads as a branch), so that
+// the loops run on vector units; the highest is sought in sixteen
+// interleaved runs, kept side by side in registers, so that no comparison
+// waits for the one before it.
+VOCOMET_VECTOR_CLONES
+void FloorLevels(double* __restrict level, int count, double range) {
+    double run[16];
+    for (double& r : run)
+        r = level[0];
+    int k = 0;
+    for (; k + 16 <= count; k += 16)
+        for (int j = 0; j < 16; ++j) {
+            const double v = level[k + j];
+            run[j] = v > run[j] ? v : run[j];
+        }
+    double highest = run[0];
+    for (; k < count; ++k)
+        highest = level[k] > highest ? level[k] : highest;
+    for (double v : run)
+        highest = v > highest ? v : highest;
+    const double lowest = highest - range;
+    for (int k = 0; k < count; ++k) {
+        const double v = level[k];
+        level[k] = v < lowest ? lowest : v;
+    }
+}
+
 // Replaces the levels of the powers without one by the lowest level of the
 // others (0 dB when there is none).
 void FillMissingLevels(const double* re, const double* im, int count, double* out) {
@@ -129,6 +169,7 @@ double CMathFunc::CepstralPitchFloat(const float* samples, double start, double 
         case 1024: m = 10; break;
         case 2048: m = 11; break;
         case 4096: m = 12; break;
+        case 8192: m = 13; break;
         default: return -1.0;
     }
     if (!(rate > 0.0) || !(lowestF0 > 0.0) || !(highestF0 > 0.0) || !std::isfinite(rate) ||
@@ -193,7 +234,8 @@ double CMathFunc::CepstralPitchFloat(const float* samples, double start, double 
     Fft(re_.data(), im_.data(), m - 1);
 
     // Log power spectrum, bins 0 .. N/2 (the rest mirror them); a bin
-    // without power takes the lowest level of the spectrum.
+    // without power takes the lowest level of the spectrum, and no level
+    // lies more than kLevelRangeDb below the strongest.
     frame_.resize(h + 1);
     double* specRe = frame_.data();
     double* specIm = pitchSpare_.data();
@@ -201,6 +243,7 @@ double CMathFunc::CepstralPitchFloat(const float* samples, double start, double 
     PitchHalfSpectrum(m, 0, half + 1, specRe, specIm);
     if (PowersToDb(specRe, specIm, half + 1, level))
         FillMissingLevels(specRe, specIm, half + 1, level);
+    FloorLevels(level, half + 1, kLevelRangeDb);
 
     // The cepstrum: the transform of the (real, even) log spectrum, paired
     // the same way; from bin N/2 on the pairs are read mirrored.

@@ -87,11 +87,16 @@ TEST(PitchTrackSizes, WindowFftStepAndBuffer) {
         {44100, 10, 10, 50, 441, 2048, 10, 2048},
         {96000, 10, 10, 50, 960, 4096, 10, 4096},
         {192000, 10, 10, 94, 1920, 4096, 10, 4096},
-        // Windows too long for 4096 points with that margin are shortened
-        // to whole ms.
-        {1000, 4095, 10, 50, 4076, 4096, 4076, 4096},
-        {44100, 100, 10, 50, 3175, 4096, 72, 4096},
         {1000, 4000, 10, 50, 4000, 4096, 4000, 4096},
+        // Beyond 4096 points: the defaults at 96 kHz, long windows.
+        {96000, 35, 10, 50, 3360, 8192, 35, 8192},
+        {1000, 4095, 10, 50, 4095, 8192, 4095, 8192},
+        {44100, 100, 10, 50, 4410, 8192, 100, 8192},
+        {192000, 10, 10, 47, 1920, 8192, 10, 8192},
+        // Windows too long for 8192 points with that margin are shortened
+        // to whole ms.
+        {1000, 8190, 10, 50, 8172, 8192, 8172, 8192},
+        {44100, 200, 10, 50, 7276, 8192, 165, 8192},
         // A step longer than F: the energy reads int(s) + 1 samples.
         {22050, 35, 100, 50, 771, 2048, 35, 2206},
         {1000, 1000, 1500, 100, 1000, 1024, 1000, 1501},
@@ -129,8 +134,8 @@ TEST(PitchTrackSizes, RefusesBeforeComputing) {
         {22050, 35, 10, -50, 500, "The calculation range must lie above 0 Hz."},
         {22050, 35, 10, 500, 500, "The lower calculation limit must be below the upper one."},
         {8000, 0.1, 10, 50, 500, "The window length is shorter than one sample at this sample rate."},
-        {192000, 10, 10, 93, 500,
-         "The lower calculation limit is too low for this sample rate: it must be at least 94 Hz."},
+        {192000, 10, 10, 46, 500,
+         "The lower calculation limit is too low for this sample rate: it must be at least 47 Hz."},
     };
     const std::vector<float> x = PulseTrain(30000, 100);
     for (const Case& c : cases) {
@@ -274,6 +279,47 @@ TEST(PitchTrackCompute, SynthesisedVowelsWithinOnePercent) {
     }
 }
 
+TEST(PitchTrackCompute, ResampledVowelsAtEveryRateWithinOnePercent) {
+    // Steady vowels made at the synthesiser's rate and resampled, so that
+    // their spectra are empty near or above the band of the source: there
+    // the log spectrum is the window's own, whose evenly spaced dips give the
+    // cepstrum peaks at |k w - j F| (2w - F at 16 and 32 kHz, 3w - F at 44.1
+    // kHz, F - 2w at 48 kHz, all in the band) that must not be taken for the
+    // period. The F0s lie within 0.7 % of a whole-sample period at every
+    // rate.
+    if (!test::HaveTool("praat"))
+        GTEST_SKIP() << "praat is not installed";
+    const std::string folder = test::FreshTempDir();
+    const std::vector<double> rates = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000};
+    struct Vowel {
+        const char* name;
+        double f1, f2, f3;
+    };
+    const Vowel vowels[] = {
+        {"u", 300, 600, 2400}, {"a", 700, 1220, 2600}, {"i", 280, 2250, 2900}, {"o", 500, 900, 2400}};
+    for (const Vowel& v : vowels) {
+        for (double f0 : {80.0, 100.0, 150.0, 216.0, 297.0}) {
+            const std::vector<std::vector<float>> x = test::PraatKlattVowel(folder, rates, f0, v.f1, v.f2, v.f3, 1.0);
+            ASSERT_EQ(x.size(), rates.size());
+            for (std::size_t i = 0; i < rates.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "/" << v.name << "/ at " << f0 << " Hz, " << rates[i] << " Hz");
+                ASSERT_GT(x[i].size(), static_cast<std::size_t>(rates[i] * 0.9));
+                const PitchTrackOutcome r = Compute(x[i], rates[i], Settings());
+                ASSERT_TRUE(r.track.computed);
+                std::vector<double> voiced;
+                for (double f : r.track.f0)
+                    if (f > 0)
+                        voiced.push_back(f);
+                EXPECT_GT(voiced.size(), r.track.f0.size() / 2);
+                if (voiced.empty())
+                    continue;
+                std::nth_element(voiced.begin(), voiced.begin() + static_cast<long>(voiced.size() / 2), voiced.end());
+                EXPECT_NEAR(voiced[voiced.size() / 2], f0, f0 * 0.01);
+            }
+        }
+    }
+}
+
 // ---- the two roads ---------------------------------------------------------
 
 TEST(PitchTrackCompute, MemoryAndFileRoadsGiveTheSameTrack) {
@@ -295,8 +341,8 @@ TEST(PitchTrackCompute, MemoryAndFileRoadsGiveTheSameTrack) {
     const auto file = test::InterleavedFile(folder + "/d.raw", x, 3, 1, 0.5f);
     const auto count = static_cast<std::int64_t>(x.size());
     // A fractional step; a step longer than the FFT (the energy reads more
-    // than the frame buffer the cepstrum needs).
-    for (const PitchTrackSettings& s : {Settings(35, 10), Settings(30, 100), Settings(100, 7)}) {
+    // than the frame buffer the cepstrum needs); a window beyond 4096 points.
+    for (const PitchTrackSettings& s : {Settings(35, 10), Settings(30, 100), Settings(100, 7), Settings(200, 10)}) {
         SCOPED_TRACE(testing::Message() << s.windowMs << " ms window, " << s.stepMs << " ms step");
         platform::NullProgress p1, p2;
         const PitchTrackOutcome m = ComputePitchTrack(ChannelSampleSource::FromMemory(x.data(), count), 22050, s, p1);

@@ -40,6 +40,50 @@ TEST(CepstralPitchFloatTest, IntegerPeriodPulseTrainsGiveTheirExactF0) {
                 1e-5);
 }
 
+TEST(CepstralPitchFloatTest, HarmonicsWithNothingAboveThemGiveTheirF0) {
+    // Harmonics below 4 kHz under three resonances and nothing above them,
+    // as in a recording made at a lower rate: there the log spectrum is the
+    // window's own, whose dips repeat every N/n bins. Their peaks in the
+    // cepstrum, at |k n - j N|, lie in the band of 50 .. 500 Hz for each of
+    // these sizes and must not be taken for the period.
+    struct Case {
+        double rate;
+        int window, fftSize;
+    };
+    for (const Case& c : {Case{16000, 560, 1024},     // 2n - N = 96
+                          Case{32000, 1120, 2048},    // 2n - N = 192
+                          Case{44100, 1543, 4096},    // 3n - N = 533
+                          Case{48000, 1680, 4096},    // N - 2n = 736
+                          Case{96000, 3360, 4096}}) { // N - n = 736
+        for (double f0 : {100.0, 150.0}) {
+            SCOPED_TRACE(::testing::Message() << c.rate << " Hz, F0 " << f0);
+            std::vector<float> x(static_cast<std::size_t>(c.rate));
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                double v = 0.0;
+                for (int h = 1; h * f0 < 4000.0; ++h) {
+                    double gain = 0.0;
+                    for (double formant : {300.0, 600.0, 2400.0})
+                        gain += 1.0 / (1.0 + std::pow((h * f0 - formant) / 60.0, 2));
+                    v += gain / h * std::cos(2 * M_PI * h * f0 * static_cast<double>(i) / c.rate + 0.3 * h * h);
+                }
+                x[i] = static_cast<float>(0.2 * v);
+            }
+            CMathFunc math;
+            int frames = 0, wrong = 0;
+            double firstWrong = 0.0;
+            for (double start = 1000; start + c.window < static_cast<double>(x.size()); start += c.rate / 97) {
+                const double got = math.CepstralPitchFloat(x.data(), start, static_cast<double>(x.size()), c.rate,
+                                                           50, 500, c.fftSize, c.window);
+                if (!(std::fabs(got - f0) <= f0 * 0.01) && wrong++ == 0)
+                    firstWrong = got;
+                ++frames;
+            }
+            EXPECT_GT(frames, 80);
+            EXPECT_EQ(wrong, 0) << "of " << frames << " frames, the first at " << firstWrong << " Hz";
+        }
+    }
+}
+
 TEST(CepstralPitchFloatTest, SilenceAndFlatFramesGiveZero) {
     // At every rate: the Part-style search would answer the highest F0 for
     // a silent frame here.
@@ -66,7 +110,8 @@ TEST(CepstralPitchFloatTest, RangeEdges) {
     for (const Case& c : {
              Case{"N 1000 is refused", 11025, 50, 500, 1000, 386, 5000, -1},
              Case{"N 1024 is accepted", 11025, 50, 500, 1024, 386, 5000, -2},
-             Case{"N 8192 is refused", 11025, 50, 500, 8192, 386, 5000, -1},
+             Case{"N 8192 is accepted", 11025, 50, 500, 8192, 386, 5000, -2},
+             Case{"N 16384 is refused", 11025, 50, 500, 16384, 386, 5000, -1},
              Case{"lowest F0 0 is refused", 11025, 0, 500, 1024, 386, 5000, -1},
              Case{"highest F0 below 0 is refused", 11025, 50, -5, 1024, 386, 5000, -1},
              Case{"rate 0 is refused", 0, 50, 500, 1024, 386, 5000, -1},
@@ -102,7 +147,7 @@ TEST(CepstralPitchFloatTest, ReadsNothingPastTheEndOrBeforeTheStart) {
 }
 
 // The cepstral F0 the plain way: full complex transforms of N points, exact
-// logarithms, every cepstral value. The routine's half-size transforms and
+// logarithms (none more than 60 dB below the highest), every cepstral value. The routine's half-size transforms and
 // fast levels must find the same peak.
 double ReferencePitch(const float* x, double start, double end, double rate, double low, double high, int N, int n) {
     const double pi = 3.14159265358979323846;
@@ -142,9 +187,14 @@ double ReferencePitch(const float* x, double start, double end, double rate, dou
         if (p > 0)
             lowest = std::min(lowest, v.real());
     }
-    for (auto& v : a)
+    double highest = -1e300;
+    for (auto& v : a) {
         if (std::isnan(v.real()))
             v = lowest < 1e300 ? lowest : 0.0;
+        highest = std::max(highest, v.real());
+    }
+    for (auto& v : a)
+        v = std::max(v.real(), highest - 60.0);
     dft(a);
     const int half = N / 2;
     const int lo = std::clamp(static_cast<int>(std::floor(rate / high)), 1, half);
@@ -189,7 +239,7 @@ TEST(CepstralPitchFloatTest, SameAsThePlainComputation) {
     }
     CMathFunc math;
     int compared = 0, voiced = 0;
-    for (int N : {512, 1024, 2048, 4096}) {
+    for (int N : {512, 1024, 2048, 4096, 8192}) {
         for (double start = -301; start < 39000; start += 997.5) {
             const int n = std::min(N, 771 + static_cast<int>(start) % 3);
             const double end = start > 30000 ? 39500.5 : 40000;

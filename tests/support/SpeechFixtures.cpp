@@ -58,6 +58,37 @@ std::vector<float> PraatVowel(const std::string& folder, double rate, double f0,
     return ReadPcm16(wav);
 }
 
+std::vector<std::vector<float>> PraatKlattVowel(const std::string& folder, const std::vector<double>& rates, double f0,
+                                                double f1, double f2, double f3, double seconds) {
+    const std::string script = folder + "/klatt.praat", prefix = folder + "/klatt";
+    // Made once, resampled to each rate in turn: klatt1.wav, klatt2.wav, ...
+    WriteAll(script,
+             "form klatt\n real f0 120\n real f1 700\n real f2 1220\n real f3 2600\n real dur 0.5\n"
+             " sentence out klatt\n sentence rates 22050\nendform\n"
+             "Create KlattGrid from vowel: \"v\", dur, f0, f1, 50, f2, 50, f3, 100, 3500, 0.1, 1000\n"
+             "vowel = To Sound\ni = 0\nrest$ = rates$ + \" \"\n"
+             "while index (rest$, \" \") > 1\n"
+             "  i += 1\n  rate = number (left$ (rest$, index (rest$, \" \") - 1))\n"
+             "  rest$ = mid$ (rest$, index (rest$, \" \") + 1, length (rest$))\n"
+             "  selectObject: vowel\n  Resample: rate, 50\n  Scale peak: 0.9\n"
+             "  Save as WAV file: out$ + string$ (i) + \".wav\"\n  Remove\nendwhile\n");
+    std::string list;
+    for (double rate : rates) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%g", list.empty() ? "" : " ", rate);
+        list += text;
+    }
+    char args[512];
+    std::snprintf(args, sizeof args, " %g %g %g %g %g '%s' '%s'", f0, f1, f2, f3, seconds, prefix.c_str(),
+                  list.c_str());
+    if (RunCommand("praat --run '" + script + "'" + args + " >/dev/null 2>&1") != 0)
+        return {};
+    std::vector<std::vector<float>> out;
+    for (std::size_t i = 1; i <= rates.size(); ++i)
+        out.push_back(ReadPcm16(prefix + std::to_string(i) + ".wav"));
+    return out;
+}
+
 std::shared_ptr<platform::File> InterleavedFile(const std::string& path, const std::vector<float>& x, int stride,
                                                 int column, float filler) {
     std::string bytes(x.size() * static_cast<std::size_t>(stride) * 4, '\0');

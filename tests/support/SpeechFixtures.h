@@ -21,6 +21,15 @@ std::vector<float> ReadPcm16(const std::string& path);
 std::vector<float> PraatVowel(const std::string& folder, double rate, double f0, double f1, double f2, double f3,
                               double seconds);
 
+// One steady vowel, `seconds` long at a constant f0, from praat's Klatt
+// synthesiser (formants f1, f2 and f3 with bandwidths 50, 50 and 100 Hz) at
+// its own rate, resampled to each of `rates` and scaled to peak 0.9: as
+// recordings converted from another rate are, each is empty near or above
+// the band of the source. One vector per rate, in order; none when praat
+// fails.
+std::vector<std::vector<float>> PraatKlattVowel(const std::string& folder, const std::vector<double>& rates, double f0,
+                                                double f1, double f2, double f3, double seconds);
+
 // Writes frames of `stride` native floats with the channel in `column` and
 // `filler * (c + 1)` in every other column c, and opens the file for
 // reading.
