@@ -85,7 +85,7 @@ TEST(CepstralPitchFloatTest, HarmonicsWithNothingAboveThemGiveTheirF0) {
 }
 
 TEST(CepstralPitchFloatTest, SilenceAndFlatFramesGiveZero) {
-    // At every rate: a search that took the first of equal peaks would answer the highest F0 for
+    // At every rate: a plain peak search would answer the highest F0 for
     // a silent frame here.
     std::vector<float> silent(6000, 0.0f);
     for (double rate : {8000.0, 11025.0, 22050.0, 44100.0, 96000.0})
