@@ -19,10 +19,14 @@
 #include "ui/shell/CFormControl.h"
 #include "ui/shell/COrielView.h"
 #include "ui/shell/CStatusWindow.h"
+#include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/NativeReaders.h"
 #include "core/WaveFile.h"
 #include "gui/GuiTestSupport.h"
+#include "support/FailingReads.h"
+#include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -185,6 +189,62 @@ TEST_F(ViewMouse, DragSelectsInEveryChannelAndTellsTheStatusWindow) {
     vp->grab();
     EXPECT_EQ(composite.pixel(500, gap), qRgb(0, 0, 0));
     EXPECT_EQ(composite.pixel(250, gap), clean.pixel(250, gap));
+}
+
+// A recording kept on disk whose file can no longer be read (the disk
+// fails): at the cursor the status window shows no value, not one the
+// recording does not hold; the channels' other cells stay as they were.
+TEST_F(ViewMouse, AValueThatCannotBeReadIsNotShown) {
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovPcFloat24;
+    file.channels.push_back(test::RampChannel("Audio", 1000.0, 301000, 0.25f, 1e-6f));
+    file.channels.push_back(test::RampChannel("EGG", 1000.0, 301000, -0.5f, 1e-6f));
+    file.channels[1].unit = "mV";
+    const std::string path = app.tempFolder + "/long.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc doc(app, prompts);
+    RegisterNativeReaders(doc.Formats());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.Channel(0).IsFileBacked());
+    auto view = Show(doc);
+    CStatusWindow status;
+    ASSERT_TRUE(status.CreateFormControl());
+    status.resize(760, 160);
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    status.ShowDocument(view.get(), &doc);
+    view->statusWindow = &status;
+    const QAbstractItemModel* table = status.Form()->Table()->model();
+    const auto shown = [&](int row, int column) { return table->index(row, column).data().toString().toStdString(); };
+
+    QWidget* vp = view->viewport();
+    const int y = doc.Channel(0).strip.top + 20;
+    SendMouse(vp, QEvent::MouseMove, {300, y}, Qt::NoButton, Qt::NoButton);
+    for (int row = 0; row < 2; ++row) {
+        const CChannels& ch = doc.Channel(row);
+        EXPECT_EQ(shown(row, kStatusValue), QString::number(ch.CalibrateValue(ch.valueAtCursor), 'f', 3).toStdString());
+    }
+    std::vector<std::vector<std::string>> before(2);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < kStatusColumnCount; ++column)
+            before[row].push_back(shown(row, column));
+
+    if (!test::FailReadsOf(doc.Channel(0).sourceFile->GetFilePath()))
+        GTEST_SKIP() << "no file here whose reads fail with EIO";
+    SendMouse(vp, QEvent::MouseMove, {420, y}, Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(shown(row, kStatusValue), "");
+        for (int column = 0; column < kStatusColumnCount; ++column) {
+            if (column != kStatusValue) {
+                EXPECT_EQ(shown(row, column), before[row][column]) << "column " << column;
+            }
+        }
+    }
+    EXPECT_EQ(status.Form()->CursorText()->text().trimmed(),
+              QString::number(doc.Channel(0).cursorTime, 'f', 1));
+    SaveScreenshot(status, "status-window-unreadable-value.png");
 }
 
 TEST_F(ViewMouse, DraggingPastTheRightEdgeScrollsOnlyAZoomedView) {
