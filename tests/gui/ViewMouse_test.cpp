@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +22,7 @@
 #include "app/StatusTable.h"
 #include "app/ViewMessages.h"
 #include "ui/shell/CFormControl.h"
+#include "ui/shell/CLabelEntry.h"
 #include "ui/shell/COrielView.h"
 #include "ui/shell/CStatusWindow.h"
 #include "ui/widgets/GridTableView.h"
@@ -339,6 +345,57 @@ TEST_F(ViewMouse, LabelModeEntersEditsAndDeletesLabels) {
     EXPECT_EQ(pitch.calls.back(), "end 0");
     EXPECT_NE(std::find(pitch.calls.begin(), pitch.calls.end(), "redraw"), pitch.calls.end());
     EXPECT_TRUE(view->NeedsRedraw());
+}
+
+// Phoneticians type IPA, which a label's Windows-1252 text cannot hold: OK
+// names the characters and why, and the dialog stays with the text as
+// typed, no label added; a text the label can hold goes in as typed.
+TEST_F(ViewMouse, LabelEntryRefusesCharactersALabelCannotHold) {
+    COrielDoc doc(app, prompts);
+    if (!OpenWave(doc))
+        GTEST_SKIP() << "sox missing";
+    auto view = Show(doc);
+    RecordingList list;
+    view->hooks.labelList = [&]() -> LabelListSink* { return &list; };
+    view->OnLabelsMode();
+    CChannels& ch = doc.Channel(1);
+
+    const auto type = [](QWidget* target, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+    };
+    const QString ipa = QString::fromUtf8("vowel \xC3\xA9 \xC9\x91");  // vowel é ɑ
+    bool ran = false;
+    QTimer::singleShot(0, view.get(), [&] {
+        auto* dialog = qobject_cast<CLabelEntry*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ran = true;
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        type(dialog->TextEdit(), ipa);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.LastMessage(), "A label cannot hold these characters: \xC9\x91\n"
+                                         "Labels are stored as Windows-1252 text. Please remove or replace them.");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->TextEdit()->toPlainText(), ipa);
+        EXPECT_EQ(ch.labels.GetSize(), 0);
+        SaveScreenshot(*dialog, "label-entry-ipa-refused.png");
+
+        dialog->TextEdit()->selectAll();
+        type(dialog->TextEdit(), QString::fromUtf8("vowel \xC3\xA9 a"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    Drag(view->viewport(), {300, ch.strip.top + 20}, {});
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    ASSERT_EQ(ch.labels.GetSize(), 1);
+    EXPECT_EQ(ch.labels.GetAt(0).Text(), "vowel \xE9 a");
+    EXPECT_EQ(list.calls, std::vector<std::string>{"add " + ch.name + " vowel \xE9 a"});
 }
 
 TEST_F(ViewMouse, TimersAreOneShotAndFollowTheTable) {
