@@ -60,7 +60,8 @@ LabelEntryCheck CheckLabelEntryText(std::string_view editUtf8, std::size_t maxBy
             list += c == std::string_view("\0", 1) ? std::string("NUL") : c;
             check.offending += c;
         }
-        check.message = "A label cannot hold these characters: " + list + "\nPlease remove or replace them.";
+        check.message = "A label cannot hold these characters: " + list +
+                        "\nLabels are stored as Windows-1252 text. Please remove or replace them.";
         check.bytes.clear();
         return check;
     }

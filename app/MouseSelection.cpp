@@ -269,7 +269,8 @@ std::vector<CursorReadout> MouseSelection::Readouts(std::span<CChannels> channel
             continue;
         CursorReadout r;
         r.row = row++;
-        r.value = ch.CalibrateValue(ch.GetSampleAtTime(cursorTime));
+        if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
+            r.value = ch.CalibrateValue(*raw);
         r.intensity = ch.GetIntensityAt(cursorTime);
         r.velocity = ch.GetVelocityAt(cursorTime);
         r.acceleration = ch.GetAccelerationAt(cursorTime);

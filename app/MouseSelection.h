@@ -81,7 +81,7 @@ enum class AutoScroll { None, LineLeft, LineRight };
 // One row of the status window's value table.
 struct CursorReadout {
     int row = 0;  // running number of the shown channels
-    double value = 0.0;
+    std::optional<double> value;  // calibrated; nothing when the sample could not be read
     double intensity = 0.0;
     double velocity = 0.0;
     double acceleration = 0.0;

@@ -6,11 +6,21 @@
 // paints the columns the band changed), as a real mouse move would.
 //
 //  ms_per_step: time per drag step (goal: a few milliseconds).
+//  ms_per_step_unwidened: the same drag with the status window's columns
+//    kept as wide as they are but not widened to its texts (the same
+//    painting, no measuring), timed in pairs with the drag as shown, the
+//    two taking turns to go first.
+//  cpu_ms_per_step, cpu_ms_per_step_unwidened, ratio_vs_unwidened: the
+//    same pairs by this thread's CPU time, which the other programs of a
+//    busy machine do not disturb as they do the clock's (the painting is
+//    done on this thread); the ratio is the median of the per-pair ratios
+//    (goal: at most 1.05).
 //  ratio_step_to_rebuild: a step against one full rebuild of the view's
 //    surfaces (all traces drawn again), timed in the same run: the band
 //    moves by repainting columns, never by rebuilding, so this stays far
 //    below 1. Every repetition is a pair, the rebuild first and then the
-//    1,000 steps; the counter is the median of the per-pair ratios.
+//    1,000 steps (with the unwidened drag before or after them); the
+//    counter is the median of the per-pair ratios.
 //
 // The recording is 300 s long (the shortest a native float file is kept
 // on disk); with VOCOMET_BENCH_HOUR=1 also one hour (5.1 GB). The file is
@@ -19,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "UiBenchSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -27,8 +38,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/shell/COrielView.h"
+#include "ui/shell/CFormControl.h"
 #include "ui/shell/CStatusWindow.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
@@ -60,6 +73,25 @@ bool SummariesReady(vocomet::COrielDoc& doc, vocomet::COrielView& view) {
             return false;
     }
     return true;
+}
+
+struct DragTimes {
+    double seconds = 0.0;
+    double cpuSeconds = 0.0;
+};
+
+// A drag with the table's columns kept as wide as they are, not widened to
+// its texts; widening is back on afterwards.
+template <typename Drag>
+DragTimes UnwidenedDrag(vocomet::GridTableView& table, const Drag& drag) {
+    const std::vector<int> widths = bench::ColumnWidths(table);
+    table.SetWidenToTexts(false);
+    bench::SetColumnWidths(table, widths);
+    QApplication::processEvents();
+    const DragTimes times = drag();
+    table.SetWidenToTexts(true);
+    QApplication::processEvents();
+    return times;
 }
 
 void BM_DragSteps16Channels(benchmark::State& state) {
@@ -102,16 +134,10 @@ void BM_DragSteps16Channels(benchmark::State& state) {
 
         QWidget* vp = view.viewport();
         const int y = doc.Channel(3).strip.top + 10;
-        bench::Pairs pairs;
-        int rebuildsDuringSteps = 0;
-        for (auto _ : state) {
-            auto start = bench::Clock::now();
-            view.SetRedraw();
-            view.RedrawBuffers();
-            const double rebuild = std::chrono::duration<double>(bench::Clock::now() - start).count();
-
-            const int before = view.RebuildCount();
-            start = bench::Clock::now();
+        // The 1,000 steps of one drag: seconds by the clock and of CPU time.
+        const auto drag = [&] {
+            const double cpu = bench::ThreadCpuSeconds();
+            const auto start = bench::Clock::now();
             Send(vp, QEvent::MouseButtonPress, {100, y}, Qt::LeftButton, Qt::LeftButton);
             for (int i = 1; i <= kSteps; ++i) {
                 // Out and back, so the band both grows and shrinks.
@@ -119,16 +145,43 @@ void BM_DragSteps16Channels(benchmark::State& state) {
                 Send(vp, QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::LeftButton);
                 QApplication::processEvents();
             }
-            const double steps = std::chrono::duration<double>(bench::Clock::now() - start).count();
+            const DragTimes times{std::chrono::duration<double>(bench::Clock::now() - start).count(),
+                                  bench::ThreadCpuSeconds() - cpu};
             Send(vp, QEvent::MouseButtonRelease, {100, y}, Qt::LeftButton, Qt::NoButton);
             QApplication::processEvents();
+            return times;
+        };
+        vocomet::GridTableView* table = status.Form()->Table();
+        bench::Pairs pairs, unwidened, unwidenedCpu;
+        int rebuildsDuringSteps = 0;
+        for (auto _ : state) {
+            const auto start = bench::Clock::now();
+            view.SetRedraw();
+            view.RedrawBuffers();
+            const double rebuild = std::chrono::duration<double>(bench::Clock::now() - start).count();
+
+            // The two drags of a pair take turns to go first.
+            const bool plainFirst = pairs.subject.size() % 2 == 0;
+            DragTimes plain;
+            if (plainFirst)
+                plain = UnwidenedDrag(*table, drag);
+            const int before = view.RebuildCount();
+            const DragTimes steps = drag();
             rebuildsDuringSteps += view.RebuildCount() - before;
-            pairs.Add(rebuild, steps / kSteps);
-            state.SetIterationTime(steps);
+            if (!plainFirst)
+                plain = UnwidenedDrag(*table, drag);
+            pairs.Add(rebuild, steps.seconds / kSteps);
+            unwidened.Add(plain.seconds / kSteps, steps.seconds / kSteps);
+            unwidenedCpu.Add(plain.cpuSeconds / kSteps, steps.cpuSeconds / kSteps);
+            state.SetIterationTime(steps.seconds);
         }
         if (!fileBacked)
             state.SkipWithError("the recording was not kept on disk");
         state.counters["ms_per_step"] = bench::Median(pairs.subject) * 1000.0;
+        state.counters["ms_per_step_unwidened"] = bench::Median(unwidened.yardstick) * 1000.0;
+        state.counters["cpu_ms_per_step"] = bench::Median(unwidenedCpu.subject) * 1000.0;
+        state.counters["cpu_ms_per_step_unwidened"] = bench::Median(unwidenedCpu.yardstick) * 1000.0;
+        state.counters["ratio_vs_unwidened"] = unwidenedCpu.MedianRatio();
         state.counters["ratio_step_to_rebuild"] = pairs.MedianRatio();
         state.counters["rebuild_ms"] = bench::Median(pairs.yardstick) * 1000.0;
         state.counters["rebuilds_during_steps"] = rebuildsDuringSteps;
@@ -145,7 +198,7 @@ void BM_DragSteps16Channels(benchmark::State& state) {
 [[maybe_unused]] const bool kRegistered = [] {
     benchmark::RegisterBenchmark("BM_DragSteps16Channels", BM_DragSteps16Channels)
         ->Arg(300)
-        ->Iterations(5)
+        ->Iterations(15)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     if (bench::HourLongRuns())

@@ -380,11 +380,16 @@ bool CChannels::ReadSample(std::int64_t k, float& value) const {
     }
 }
 
-double CChannels::GetSampleAtTime(double t) {
-    std::int64_t i = IndexAtTime(t, sampleCount, static_cast<std::size_t>(ReadableCount()));
+double CChannels::GetSampleAtTime(double t) { return ReadSampleAtTime(t).value_or(valueAtCursor); }
+
+std::optional<double> CChannels::ReadSampleAtTime(double t) {
+    const std::int64_t i = IndexAtTime(t, sampleCount, static_cast<std::size_t>(ReadableCount()));
+    if (i < 0)
+        return valueAtCursor;
     float value = 0.0f;
-    if (i >= 0 && ReadSample(i, value))
-        valueAtCursor = value;
+    if (!ReadSample(i, value))
+        return std::nullopt;
+    valueAtCursor = value;
     return valueAtCursor;
 }
 

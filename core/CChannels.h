@@ -114,6 +114,10 @@ public:
     // Raw sample value at t, stored as valueAtCursor. A channel without
     // samples returns the stored value.
     double GetSampleAtTime(double t);
+    // As GetSampleAtTime, but nothing when the channel has a sample at t
+    // that cannot be read (its file fails or ends early): the stored value
+    // is not what the recording holds there.
+    std::optional<double> ReadSampleAtTime(double t);
     // Intensity (dB) at t; 0 unless the curve is valid.
     double GetIntensityAt(double t);
     // Velocity / acceleration at t, stored as velocityAtCursor /

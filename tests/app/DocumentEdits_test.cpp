@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/ChannelCommands.h"
 #include "app/EditSession.h"
@@ -25,6 +22,7 @@
 #include "core/WaveFile.h"
 #include "platform/ScratchRun.h"
 #include "support/DocumentFixture.h"
+#include "support/FailingReads.h"
 
 namespace vocomet {
 namespace {
@@ -518,30 +516,6 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
     }
 }
 
-// Points every descriptor of this process that is open on path at
-// /proc/self/mem, whose first megabytes are never mapped: reads there fail
-// with EIO, as a failing disk's do. False when that cannot be arranged.
-bool FailReadsOf(const std::string& path) {
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0)
-        return false;
-    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    if (mem < 0)
-        return false;
-    char probe[16];
-    const bool eio = ::pread(mem, probe, sizeof probe, 0) < 0 && errno == EIO;
-    int replaced = 0;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        struct stat st {};
-        const int fd = std::atoi(e.path().filename().c_str());
-        if (eio && fd != mem && ::fstat(fd, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino &&
-            ::dup3(mem, fd, O_CLOEXEC) == fd)
-            ++replaced;
-    }
-    ::close(mem);
-    return replaced > 0;
-}
-
 // A long recording is read from disk: from a float copy made when it was
 // opened, or, for float samples, from the user's file itself. A read error
 // names the user's file first, so they know which of their files is at
@@ -569,7 +543,7 @@ TEST_F(DocumentEditsTest, AReadErrorNamesTheOpenedRecordingBeforeItsScratchCopy)
         ASSERT_TRUE(doc->GetDataFile()->WaitForBackgroundFill());
         const std::string data = doc->GetDataFilePath();
         const bool converted = bits == 16;
-        if (!FailReadsOf(converted ? data : wav))
+        if (!test::FailReadsOf(converted ? data : wav))
             GTEST_SKIP() << "no file here whose reads fail with EIO";
         prompts = test::ScriptedPrompts();
         EXPECT_FALSE(ComputeIntensities(*doc));

@@ -204,8 +204,8 @@ TEST(MouseSelectionReadout, ShownChannelsInRowOrderAtTheCursor) {
     MouseContext c = s.Context();
     const TrackResult t = s.sel.Track(c, false, 50 + 945 / 2, 50, 0, kFromView);
     ASSERT_EQ(t.rows.size(), 2u);
-    EXPECT_NEAR(t.rows[0].value, 0.5, 0.002);
-    EXPECT_NEAR(t.rows[1].value, 1.0, 0.004);
+    EXPECT_NEAR(t.rows[0].value.value_or(0.0), 0.5, 0.002);
+    EXPECT_NEAR(t.rows[1].value.value_or(0.0), 1.0, 0.004);
     s.ch[0].show = 0;
     const TrackResult u = s.sel.Track(c, false, 100, 50, 0, kFromView);
     ASSERT_EQ(u.rows.size(), 1u);

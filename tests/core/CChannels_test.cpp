@@ -56,6 +56,7 @@ TEST(CChannelsTest, DefaultsAndNoData) {
     ch.velocityAtCursor = 3.0;
     ch.accelerationAtCursor = 4.0;
     EXPECT_EQ(ch.GetSampleAtTime(10.0), 7.5);
+    EXPECT_EQ(ch.ReadSampleAtTime(10.0), 7.5);
     EXPECT_EQ(ch.SetReferenceAtTime(10.0), 2.5);
     EXPECT_EQ(ch.GetVelocityAt(10.0), 3.0);
     EXPECT_EQ(ch.GetAccelerationAt(10.0), 4.0);
@@ -433,6 +434,8 @@ TEST(CChannelsTest, FileBackedNineteenChannelFrames) {
             ASSERT_EQ(v, values[static_cast<std::size_t>(k) * stride + number - 1]) << "frame " << k;
         }
         EXPECT_EQ(ch.GetSampleAtTime(150.0), values[150u * stride + number - 1]);
+        EXPECT_EQ(ch.ReadSampleAtTime(151.0), values[151u * stride + number - 1]);
+        EXPECT_EQ(ch.valueAtCursor, values[151u * stride + number - 1]);
     }
 
     // A channel number outside the frame is refused, never read from a neighbour.
@@ -443,16 +446,21 @@ TEST(CChannelsTest, FileBackedNineteenChannelFrames) {
         EXPECT_FALSE(ch.ReadSample(1, v));
         ch.valueAtCursor = -7.0;
         EXPECT_EQ(ch.GetSampleAtTime(1.0), -7.0);
+        // The stored value is not what the recording holds there.
+        EXPECT_EQ(ch.ReadSampleAtTime(1.0), std::nullopt);
     }
     // A sample count beyond the file's frames reads nothing past its end.
     CChannels longer = FileChannel(file, stride, 19, frames + 50, 1000.0);
     longer.valueAtCursor = -3.0;
     EXPECT_EQ(longer.GetSampleAtTime(1e6), -3.0);
+    EXPECT_EQ(longer.ReadSampleAtTime(1e6), std::nullopt);
     // A closed source file gives the stored value, not an exception.
     file->Close();
     CChannels closed = FileChannel(file, stride, 1, frames, 1000.0);
     closed.valueAtCursor = 5.0;
     EXPECT_EQ(closed.GetSampleAtTime(10.0), 5.0);
+    EXPECT_EQ(closed.ReadSampleAtTime(10.0), std::nullopt);
+    EXPECT_EQ(closed.valueAtCursor, 5.0);
 }
 
 TEST(CChannelsTest, FileBackedIntensityReadsItsCurveFile) {

@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,12 +22,17 @@
 #include "app/StatusTable.h"
 #include "app/ViewMessages.h"
 #include "ui/shell/CFormControl.h"
+#include "ui/shell/CLabelEntry.h"
 #include "ui/shell/COrielView.h"
 #include "ui/shell/CStatusWindow.h"
+#include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/NativeReaders.h"
 #include "core/WaveFile.h"
 #include "gui/GuiTestSupport.h"
+#include "support/FailingReads.h"
+#include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -187,6 +197,62 @@ TEST_F(ViewMouse, DragSelectsInEveryChannelAndTellsTheStatusWindow) {
     EXPECT_EQ(composite.pixel(250, gap), clean.pixel(250, gap));
 }
 
+// A recording kept on disk whose file can no longer be read (the disk
+// fails): at the cursor the status window shows no value, not one the
+// recording does not hold; the channels' other cells stay as they were.
+TEST_F(ViewMouse, AValueThatCannotBeReadIsNotShown) {
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovPcFloat24;
+    file.channels.push_back(test::RampChannel("Audio", 1000.0, 301000, 0.25f, 1e-6f));
+    file.channels.push_back(test::RampChannel("EGG", 1000.0, 301000, -0.5f, 1e-6f));
+    file.channels[1].unit = "mV";
+    const std::string path = app.tempFolder + "/long.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc doc(app, prompts);
+    RegisterNativeReaders(doc.Formats());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.Channel(0).IsFileBacked());
+    auto view = Show(doc);
+    CStatusWindow status;
+    ASSERT_TRUE(status.CreateFormControl());
+    status.resize(760, 160);
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    status.ShowDocument(view.get(), &doc);
+    view->statusWindow = &status;
+    const QAbstractItemModel* table = status.Form()->Table()->model();
+    const auto shown = [&](int row, int column) { return table->index(row, column).data().toString().toStdString(); };
+
+    QWidget* vp = view->viewport();
+    const int y = doc.Channel(0).strip.top + 20;
+    SendMouse(vp, QEvent::MouseMove, {300, y}, Qt::NoButton, Qt::NoButton);
+    for (int row = 0; row < 2; ++row) {
+        const CChannels& ch = doc.Channel(row);
+        EXPECT_EQ(shown(row, kStatusValue), QString::number(ch.CalibrateValue(ch.valueAtCursor), 'f', 3).toStdString());
+    }
+    std::vector<std::vector<std::string>> before(2);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < kStatusColumnCount; ++column)
+            before[row].push_back(shown(row, column));
+
+    if (!test::FailReadsOf(doc.Channel(0).sourceFile->GetFilePath()))
+        GTEST_SKIP() << "no file here whose reads fail with EIO";
+    SendMouse(vp, QEvent::MouseMove, {420, y}, Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(shown(row, kStatusValue), "");
+        for (int column = 0; column < kStatusColumnCount; ++column) {
+            if (column != kStatusValue) {
+                EXPECT_EQ(shown(row, column), before[row][column]) << "column " << column;
+            }
+        }
+    }
+    EXPECT_EQ(status.Form()->CursorText()->text().trimmed(),
+              QString::number(doc.Channel(0).cursorTime, 'f', 1));
+    SaveScreenshot(status, "status-window-unreadable-value.png");
+}
+
 TEST_F(ViewMouse, DraggingPastTheRightEdgeScrollsOnlyAZoomedView) {
     COrielDoc doc(app, prompts);
     if (!OpenWave(doc))
@@ -279,6 +345,57 @@ TEST_F(ViewMouse, LabelModeEntersEditsAndDeletesLabels) {
     EXPECT_EQ(pitch.calls.back(), "end 0");
     EXPECT_NE(std::find(pitch.calls.begin(), pitch.calls.end(), "redraw"), pitch.calls.end());
     EXPECT_TRUE(view->NeedsRedraw());
+}
+
+// Phoneticians type IPA, which a label's Windows-1252 text cannot hold: OK
+// names the characters and why, and the dialog stays with the text as
+// typed, no label added; a text the label can hold goes in as typed.
+TEST_F(ViewMouse, LabelEntryRefusesCharactersALabelCannotHold) {
+    COrielDoc doc(app, prompts);
+    if (!OpenWave(doc))
+        GTEST_SKIP() << "sox missing";
+    auto view = Show(doc);
+    RecordingList list;
+    view->hooks.labelList = [&]() -> LabelListSink* { return &list; };
+    view->OnLabelsMode();
+    CChannels& ch = doc.Channel(1);
+
+    const auto type = [](QWidget* target, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+    };
+    const QString ipa = QString::fromUtf8("vowel \xC3\xA9 \xC9\x91");  // vowel é ɑ
+    bool ran = false;
+    QTimer::singleShot(0, view.get(), [&] {
+        auto* dialog = qobject_cast<CLabelEntry*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ran = true;
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        type(dialog->TextEdit(), ipa);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.LastMessage(), "A label cannot hold these characters: \xC9\x91\n"
+                                         "Labels are stored as Windows-1252 text. Please remove or replace them.");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->TextEdit()->toPlainText(), ipa);
+        EXPECT_EQ(ch.labels.GetSize(), 0);
+        SaveScreenshot(*dialog, "label-entry-ipa-refused.png");
+
+        dialog->TextEdit()->selectAll();
+        type(dialog->TextEdit(), QString::fromUtf8("vowel \xC3\xA9 a"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    Drag(view->viewport(), {300, ch.strip.top + 20}, {});
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    ASSERT_EQ(ch.labels.GetSize(), 1);
+    EXPECT_EQ(ch.labels.GetAt(0).Text(), "vowel \xE9 a");
+    EXPECT_EQ(list.calls, std::vector<std::string>{"add " + ch.name + " vowel \xE9 a"});
 }
 
 TEST_F(ViewMouse, TimersAreOneShotAndFollowTheTable) {

@@ -3,6 +3,8 @@
 // default font: each text is measured against the room its control gives it.
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +43,7 @@
 #include "ui/shell/CFrameLog.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CStatusWindow.h"
+#include "app/GridModel.h"
 #include "ui/widgets/GridTableView.h"
 
 using namespace std::chrono_literals;
@@ -202,6 +207,89 @@ TEST_F(WholeTexts, LogGrid) {
     EXPECT_TRUE(cut.empty()) << "read back" << Listed(cut);
     EXPECT_TRUE(log->PromptSaveAndClose());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A table measures a new text only when it may be wider than its column's
+// widest so far; whatever came before, every column stays as wide as each
+// text it holds, cell by cell (as the status window's values change) and
+// row by row (as the log takes a batch), in a font whose digits are alike
+// wide and, where one is installed, in one whose digits are not.
+TEST_F(WholeTexts, ColumnsKeepUpWithEveryText) {
+    QFont uneven;
+    for (const QString& family : QFontDatabase::families()) {
+        const QFontMetricsF fm{QFont(family)};
+        for (char d = '1'; d <= '9' && uneven.family() != family; ++d)
+            if (fm.horizontalAdvance(QLatin1Char(d)) != fm.horizontalAdvance(QLatin1Char('0')))
+                uneven = QFont(family);
+        if (uneven.family() == family)
+            break;
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    // In the order they come: a text as long as a narrower one before it,
+    // numbers as wide as earlier ones but with other digits, a number that
+    // rounds up to one more digit, minus signs on zeros, infinities, and
+    // numbers too large for a double to tell their digits apart.
+    const std::vector<GridCell> texts = {std::string("iiii"), std::string("WWWW"), std::string("take1"),
+                                         std::string("take8"), std::string("1111"), std::string("0000")};
+    const std::vector<GridCell> numbers = {1.0,    inf,     -0.0,  -inf,          1.111, 8.888,
+                                           9.9996, 5.0,     -0.0004, -1.5,         -11.111, 888.8,
+                                           111.1,  -888.8,  1e14,   1e15,          1e16,    9e15,
+                                           std::nan(""), std::int32_t{7}, std::int32_t{-88888}, 1111.1, 99999.9996};
+    for (const bool unevenDigits : {false, true}) {
+        if (unevenDigits && uneven.family().isEmpty())
+            break;
+        SCOPED_TRACE(unevenDigits ? "digits of several widths" : "digits alike wide");
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(batch ? "rows added in one batch" : "one cell changed at a time");
+            GridModel grid;
+            GridColumn text;
+            text.caption = "T";
+            text.width = 10;
+            grid.AppendColumn(text);
+            GridColumn number;
+            number.kind = GridColumnKind::Number;
+            number.caption = "N";
+            number.width = 10;
+            grid.AppendColumn(number);
+            grid.SetColumnMask(1, "#####.###");
+            GridTableView table(grid);
+            if (unevenDigits)
+                table.setFont(uneven);
+            table.SetWidenToTexts(true);
+            table.resize(600, 300);
+            table.show();
+            std::vector<std::string> seen[2];
+            const auto check = [&] {
+                for (int c = 0; c < 2; ++c)
+                    for (const std::string& t : seen[c])
+                        EXPECT_GE(table.columnWidth(c), table.CellWidthFor(QString::fromStdString(t)))
+                            << "column " << c << " is too narrow for '" << t << "'";
+            };
+            if (batch) {
+                grid.SetRedraw(false);
+                for (std::size_t i = 0; i < std::max(texts.size(), numbers.size()); ++i) {
+                    const int row = grid.AppendRow({i < texts.size() ? texts[i] : GridCell{},
+                                                    i < numbers.size() ? numbers[i] : GridCell{}});
+                    seen[0].push_back(grid.FormatCell(row, 0));
+                    seen[1].push_back(grid.FormatCell(row, 1));
+                }
+                grid.SetRedraw(true);
+                check();
+                continue;
+            }
+            grid.AppendRow();
+            for (std::size_t i = 0; i < std::max(texts.size(), numbers.size()); ++i) {
+                for (int c = 0; c < 2; ++c) {
+                    const std::vector<GridCell>& cells = c == 0 ? texts : numbers;
+                    if (i >= cells.size())
+                        continue;
+                    grid.SetCell(0, c, cells[i]);
+                    seen[c].push_back(grid.FormatCell(0, c));
+                }
+                check();
+            }
+        }
+    }
 }
 
 // The status window of a recording with an uncalibrated and a calibrated

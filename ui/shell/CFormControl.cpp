@@ -70,6 +70,8 @@ void CFormControl::FillTable(const COrielDoc* document) {
 
 void CFormControl::SetCellDouble(int row, int column, double value) { m_grid.SetCellDouble(row, column, value); }
 
+void CFormControl::ClearCell(int row, int column) { m_grid.ClearCell(row, column); }
+
 void CFormControl::SetCursorText(const QString& text) {
     if (m_cursorText->text() != text)
         m_cursorText->setText(text);

@@ -26,6 +26,7 @@ public:
     void FillTable(const COrielDoc* document);
     // Stores the value as a double; a bad row or column throws std::out_of_range.
     void SetCellDouble(int row, int column, double value);
+    void ClearCell(int row, int column);
     void SetCursorText(const QString& text);
     void SetDurationText(const QString& text);
 

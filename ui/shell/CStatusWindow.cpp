@@ -75,6 +75,16 @@ void CStatusWindow::ShowCursorValue(const void* owner, int row, int column, doub
     }
 }
 
+void CStatusWindow::ClearCursorValue(const void* owner, int row, int column) {
+    if (!owner || owner != m_owner || !m_form)
+        return;
+    try {
+        m_form->ClearCell(row, column);
+    } catch (const std::exception&) {
+        // Mouse tracking never reports a failure.
+    }
+}
+
 void CStatusWindow::closeEvent(QCloseEvent* event) {
     // The window lives as long as the process: closing only hides it, where it is.
     event->ignore();

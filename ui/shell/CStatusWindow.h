@@ -27,6 +27,9 @@ public:
     void ShowDuration(const void* owner, double ms);
     // Repaints only that cell; any failure is swallowed.
     void ShowCursorValue(const void* owner, int row, int column, double value);
+    // Empties that cell, where there is no value to show (a sample that
+    // could not be read); otherwise as ShowCursorValue.
+    void ClearCursorValue(const void* owner, int row, int column);
 
     CFormControl* Form() { return m_form; }
     const void* Owner() const { return m_owner; }

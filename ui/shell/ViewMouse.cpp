@@ -286,7 +286,10 @@ void COrielView::ShowReadouts(const TrackResult& result) {
     if (!statusWindow || !result.readout)
         return;
     for (const CursorReadout& r : result.rows) {
-        statusWindow->ShowCursorValue(this, r.row, kStatusValue, r.value);
+        if (r.value)
+            statusWindow->ShowCursorValue(this, r.row, kStatusValue, *r.value);
+        else
+            statusWindow->ClearCursorValue(this, r.row, kStatusValue);
         statusWindow->ShowCursorValue(this, r.row, kStatusIntensity, r.intensity);
         statusWindow->ShowCursorValue(this, r.row, kStatusVelocity, r.velocity);
         statusWindow->ShowCursorValue(this, r.row, kStatusAcceleration, r.acceleration);

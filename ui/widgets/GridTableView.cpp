@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
 
 namespace vocomet {
 
@@ -206,6 +205,19 @@ int CellWidth(const QFontMetricsF& fm, const QString& text, bool grid) {
     return static_cast<int>(std::ceil(fm.horizontalAdvance(text))) + 2 * kCellPadding + (grid ? 1 : 0);
 }
 
+// How far from zero a number may lie and still be shown with no more
+// digits than `text`, the text of `value` with `decimals` decimals: up to
+// 9.999 for "1.250" at three decimals. Where a double cannot tell the
+// limit from the next power of ten, only as far as `value`.
+double ReachOfDigits(const std::string& text, int decimals, double value) {
+    const std::size_t point = text.find('.');
+    const int digits = static_cast<int>(point == std::string::npos ? text.size() : point) - (text[0] == '-' ? 1 : 0);
+    decimals = std::clamp(decimals, 0, 20);
+    if (digits + decimals > 15)
+        return std::fabs(value);
+    return std::max(std::fabs(value), std::pow(10.0, digits) - std::pow(10.0, -decimals));
+}
+
 }  // namespace
 
 int GridTableView::CellWidthFor(const QString& text) const {
@@ -214,52 +226,82 @@ int GridTableView::CellWidthFor(const QString& text) const {
 
 void GridTableView::SetWidenToTexts(bool on) {
     m_widenToTexts = on;
-    m_widest.clear();
+    m_texts.clear();
     m_measuredRows = 0;
     ApplyLayout();
+}
+
+bool GridTableView::TakeText(ColumnTexts& texts, const std::string& text) {
+    // A run of equal texts (a log's file names and entry kinds) is looked
+    // at once; where the digits are all as wide as each other, texts with
+    // their digits in the same places are one shape, measured once.
+    if (text == texts.last)
+        return false;
+    texts.last = text;
+    std::string shape = text;
+    if (m_evenDigits)
+        std::replace_if(shape.begin(), shape.end(), [](char ch) { return ch >= '1' && ch <= '9'; }, '0');
+    if (!texts.shapes.insert(std::move(shape)).second)
+        return false;
+    const int needed = CellWidthFor(QString::fromStdString(text));
+    if (needed <= texts.widest)
+        return false;
+    texts.widest = needed;
+    return true;
+}
+
+bool GridTableView::TakeCell(ColumnTexts& texts, int row, int column) {
+    const GridCell& cell = Grid().GetCell(row, column);
+    if (std::holds_alternative<std::monostate>(cell))
+        return false;
+    if (const auto* s = std::get_if<std::string>(&cell))
+        return TakeText(texts, *s);
+    const auto* d = std::get_if<double>(&cell);
+    if (!d || !m_evenDigits || !std::isfinite(*d))
+        return TakeText(texts, Grid().FormatCell(row, column));
+    // Shown with the column's decimals, a number has no more digits than
+    // one further from zero with the same sign (-0 has a minus sign too);
+    // each number measured vouches for all up to its next power of ten.
+    const bool minus = std::signbit(*d);
+    if (minus ? texts.negative && -*d <= texts.bottom : texts.positive && *d <= texts.top)
+        return false;
+    const std::string text = Grid().FormatCell(row, column);
+    (minus ? texts.negative : texts.positive) = true;
+    (minus ? texts.bottom : texts.top) = ReachOfDigits(text, Grid().Column(column).decimals, *d);
+    const int needed = CellWidthFor(QString::fromStdString(text));
+    if (needed <= texts.widest)
+        return false;
+    texts.widest = needed;
+    return true;
 }
 
 void GridTableView::MeasureTexts(int fromRow) {
     const GridModel& g = Grid();
     if (fromRow == 0) {
-        m_widest.assign(static_cast<std::size_t>(g.GetColumnCount()), 0);
+        m_texts.assign(static_cast<std::size_t>(g.GetColumnCount()), ColumnTexts{});
         for (int c = 0; c < g.GetColumnCount(); ++c)
-            m_widest[c] = horizontalHeader()->sectionSizeHint(c);
+            m_texts[c].widest = horizontalHeader()->sectionSizeHint(c);
+        // Most fonts draw their digits alike wide, so that columns of
+        // figures line up.
+        const QFontMetricsF fm(font());
+        m_evenDigits = true;
+        for (char d = '1'; d <= '9'; ++d)
+            m_evenDigits =
+                m_evenDigits && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
     }
-    // A long log holds many texts of one width: file names and entry kinds
-    // repeat, and where the font's digits are all as wide as each other
-    // (as in most fonts, so that columns of figures line up) numbers with
-    // their digits in the same places are too. Each such shape is measured
-    // once.
-    const QFontMetricsF fm(font());
-    bool evenDigits = true;
-    for (char d = '1'; d <= '9'; ++d)
-        evenDigits = evenDigits && fm.horizontalAdvance(QLatin1Char(d)) == fm.horizontalAdvance(QLatin1Char('0'));
-    std::unordered_set<std::string> measured;
-    for (int c = 0; c < g.GetColumnCount(); ++c) {
-        measured.clear();
-        for (int r = fromRow; r < g.GetRowCount(); ++r) {
-            const std::string text = g.FormatCell(r, c);
-            std::string shape = text;
-            if (evenDigits)
-                std::replace_if(shape.begin(), shape.end(), [](char ch) { return ch >= '1' && ch <= '9'; }, '0');
-            if (!measured.insert(std::move(shape)).second)
-                continue;
-            m_widest[c] = std::max(m_widest[c], CellWidth(fm, QString::fromStdString(text), showGrid()));
-        }
-    }
+    const int columns = g.GetColumnCount();
+    for (int r = fromRow; r < g.GetRowCount(); ++r)
+        for (int c = 0; c < columns; ++c)
+            TakeCell(m_texts[static_cast<std::size_t>(c)], r, c);
     m_measuredRows = g.GetRowCount();
 }
 
 void GridTableView::MeasureCell(int row, int column) {
-    if (column < 0 || column >= static_cast<int>(m_widest.size()) || row < 0 || row >= Grid().GetRowCount())
+    if (column < 0 || column >= static_cast<int>(m_texts.size()) || row < 0 || row >= Grid().GetRowCount())
         return;
-    const int needed = CellWidthFor(QString::fromStdString(Grid().FormatCell(row, column)));
-    if (needed <= m_widest[column])
-        return;
-    m_widest[column] = needed;
-    if (columnWidth(column) < needed)
-        setColumnWidth(column, needed);
+    ColumnTexts& texts = m_texts[static_cast<std::size_t>(column)];
+    if (TakeCell(texts, row, column) && columnWidth(column) < texts.widest)
+        setColumnWidth(column, texts.widest);
 }
 
 void GridTableView::ApplyLayout() {
@@ -270,14 +312,14 @@ void GridTableView::ApplyLayout() {
     if (m_widenToTexts) {
         // Rows only added: the new ones are measured; anything else (rows
         // removed, columns or their formats changed) measures all afresh.
-        const bool appended = static_cast<int>(m_widest.size()) == g.GetColumnCount() &&
+        const bool appended = static_cast<int>(m_texts.size()) == g.GetColumnCount() &&
                               g.GetRowCount() > m_measuredRows && m_measuredRows > 0;
         MeasureTexts(appended ? m_measuredRows : 0);
     }
     for (int c = 0; c < g.GetColumnCount(); ++c) {
         int width = static_cast<int>(g.Column(c).width + 0.5);
         if (m_widenToTexts)
-            width = std::max(width, m_widest[c]);
+            width = std::max(width, m_texts[static_cast<std::size_t>(c)].widest);
         setColumnWidth(c, width);
     }
     verticalHeader()->setDefaultSectionSize(static_cast<int>(g.GetRowHeight() + 0.5));

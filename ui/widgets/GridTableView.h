@@ -6,6 +6,8 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/GridModel.h"
@@ -62,19 +64,39 @@ signals:
     void cellChangedByUser(int row, int column);
 
 private:
+    // What a column's texts need. A text is measured only when it may be
+    // wider than every text measured so far: a text or a shape already
+    // measured is not, and, when the font's digits are all as wide as each
+    // other, neither is a number with no more digits than the largest
+    // measured (or, with a minus sign, the lowest): a number's text then
+    // widens only with its digits and its sign.
+    struct ColumnTexts {
+        int widest = 0;  // the width the caption and the widest text need
+        // Numbers up to top (without a minus sign) and down to -bottom (with
+        // one) are no wider than those measured.
+        bool positive = false, negative = false;
+        double top = 0.0;
+        double bottom = 0.0;
+        std::string last;     // the last text looked at
+        std::unordered_set<std::string> shapes;
+    };
+
     // Column widths, hidden columns, row height and the selection, from the model.
     void ApplyLayout();
     void SelectionToModel();
     void SelectionFromModel();
-    // Measures the captions and the rows from `fromRow` on into m_widest.
+    // Measures the captions and the rows from `fromRow` on into m_texts.
     void MeasureTexts(int fromRow);
     void MeasureCell(int row, int column);
+    // Widens the column's record for a cell; true when its widest grew.
+    bool TakeCell(ColumnTexts& texts, int row, int column);
+    bool TakeText(ColumnTexts& texts, const std::string& text);
 
     GridItemModel* m_model;
     bool m_applying = false;
     bool m_widenToTexts = false;
-    // Per column the width its widest text needs, and the rows measured.
-    std::vector<int> m_widest;
+    bool m_evenDigits = false;
+    std::vector<ColumnTexts> m_texts;
     int m_measuredRows = 0;
 };
 
