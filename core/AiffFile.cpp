@@ -217,12 +217,8 @@ double ExtendedToDouble(const std::uint8_t* p) {
 int ReadAiffFile(COrielDoc& document, platform::File& file, LoadTarget& target) {
     return ReadNeedingSaveAs(document, target, kFileTypeAiff, [&] {
         AiffLayout a;
-        std::string refusal;
-        if (!DescribeAiff(file, a, refusal)) {
-            if (!refusal.empty())
-                target.Refuse(refusal);
+        if (!Described(target, DescribeAiff, file, a))
             return kReaderNotMine;
-        }
 
         int chosen = 0;
         if (a.channels > 1 && document.Hooks().chooseFileChannel) {

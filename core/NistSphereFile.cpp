@@ -399,12 +399,8 @@ int LoadIntoScratchFile(COrielDoc& document, const platform::File& file, const S
 int ReadNistSphereFile(COrielDoc& document, platform::File& file, LoadTarget& target) {
     return ReadNeedingSaveAs(document, target, kFileTypeNistSphere, [&] {
         SphereLayout s;
-        std::string refusal;
-        if (!DescribeSphere(file, s, refusal)) {
-            if (!refusal.empty())
-                target.Refuse(refusal);
+        if (!Described(target, DescribeSphere, file, s))
             return kReaderNotMine;
-        }
         RecordingData& recording = target.Recording();
         recording.channelCount = static_cast<int>(s.channels);
         for (int c = 0; c < recording.channelCount; ++c)

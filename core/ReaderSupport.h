@@ -1,11 +1,12 @@
 #pragma once
-// What several readers share: loading one channel into memory piece by
-// piece, and the ending of a reader whose files are not saved back in their
-// own format.
+// What several readers share: the look at a file's header, loading one
+// channel into memory piece by piece, and the ending of a reader whose files
+// are not saved back in their own format.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/DocumentFormats.h"
 #include "core/RecordingData.h"
@@ -14,6 +15,20 @@
 namespace vocomet {
 
 class COrielDoc;
+
+// Runs describe, a reader's look at the file's header that fills layout:
+// true when the reader takes the file; otherwise the reason it gives, if
+// any, goes to the target.
+template <typename Layout>
+bool Described(LoadTarget& target, bool (*describe)(const platform::File&, Layout&, std::string&),
+               const platform::File& file, Layout& layout) {
+    std::string refusal;
+    if (describe(file, layout, refusal))
+        return true;
+    if (!refusal.empty())
+        target.Refuse(refusal);
+    return false;
+}
 
 // Turns count raw frames (read from the file as they stand) into count
 // floats.
