@@ -1,27 +1,18 @@
 #include "app/OptionCommands.h"
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include "analysis/AnalysisLimits.h"
 #include "core/COrielDoc.h"
 #include "core/ConfigurationFile.h"
+#include "platform/Numbers.h"
 
 namespace vocomet {
 
 namespace {
 
-// A double kept in an int field: truncated toward zero, within the int range.
-std::int32_t WholeInt(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<std::int32_t>(v);
-}
+using platform::WholeInt;
 
 bool Patch(const std::string& path, const std::function<void(ConfigurationBlock&)>& patch) {
     return PatchConfigurationFile(path, patch);

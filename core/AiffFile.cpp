@@ -4,16 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
-#include "core/ScratchDataFile.h"
+#include "core/ReaderSupport.h"
 #include "platform/ByteCodec.h"
-#include "platform/SampleBuffers.h"
 
 namespace vocomet {
 
@@ -26,8 +23,6 @@ constexpr int kMaxChunkVisits = 20;
 // Only the picked channel is loaded, so any channel count the COMM chunk
 // can state (a positive 16-bit number) is read.
 constexpr int kMaxFileChannels = 32767;
-// Sample frames are read this many bytes at a time.
-constexpr std::size_t kReadPieceBytes = std::size_t{1} << 20;
 
 bool IdIs(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
@@ -220,14 +215,10 @@ double ExtendedToDouble(const std::uint8_t* p) {
 }
 
 int ReadAiffFile(COrielDoc& document, platform::File& file, LoadTarget& target) {
-    try {
+    return ReadNeedingSaveAs(document, target, kFileTypeAiff, [&] {
         AiffLayout a;
-        std::string refusal;
-        if (!DescribeAiff(file, a, refusal)) {
-            if (!refusal.empty())
-                target.Refuse(refusal);
+        if (!Described(target, DescribeAiff, file, a))
             return kReaderNotMine;
-        }
 
         int chosen = 0;
         if (a.channels > 1 && document.Hooks().chooseFileChannel) {
@@ -239,44 +230,16 @@ int ReadAiffFile(COrielDoc& document, platform::File& file, LoadTarget& target) 
 
         RecordingData& recording = target.Recording();
         recording.channelCount = 1;
-        CChannels& ch = recording.channels[0];
-        SetUpChannel(ch, a);
+        SetUpChannel(recording.channels[0], a);
 
-        const std::size_t frames = a.framesHeld;
         const std::size_t bytes = static_cast<std::size_t>((a.bits + 7) / 8);
         const std::size_t frameBytes = bytes * static_cast<std::size_t>(a.channels);
-        ch.samples = platform::ReallocGlobalBuffer(ch.samples, frames * sizeof(float));
-        if (ch.samples.IsNull()) {
-            target.Refuse(kNoMemoryMessage);
-            return kReaderNotMine;
-        }
-        const std::size_t piece = std::max<std::size_t>(1, kReadPieceBytes / frameBytes);
-        std::vector<std::uint8_t> raw(std::min(frames, piece) * frameBytes);
-        LoadSummaries summary(1, static_cast<std::int64_t>(frames));
-        float* out = ch.samples.data();
-        for (std::size_t done = 0; done < frames;) {
-            const std::size_t n = std::min(frames - done, piece);
-            const std::size_t want = n * frameBytes;
-            if (file.ReadAt(a.dataStart + static_cast<std::int64_t>(done * frameBytes), raw.data(), want) != want) {
-                target.Refuse(kIncorrectDataMessage);
-                return kReaderNotMine;
-            }
-            ConvertColumn(raw.data() + static_cast<std::size_t>(chosen) * bytes, n, frameBytes, bytes, out + done);
-            summary.Add(out + done, n);
-            done += n;
-        }
-        summary.AttachTo(recording);
-
-        recording.fileTypeCode = kFileTypeAiff;
-        recording.saveAsRequired = 1;
-        document.SetModifiedFlag(false);
-        return kReaderLoaded;
-    } catch (const platform::FileException& e) {
-        target.Refuse(e.what());
-    } catch (const std::bad_alloc&) {
-        target.Refuse(kNoMemoryMessage);
-    }
-    return kReaderNotMine;
+        return LoadOneChannel(file, a.dataStart, a.framesHeld, frameBytes, recording, target,
+                              [&](const std::uint8_t* raw, std::size_t n, float* out) {
+                                  ConvertColumn(raw + static_cast<std::size_t>(chosen) * bytes, n, frameBytes, bytes,
+                                                out);
+                              });
+    });
 }
 
 void RegisterAiffReader(DocumentFormats& formats) { formats.SetReader(ReaderSlot::ReadAiffFile, ReadAiffFile); }

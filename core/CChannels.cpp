@@ -589,7 +589,7 @@ void CChannels::RemoveAllLabels() {
     labelCount = 0;
 }
 
-void CChannels::SetUpForeignChannel(int index, double count, double sampleRate, double durationMs, int bitCount) {
+void CChannels::SetUpFreshChannel(int index, double count, double sampleRate, double durationMs, int bitCount) {
     samples.Free();
     sourceFile.reset();
     stride = 0;
@@ -597,20 +597,24 @@ void CChannels::SetUpForeignChannel(int index, double count, double sampleRate, 
     sampleCount = count;
     duration = durationMs;
     channelNumber = index + 1;
-    audioFlag = index == 0 ? 1 : 0;
-    timeReference = index == 0 ? 1 : 0;
     bits = bitCount;
     scaleMode = 3;
     show = 1;
     shownStart = 0.0;
     shownEnd = count;
     shownLength = count;
-    shownStartTime = 0.0;
-    shownEndTime = durationMs;
-    shownSpan = durationMs;
     prevWindowStart = 0.0;
     prevWindowEnd = count;
     reference = 0.0;
+}
+
+void CChannels::SetUpForeignChannel(int index, double count, double sampleRate, double durationMs, int bitCount) {
+    SetUpFreshChannel(index, count, sampleRate, durationMs, bitCount);
+    audioFlag = index == 0 ? 1 : 0;
+    timeReference = index == 0 ? 1 : 0;
+    shownStartTime = 0.0;
+    shownEndTime = durationMs;
+    shownSpan = durationMs;
     auxFactors = {1.0, 1.0};
     calA = 0.0;
     calB = 0.0;
@@ -619,6 +623,11 @@ void CChannels::SetUpForeignChannel(int index, double count, double sampleRate, 
     unit = "normalized";
     gain = 1.0;
     filterRate = sampleRate / 2.0;
+}
+
+void CChannels::SetUpRecordedChannel(int index, double frames, double sampleRate) {
+    SetUpFreshChannel(index, frames, sampleRate, frames * 1000.0 / sampleRate, 16);
+    stripHeight = 100;
 }
 
 }  // namespace vocomet

@@ -245,6 +245,12 @@ public:
     // recording shown, no reference, identity calibration in "normalized"
     // units, unit gain. The samples are let go; the reader fills them.
     void SetUpForeignChannel(int index, double count, double sampleRate, double durationMs, int bitCount);
+    // What a recording made here gives each of its channels: frames 16-bit
+    // samples at sampleRate, index + 1 as its number, scale mode 3, a full
+    // strip, no reference, the whole recording shown. The samples are let
+    // go; the loader fills them. Name, audio and time reference are the
+    // loader's.
+    void SetUpRecordedChannel(int index, double frames, double sampleRate);
 
     // ---- fields, in the order the channel keeps them ----
 
@@ -388,6 +394,10 @@ private:
     std::int64_t IndexAtTime(double t, double count, std::size_t available) const;
     // Sample position (not truncated) at strip x, clamped to 0..sampleCount.
     double SampleAtPixel(double x) const;
+    // What a fresh channel starts from: count samples of bitCount bits at
+    // sampleRate lasting durationMs, index + 1 as its number, scale mode 3,
+    // no reference, the whole recording shown; the samples let go.
+    void SetUpFreshChannel(int index, double count, double sampleRate, double durationMs, int bitCount);
     // The label rectangle for a text at x (view pixels) and y.
     platform::Rect LabelRect(const LABEL& label, int x, int y, const platform::TextMeasurer& measurer) const;
     // The value at the marker and the collapsed selection.

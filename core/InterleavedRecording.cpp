@@ -27,23 +27,7 @@ constexpr std::size_t kReadFrames = 32768;
 int EvenAtOrBelow(int n) { return n - (n % 2 + 2) % 2; }
 
 void SetUpChannel(CChannels& ch, int index, double frames, double rate, bool audioBox) {
-    ch.samples.Free();
-    ch.sourceFile.reset();
-    ch.stride = 0;
-    ch.sampleCount = frames;
-    ch.rate = rate;
-    ch.duration = frames * 1000.0 / rate;
-    ch.channelNumber = index + 1;
-    ch.bits = 16;
-    ch.scaleMode = 3;
-    ch.stripHeight = 100;
-    ch.reference = 0.0;
-    ch.show = 1;
-    ch.shownStart = 0.0;
-    ch.shownEnd = frames;
-    ch.shownLength = frames;
-    ch.prevWindowStart = 0.0;
-    ch.prevWindowEnd = frames;
+    ch.SetUpRecordedChannel(index, frames, rate);
     char name[16];
     std::snprintf(name, sizeof name, "ch%d", index);
     if (audioBox) {

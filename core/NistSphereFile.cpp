@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
+#include "core/ReaderSupport.h"
 #include "core/ScratchDataFile.h"
 #include "core/WaveFile.h"
 #include "platform/ByteCodec.h"
@@ -397,14 +397,10 @@ int LoadIntoScratchFile(COrielDoc& document, const platform::File& file, const S
 }  // namespace
 
 int ReadNistSphereFile(COrielDoc& document, platform::File& file, LoadTarget& target) {
-    try {
+    return ReadNeedingSaveAs(document, target, kFileTypeNistSphere, [&] {
         SphereLayout s;
-        std::string refusal;
-        if (!DescribeSphere(file, s, refusal)) {
-            if (!refusal.empty())
-                target.Refuse(refusal);
+        if (!Described(target, DescribeSphere, file, s))
             return kReaderNotMine;
-        }
         RecordingData& recording = target.Recording();
         recording.channelCount = static_cast<int>(s.channels);
         for (int c = 0; c < recording.channelCount; ++c)
@@ -420,16 +416,8 @@ int ReadNistSphereFile(COrielDoc& document, platform::File& file, LoadTarget& ta
             if (loaded != kReaderLoaded)
                 return loaded;
         }
-        recording.fileTypeCode = kFileTypeNistSphere;
-        recording.saveAsRequired = 1;
-        document.SetModifiedFlag(false);
         return kReaderLoaded;
-    } catch (const platform::FileException& e) {
-        target.Refuse(e.what());
-    } catch (const std::bad_alloc&) {
-        target.Refuse(kNoMemoryMessage);
-    }
-    return kReaderNotMine;
+    });
 }
 
 void RegisterNistSphereReader(DocumentFormats& formats) {

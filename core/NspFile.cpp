@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
-#include "core/ScratchDataFile.h"
+#include "core/ReaderSupport.h"
 #include "platform/ByteCodec.h"
-#include "platform/SampleBuffers.h"
 
 namespace vocomet {
 
@@ -19,8 +16,6 @@ namespace {
 // The header chunk as read: its first bytes, the rate at offset 20.
 constexpr std::size_t kHeaderReadBytes = 44;
 constexpr std::size_t kRateAt = 20;
-// Samples are read this many bytes at a time.
-constexpr std::size_t kReadPieceBytes = std::size_t{1} << 20;
 
 bool IdIs(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
@@ -109,7 +104,7 @@ void SetUpChannel(CChannels& ch, const NspLayout& n) {
 }  // namespace
 
 int ReadNspFile(COrielDoc& document, platform::File& file, LoadTarget& target) {
-    try {
+    return ReadNeedingSaveAs(document, target, kFileTypeNsp, [&] {
         std::uint8_t head[12];
         if (file.ReadAt(0, head, sizeof head) != sizeof head || !IdIs(head, "FORM") || !IdIs(head + 4, "DS16"))
             return kReaderNotMine;
@@ -122,40 +117,13 @@ int ReadNspFile(COrielDoc& document, platform::File& file, LoadTarget& target) {
 
         RecordingData& recording = target.Recording();
         recording.channelCount = 1;
-        CChannels& ch = recording.channels[0];
-        SetUpChannel(ch, n);
-        const auto count = static_cast<std::size_t>(n.sampleCount);
-        ch.samples = platform::ReallocGlobalBuffer(ch.samples, count * sizeof(float));
-        if (ch.samples.IsNull()) {
-            target.Refuse(kNoMemoryMessage);
-            return kReaderNotMine;
-        }
-        std::vector<std::uint8_t> raw(std::min(count * 2, kReadPieceBytes));
-        LoadSummaries summary(1, n.sampleCount);
-        float* out = ch.samples.data();
-        for (std::size_t done = 0; done < count;) {
-            const std::size_t m = std::min(count - done, raw.size() / 2);
-            if (file.ReadAt(n.dataOffset + static_cast<std::int64_t>(done * 2), raw.data(), m * 2) != m * 2) {
-                target.Refuse(kIncorrectDataMessage);
-                return kReaderNotMine;
-            }
-            for (std::size_t k = 0; k < m; ++k)
-                out[done + k] = static_cast<float>(platform::GetI16LE(raw.data() + 2 * k)) * (1.0f / 32768.0f);
-            summary.Add(out + done, m);
-            done += m;
-        }
-        summary.AttachTo(recording);
-
-        recording.fileTypeCode = kFileTypeNsp;
-        recording.saveAsRequired = 1;
-        document.SetModifiedFlag(false);
-        return kReaderLoaded;
-    } catch (const platform::FileException& e) {
-        target.Refuse(e.what());
-    } catch (const std::bad_alloc&) {
-        target.Refuse(kNoMemoryMessage);
-    }
-    return kReaderNotMine;
+        SetUpChannel(recording.channels[0], n);
+        return LoadOneChannel(file, n.dataOffset, static_cast<std::size_t>(n.sampleCount), 2, recording, target,
+                              [](const std::uint8_t* raw, std::size_t m, float* out) {
+                                  for (std::size_t k = 0; k < m; ++k)
+                                      out[k] = static_cast<float>(platform::GetI16LE(raw + 2 * k)) * (1.0f / 32768.0f);
+                              });
+    });
 }
 
 void RegisterNspReader(DocumentFormats& formats) { formats.SetReader(ReaderSlot::ReadNspFile, ReadNspFile); }

@@ -9,6 +9,7 @@
 
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
+#include "core/ReaderSupport.h"
 #include "core/ScratchDataFile.h"
 #include "platform/ByteCodec.h"
 #include "platform/Numbers.h"
@@ -294,24 +295,12 @@ int ReadSamples(const platform::File& file, LoadTarget& target, const OldHeaderR
 }
 
 int ReadOldFile(COrielDoc& document, const platform::File& file, LoadTarget& target, int pc) {
-    try {
+    return ReadNeedingSaveAs(document, target, kFileTypeNativeByChannel, [&] {
         OldHeaderRead read;
         if (ReadOldHeader(document, file, target, pc, read) == 0)
             return kReaderNotMine;
-        const int loaded = ReadSamples(file, target, read);
-        if (loaded != kReaderLoaded)
-            return loaded;
-        RecordingData& recording = target.Recording();
-        recording.fileTypeCode = kFileTypeNativeByChannel;
-        recording.saveAsRequired = 1;
-        document.SetModifiedFlag(false);
-        return kReaderLoaded;
-    } catch (const platform::FileException& e) {
-        target.Refuse(e.what());
-    } catch (const std::bad_alloc&) {
-        target.Refuse(kNoMemoryMessage);
-    }
-    return kReaderNotMine;
+        return ReadSamples(file, target, read);
+    });
 }
 
 }  // namespace

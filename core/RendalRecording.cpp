@@ -29,13 +29,7 @@ constexpr std::size_t kScratchReadFrames = 256;
 constexpr std::size_t kMemoryReadFrames = 32768;
 
 void SetUpChannel(CChannels& ch, int index, int record, double frames, double rate) {
-    const double duration = frames * 1000.0 / rate;
-    ch.samples.Free();
-    ch.sourceFile.reset();
-    ch.stride = 0;
-    ch.sampleCount = frames;
-    ch.rate = rate;
-    ch.duration = duration;
+    ch.SetUpRecordedChannel(index, frames, rate);
     if (index == 0) {
         ch.name = "Audio";
     } else {
@@ -45,17 +39,6 @@ void SetUpChannel(CChannels& ch, int index, int record, double frames, double ra
     }
     ch.audioFlag = index == 0 ? 1 : 0;
     ch.timeReference = index == 0 ? 1 : 0;
-    ch.channelNumber = index + 1;
-    ch.bits = 16;
-    ch.scaleMode = 3;
-    ch.stripHeight = 100;
-    ch.reference = 0.0;
-    ch.show = 1;
-    ch.shownStart = 0.0;
-    ch.shownEnd = frames;
-    ch.shownLength = frames;
-    ch.prevWindowStart = 0.0;
-    ch.prevWindowEnd = frames;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/COrielDoc.h"
 #include "core/InterleavedFrames.h"
 #include "core/NativeReaders.h"
+#include "core/ReaderSupport.h"
 #include "core/ScratchDataFile.h"
 #include "platform/Progress.h"
 #include "platform/UserPrompts.h"
@@ -681,12 +682,8 @@ int MuLawToLinear(std::uint8_t byte) {
 int ReadWaveFile(COrielDoc& document, platform::File& file, LoadTarget& target) {
     try {
         WaveLayout w;
-        std::string refusal;
-        if (!DescribeWave(file, w, refusal)) {
-            if (!refusal.empty())
-                target.Refuse(refusal);
+        if (!Described(target, DescribeWave, file, w))
             return kReaderNotMine;
-        }
         RecordingData& recording = target.Recording();
         recording.channelCount = static_cast<int>(w.channels);
         for (std::size_t c = 0; c < w.channels; ++c)

@@ -2,6 +2,7 @@
 // Number texts written to and read from files and the screen, independent of
 // the user's locale (always '.' as the decimal point, no grouping).
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,18 @@ inline std::int64_t WholeCount(double count) {
     if (count >= 9.0e15)
         return static_cast<std::int64_t>(9.0e15);
     return static_cast<std::int64_t>(count);
+}
+
+// A double kept in a 32-bit int field: truncated toward zero, within the
+// int range; 0 for NaN.
+inline std::int32_t WholeInt(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<std::int32_t>(v);
 }
 
 }  // namespace platform

@@ -14,28 +14,16 @@ constexpr std::array<std::uint8_t, SimulatedAudioBox::kPipeCount> kPipes = {0x81
                                                                            0x83, 0x04, 0x84, 0x88};
 
 ConfigurationDescriptor BoxConfiguration() {
-    ConfigurationDescriptor c;
-    c.bConfigurationValue = 1;
-    c.bmAttributes = 0x80;
-    c.bMaxPower = 200;
-    InterfaceObject i;
-    i.descriptor.bInterfaceClass = 0xFF;
+    std::vector<EndpointDescriptor> endpoints;
     for (std::uint8_t address : kPipes)
-        i.endpoints.push_back({7, kDescriptorEndpoint, address, 2, 64, 0});
-    c.interfaces.push_back(i);
-    return c;
+        endpoints.push_back({7, kDescriptorEndpoint, address, 2, 64, 0});
+    return VendorConfiguration(200, std::move(endpoints));
 }
 
 DeviceDescriptor BoxDevice() {
-    DeviceDescriptor d;
-    d.bcdUSB = 0x0110;
-    d.bDeviceClass = 0xFF;
-    d.bMaxPacketSize0 = 64;
-    d.idVendor = SimulatedAudioBox::kVendorId;
-    d.idProduct = SimulatedAudioBox::kProductId;
-    d.bcdDevice = 0x0100;
+    DeviceDescriptor d =
+        VendorDeviceDescriptor(0x0110, SimulatedAudioBox::kVendorId, SimulatedAudioBox::kProductId);
     d.iProduct = 1;
-    d.bNumConfigurations = 1;
     return d;
 }
 
@@ -46,8 +34,8 @@ std::uint8_t SimulatedAudioBox::PipeEndpoint(int pipe) {
 }
 
 SimulatedAudioBox::SimulatedAudioBox(std::string path)
-    : SimulatedUsbDevice(std::move(path), BoxDevice(), {BoxConfiguration()}, {{1, u"Sonetta audio box"}},
-                         {0x0409}) {}
+    : SimulatedStreamingDevice(std::move(path), BoxDevice(), {BoxConfiguration()}, {{1, u"Sonetta audio box"}},
+                               {0x0409}) {}
 
 SimulatedAudioBox::~SimulatedAudioBox() { StopClock(); }
 
@@ -83,30 +71,12 @@ UsbStatus SimulatedAudioBox::HandleRequest(const SetupPacket& setup, std::uint8_
     // The box's driver passes the length of the data stage in wIndex too.
     if (setup.wIndex != setup.wLength)
         return UsbStatus::Stall;
+    if (const std::optional<UsbStatus> status = StreamRequest(setup))
+        return *status;
     const bool out = !setup.IsIn();
     switch (setup.bRequest) {
     case kSetup:
     case kFilter: return UsbStatus::Ok;
-    case kSample:
-        if (!out)
-            return UsbStatus::Stall;
-        m_sampling = true;
-        m_playing = false;
-        m_samplePace.Restart(PaceNow(), m_streamByte);
-        return UsbStatus::Ok;
-    case kPlay:
-        if (!out)
-            return UsbStatus::Stall;
-        m_playing = true;
-        m_sampling = false;
-        m_playPace.Restart(PaceNow(), m_playBytes);
-        return UsbStatus::Ok;
-    case kStop:
-        if (!out)
-            return UsbStatus::Stall;
-        m_sampling = false;
-        m_playing = false;
-        return UsbStatus::Ok;
     case kReadConfig:
         if (out)
             return UsbStatus::Stall;
@@ -143,8 +113,7 @@ UsbStatus SimulatedAudioBox::HandleRequest(const SetupPacket& setup, std::uint8_
             const auto rate = static_cast<int>(GetU32LE(data + 16));
             if (rate >= 1000 && rate <= 192000 && rate != m_rate) {
                 m_rate = rate;
-                m_samplePace.Restart(PaceNow(), m_streamByte);
-                m_playPace.Restart(PaceNow(), m_playBytes);
+                RestartPaces();
             }
         }
         return UsbStatus::Ok;
@@ -156,17 +125,17 @@ UsbStatus SimulatedAudioBox::HandleRequest(const SetupPacket& setup, std::uint8_
 std::optional<std::size_t> SimulatedAudioBox::ServeTransfer(const UsbTransfer& transfer, std::size_t limit) {
     const std::uint8_t ep = transfer.Endpoint();
     if (ep == PipeEndpoint(kSamplePipe)) {
-        if (!m_sampling ||
-            !m_samplePace.Allows(m_streamByte + limit, PaceNow(), m_rate, kSampleBlockBytes / kFramesPerBlock))
+        const std::optional<std::uint64_t> first =
+            SendSampleBytes(limit, m_rate, kSampleBlockBytes / kFramesPerBlock);
+        if (!first)
             return std::nullopt;
         for (std::size_t i = 0; i < limit; ++i)
-            transfer.Buffer()[i] = SampleStreamByte(m_streamByte++);
+            transfer.Buffer()[i] = SampleStreamByte(*first + i);
         return limit;
     }
     if (ep == PipeEndpoint(kPlayPipe)) {
-        if (!m_playing || !m_playPace.Allows(m_playBytes + limit, PaceNow(), m_rate, kPlayFrameBytes))
+        if (!TakePlayBytes(limit, m_rate, kPlayFrameBytes))
             return std::nullopt;
-        m_playBytes += limit;
         const std::uint8_t* in = transfer.Buffer();
         for (std::size_t i = 0; i + kPlayFrameBytes <= limit; i += kPlayFrameBytes) {
             const auto w0 = static_cast<std::int32_t>(GetU32LE(in + i));
@@ -216,14 +185,6 @@ std::array<std::uint8_t, 64> SimulatedAudioBox::LastDspSetup() const {
 int SimulatedAudioBox::SampleRate() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_rate;
-}
-bool SimulatedAudioBox::IsSampling() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_sampling;
-}
-bool SimulatedAudioBox::IsPlaying() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_playing;
 }
 std::vector<float> SimulatedAudioBox::PlayedChannel(int channel) const {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/usb/SimulatedUsbDevice.h"
+#include "platform/usb/SimulatedStreamingDevice.h"
 
 namespace platform::usb {
 
-class SimulatedAudioBox : public SimulatedUsbDevice {
+class SimulatedAudioBox : public SimulatedStreamingDevice {
 public:
     static constexpr std::uint16_t kVendorId = 0xFFF0;
     static constexpr std::uint16_t kProductId = 0x0001;
@@ -43,9 +43,6 @@ public:
     static constexpr std::size_t kPlayFrameBytes = 8;
 
     static constexpr std::uint8_t kSetup = 0xB1;
-    static constexpr std::uint8_t kSample = 0xB2;
-    static constexpr std::uint8_t kPlay = 0xB3;
-    static constexpr std::uint8_t kStop = 0xB4;
     static constexpr std::uint8_t kFilter = 0xB5;
     static constexpr std::uint8_t kReadConfig = 0xB7;
     static constexpr std::uint8_t kBootStart = 0xB8;
@@ -82,8 +79,6 @@ public:
     std::array<std::uint8_t, 64> LastDspSetup() const;
     // The rate the box samples and plays at (Hz).
     int SampleRate() const;
-    bool IsSampling() const;
-    bool IsPlaying() const;
     // What was played, decoded per channel.
     std::vector<float> PlayedChannel(int channel) const;
 
@@ -98,14 +93,8 @@ private:
     bool m_bootsWithoutFirmware = false;
     bool m_booting = false;
     bool m_dspRunning = false;
-    bool m_sampling = false;
-    bool m_playing = false;
     std::uint32_t m_fftSize = 256;
     int m_rate = kDefaultRate;
-    std::uint64_t m_streamByte = 0;
-    std::uint64_t m_playBytes = 0;
-    StreamPace m_samplePace;
-    StreamPace m_playPace;
     std::vector<std::uint8_t> m_firmware;
     std::array<std::uint8_t, 64> m_localSetup{};
     std::array<std::uint8_t, 64> m_dspSetup{};

@@ -9,40 +9,23 @@ namespace platform::usb {
 namespace {
 
 ConfigurationDescriptor RendalConfiguration() {
-    ConfigurationDescriptor c;
-    c.bConfigurationValue = 1;
-    c.bmAttributes = 0x80;
-    c.bMaxPower = 250;
-    InterfaceObject i;
-    i.descriptor.bInterfaceNumber = 0;
-    i.descriptor.bAlternateSetting = 0;
-    i.descriptor.bInterfaceClass = 0xFF;
-    i.endpoints.push_back({7, kDescriptorEndpoint, SimulatedRendal::kBulkOut, 2, 512, 0});
-    i.endpoints.push_back({7, kDescriptorEndpoint, SimulatedRendal::kBulkIn, 2, 512, 0});
-    c.interfaces.push_back(i);
-    return c;
+    return VendorConfiguration(250, {{7, kDescriptorEndpoint, SimulatedRendal::kBulkOut, 2, 512, 0},
+                                     {7, kDescriptorEndpoint, SimulatedRendal::kBulkIn, 2, 512, 0}});
 }
 
 DeviceDescriptor RendalDevice() {
-    DeviceDescriptor d;
-    d.bcdUSB = 0x0200;
-    d.bDeviceClass = 0xFF;
-    d.bMaxPacketSize0 = 64;
-    d.idVendor = SimulatedRendal::kVendorId;
-    d.idProduct = SimulatedRendal::kProductId;
-    d.bcdDevice = 0x0100;
+    DeviceDescriptor d = VendorDeviceDescriptor(0x0200, SimulatedRendal::kVendorId, SimulatedRendal::kProductId);
     d.iManufacturer = 1;
     d.iProduct = 2;
     d.iSerialNumber = 3;
-    d.bNumConfigurations = 1;
     return d;
 }
 
 }  // namespace
 
 SimulatedRendal::SimulatedRendal(std::uint8_t configurationByte, std::string path)
-    : SimulatedUsbDevice(std::move(path), RendalDevice(), {RendalConfiguration()},
-                         {{1, u"Halvern"}, {2, u"Rendal USB 2"}, {3, u"SIM0001"}}, {0x0409}),
+    : SimulatedStreamingDevice(std::move(path), RendalDevice(), {RendalConfiguration()},
+                               {{1, u"Halvern"}, {2, u"Rendal USB 2"}, {3, u"SIM0001"}}, {0x0409}),
       m_configurationByte(configurationByte) {}
 
 SimulatedRendal::~SimulatedRendal() { StopClock(); }
@@ -71,6 +54,8 @@ UsbStatus SimulatedRendal::HandleRequest(const SetupPacket& setup, std::uint8_t*
     // Vendor requests to the device only.
     if ((setup.bmRequestType & 0x7F) != 0x40)
         return UsbStatus::Stall;
+    if (const std::optional<UsbStatus> status = StreamRequest(setup))
+        return *status;
     switch (setup.bRequest) {
     case kReadConfig:
         if (!setup.IsIn() || setup.wValue != 7)
@@ -80,26 +65,6 @@ UsbStatus SimulatedRendal::HandleRequest(const SetupPacket& setup, std::uint8_t*
             data[0] = m_configurationByte;
         }
         transferred = setup.wLength;
-        return UsbStatus::Ok;
-    case kSample:
-        if (setup.IsIn())
-            return UsbStatus::Stall;
-        m_sampling = true;
-        m_playing = false;
-        m_samplePace.Restart(PaceNow(), m_streamByte);
-        return UsbStatus::Ok;
-    case kPlay:
-        if (setup.IsIn())
-            return UsbStatus::Stall;
-        m_playing = true;
-        m_sampling = false;
-        m_playPace.Restart(PaceNow(), m_playBytes);
-        return UsbStatus::Ok;
-    case kStop:
-        if (setup.IsIn())
-            return UsbStatus::Stall;
-        m_sampling = false;
-        m_playing = false;
         return UsbStatus::Ok;
     case kControl:
         if (setup.IsIn() || setup.wLength != 2)
@@ -112,21 +77,22 @@ UsbStatus SimulatedRendal::HandleRequest(const SetupPacket& setup, std::uint8_t*
 
 std::optional<std::size_t> SimulatedRendal::ServeTransfer(const UsbTransfer& transfer, std::size_t limit) {
     if (transfer.Endpoint() == kBulkIn) {
-        if (!m_sampling || !m_samplePace.Allows(m_streamByte + limit, PaceNow(), kFrameRate, kFrameBytes))
+        const std::optional<std::uint64_t> first = SendSampleBytes(limit, kFrameRate, kFrameBytes);
+        if (!first)
             return std::nullopt;
         std::uint8_t* out = transfer.Buffer();
-        for (std::size_t i = 0; i < limit; ++i, ++m_streamByte) {
-            const std::uint64_t frame = m_streamByte / kFrameBytes;
-            const int word = static_cast<int>((m_streamByte % kFrameBytes) / 2);
+        for (std::size_t i = 0; i < limit; ++i) {
+            const std::uint64_t at = *first + i;
+            const std::uint64_t frame = at / kFrameBytes;
+            const int word = static_cast<int>((at % kFrameBytes) / 2);
             const auto w = static_cast<std::uint16_t>(SampleWord(frame, word));
-            out[i] = (m_streamByte & 1) ? static_cast<std::uint8_t>(w >> 8) : static_cast<std::uint8_t>(w & 0xFF);
+            out[i] = (at & 1) ? static_cast<std::uint8_t>(w >> 8) : static_cast<std::uint8_t>(w & 0xFF);
         }
         return limit;
     }
     if (transfer.Endpoint() == kBulkOut) {
-        if (!m_playing || !m_playPace.Allows(m_playBytes + limit, PaceNow(), kFrameRate, kPlayWordBytes))
+        if (!TakePlayBytes(limit, kFrameRate, kPlayWordBytes))
             return std::nullopt;
-        m_playBytes += limit;
         const std::uint8_t* in = transfer.Buffer();
         for (std::size_t i = 0; i + kPlayWordBytes <= limit; i += kPlayWordBytes)
             m_played.push_back(GetU16LE(in + i));
@@ -152,21 +118,6 @@ std::vector<std::uint16_t> SimulatedRendal::PlayedWords() const {
 std::vector<SimulatedRendal::ControlWord> SimulatedRendal::ControlWords() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_controls;
-}
-
-bool SimulatedRendal::IsSampling() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_sampling;
-}
-
-bool SimulatedRendal::IsPlaying() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_playing;
-}
-
-std::uint64_t SimulatedRendal::StreamBytesSent() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_streamByte;
 }
 
 }  // namespace platform::usb

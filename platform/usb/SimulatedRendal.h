@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/usb/SimulatedUsbDevice.h"
+#include "platform/usb/SimulatedStreamingDevice.h"
 
 namespace platform::usb {
 
-class SimulatedRendal : public SimulatedUsbDevice {
+class SimulatedRendal : public SimulatedStreamingDevice {
 public:
     static constexpr std::uint16_t kVendorId = 0xFFF0;
     static constexpr std::uint16_t kProductId = 0x0002;
@@ -37,9 +37,6 @@ public:
     static constexpr std::size_t kPlayWordBytes = 2;
 
     static constexpr std::uint8_t kReadConfig = 0xB7;
-    static constexpr std::uint8_t kSample = 0xB2;
-    static constexpr std::uint8_t kPlay = 0xB3;
-    static constexpr std::uint8_t kStop = 0xB4;
     static constexpr std::uint8_t kControl = 0xB6;
 
     // configurationByte: byte 0 of the configuration reply (its low four
@@ -64,10 +61,6 @@ public:
         std::uint8_t data1;
     };
     std::vector<ControlWord> ControlWords() const;
-    bool IsSampling() const;
-    bool IsPlaying() const;
-    // Bytes of the sample stream sent so far.
-    std::uint64_t StreamBytesSent() const;
 
 protected:
     UsbStatus HandleRequest(const SetupPacket& setup, std::uint8_t* data, std::size_t& transferred) override;
@@ -75,12 +68,6 @@ protected:
 
 private:
     const std::uint8_t m_configurationByte;
-    bool m_sampling = false;
-    bool m_playing = false;
-    std::uint64_t m_streamByte = 0;
-    std::uint64_t m_playBytes = 0;
-    StreamPace m_samplePace;
-    StreamPace m_playPace;
     std::vector<std::uint16_t> m_played;
     std::vector<ControlWord> m_controls;
 };

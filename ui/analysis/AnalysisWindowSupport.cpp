@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QMenu>
+#include <QMetaObject>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -21,6 +23,36 @@
 #include "platform/UserPrompts.h"
 
 namespace vocomet {
+
+platform::Point AcceptedPoint(QMouseEvent* event) {
+    event->accept();
+    const QPoint p = event->position().toPoint();
+    return {p.x(), p.y()};
+}
+
+void CoalescedCall::Post(QObject* receiver, std::function<void()> work) {
+    if (m_queued)
+        return;
+    m_queued = true;
+    QMetaObject::invokeMethod(
+        receiver,
+        [this, work = std::move(work)] {
+            m_queued = false;
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
+void ForEachShownLabel(const COrielDoc& doc, const std::function<void(const LABEL&)>& visit) {
+    const int count = std::min(doc.GetChannelCount(), kDocumentSlots);
+    for (int i = 0; i < count; ++i) {
+        const CChannels& ch = doc.Channel(i);
+        if (ch.show == 0)
+            continue;
+        for (int k = 0; k < ch.labels.GetSize(); ++k)
+            visit(ch.labels.GetAt(k));
+    }
+}
 
 int FlowReadouts(std::span<const ReadoutPair> pairs, int left, int top, int width) {
     int x = left, y = top, rowHeight = 0;

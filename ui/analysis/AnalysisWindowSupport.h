@@ -1,8 +1,9 @@
 #pragma once
 // What the analysis windows (pitch, spectrogram, FFT/LPC) share: the
-// shared menus' items, mirroring a pane's mouse to the other windows,
-// saving a pane's picture as a bitmap, and a frame that keeps the placement
-// shared by every window of its kind. UI thread only.
+// shared menus' items, a pane's mouse events, mirroring them to the other
+// windows, a pane's queued computation, the labels a pane shows, saving a
+// pane's picture as a bitmap, and a frame that keeps the placement shared
+// by every window of its kind. UI thread only.
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -23,6 +24,7 @@ class QLineEdit;
 class QKeySequence;
 class QMdiArea;
 class QMenu;
+class QMouseEvent;
 class QPainter;
 
 namespace platform {
@@ -34,6 +36,7 @@ namespace vocomet {
 class AnalysisPane;
 class COrielDoc;
 class MouseMirror;
+struct LABEL;
 
 // The read-out header of an analysis window: caption and field pairs in
 // reading order, as many to a row as `width` holds, each caption as wide as
@@ -56,6 +59,29 @@ enum class MouseStep { Press, Move, Release };
 // null (not there).
 void MirrorMouse(MouseStep step, MouseMirror* view, AnalysisPane* pane, unsigned flags, platform::Point point,
                  double timeMs);
+
+// Accepts a mouse event of a pane and gives its point in the pane's pixels.
+platform::Point AcceptedPoint(QMouseEvent* event);
+
+// A call posted to an object's event loop once at a time: posts made while
+// one waits fold into it.
+class CoalescedCall {
+public:
+    CoalescedCall() = default;
+    CoalescedCall(const CoalescedCall&) = delete;
+    CoalescedCall& operator=(const CoalescedCall&) = delete;
+
+    // Calls work from the receiver's event loop (not once the receiver is
+    // gone), unless a call is waiting already.
+    void Post(QObject* receiver, std::function<void()> work);
+
+private:
+    bool m_queued = false;
+};
+
+// Calls visit with every label of the document's shown channels, channel
+// by channel.
+void ForEachShownLabel(const COrielDoc& doc, const std::function<void(const LABEL&)>& visit);
 
 // Draws the frame of a printed picture of width x height (inches or mm),
 // titled, in Arial at the device's text height, leaving that font set;

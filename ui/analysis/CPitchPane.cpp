@@ -114,18 +114,11 @@ void CPitchPane::SetChannel(int channel) {
 }
 
 void CPitchPane::RequestComputation() {
-    if (m_computeQueued)
-        return;
-    m_computeQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_computeQueued = false;
-            const QPointer<CPitchPane> alive(this);
-            if (!ComputeIfNeeded() && alive)
-                Close();
-        },
-        Qt::QueuedConnection);
+    m_computeCall.Post(this, [this] {
+        const QPointer<CPitchPane> alive(this);
+        if (!ComputeIfNeeded() && alive)
+            Close();
+    });
 }
 
 bool CPitchPane::ComputeIfNeeded() {
@@ -244,17 +237,10 @@ double CPitchPane::IntensityAt(double timeMs) {
 int CPitchPane::LabelStripHeight(bool* present) const {
     int height = 0;
     bool any = false;
-    const int count = std::min(m_doc.GetChannelCount(), kDocumentSlots);
-    for (int i = 0; i < count; ++i) {
-        const CChannels& ch = m_doc.Channel(i);
-        if (!ch.show)
-            continue;
-        for (int k = 0; k < ch.labels.GetSize(); ++k) {
-            const LABEL& label = ch.labels.GetAt(k);
-            any = true;
-            height = std::max(height, QFontMetrics(ToQFont(label.font)).height());
-        }
-    }
+    ForEachShownLabel(m_doc, [&](const LABEL& label) {
+        any = true;
+        height = std::max(height, QFontMetrics(ToQFont(label.font)).height());
+    });
     if (present)
         *present = any;
     return height;
@@ -349,30 +335,23 @@ void CPitchPane::DrawLabels(QPainter& dc, const QRect& strip, double fontScale) 
         return;
     dc.save();
     dc.setBackgroundMode(Qt::TransparentMode);
-    const int count = std::min(m_doc.GetChannelCount(), kDocumentSlots);
-    for (int i = 0; i < count; ++i) {
-        const CChannels& ch = m_doc.Channel(i);
-        if (!ch.show)
-            continue;
-        for (int k = 0; k < ch.labels.GetSize(); ++k) {
-            const LABEL& label = ch.labels.GetAt(k);
-            if (!(label.time > shown.startMs && label.time < shown.endMs))
-                continue;
-            platform::LogFontA font = label.font;
-            font.height = Trunc(font.height * fontScale);
-            const QFont qfont = ToQFont(font);
-            const QString text = FromCp1252(label.Text());
-            const QFontMetrics fm(qfont, dc.device());
-            int x = AnalysisPaneSelection::TimeToX(label.time, shown.startMs, shown.endMs, strip.left(), strip.width());
-            if (label.anchoring == LABEL::kAnchorCentre)
-                x -= fm.horizontalAdvance(text) / 2;
-            else if (label.anchoring == LABEL::kAnchorRight)
-                x -= fm.horizontalAdvance(text);
-            dc.setFont(qfont);
-            dc.setPen(ToQColor(label.colour));
-            dc.drawText(x, strip.top() + fm.ascent(), text);
-        }
-    }
+    ForEachShownLabel(m_doc, [&](const LABEL& label) {
+        if (!(label.time > shown.startMs && label.time < shown.endMs))
+            return;
+        platform::LogFontA font = label.font;
+        font.height = Trunc(font.height * fontScale);
+        const QFont qfont = ToQFont(font);
+        const QString text = FromCp1252(label.Text());
+        const QFontMetrics fm(qfont, dc.device());
+        int x = AnalysisPaneSelection::TimeToX(label.time, shown.startMs, shown.endMs, strip.left(), strip.width());
+        if (label.anchoring == LABEL::kAnchorCentre)
+            x -= fm.horizontalAdvance(text) / 2;
+        else if (label.anchoring == LABEL::kAnchorRight)
+            x -= fm.horizontalAdvance(text);
+        dc.setFont(qfont);
+        dc.setPen(ToQColor(label.colour));
+        dc.drawText(x, strip.top() + fm.ascent(), text);
+    });
     dc.restore();
 }
 
@@ -576,8 +555,7 @@ void CPitchPane::BeginMouseSelection(unsigned, platform::Point point, double tim
     if (!m_trackValid)
         return;
     StopPlayback();
-    const PanePressResult r = m_sel.Press(point.x, point.y, timeMs, source);
-    if (!r.accepted)
+    if (!m_sel.Press(point.x, point.y, timeMs, source).accepted)
         return;
     m_markerTime = m_sel.PressTime();
     m_markerPitch = PitchAt(m_markerTime);
@@ -617,56 +595,50 @@ void CPitchPane::Mirror(MouseStep step, unsigned flags, platform::Point point, d
     MirrorMouse(step, view, spectrogram, flags, point, timeMs);
 }
 
-void CPitchPane::mousePressEvent(QMouseEvent* event) {
+void CPitchPane::OnMouse(MouseStep step, QMouseEvent* event) {
     if (m_detached)
         return;
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    const QPoint p = event->position().toPoint();
-    const platform::Point point{p.x(), p.y()};
+    const platform::Point point = AcceptedPoint(event);
     try {
-        BeginMouseSelection(kLeftButton, point, 0.0, kMouseFromPoint);
-        // The others get the press time, the previous one when this press
-        // missed the plot.
-        Mirror(MouseStep::Press, kLeftButton, point, m_sel.PressTime());
+        switch (step) {
+        case MouseStep::Press:
+            BeginMouseSelection(kLeftButton, point, 0.0, kMouseFromPoint);
+            // The others get the press time, the previous one when this
+            // press missed the plot.
+            Mirror(step, kLeftButton, point, m_sel.PressTime());
+            break;
+        case MouseStep::Move: {
+            const unsigned flags = (event->buttons() & Qt::LeftButton) && m_sel.Pressed() ? kLeftButton : 0u;
+            const double before = m_sel.TrackedTime();
+            TrackMouse(flags, point, 0.0, kMouseFromPoint);
+            if (m_sel.TrackedTime() != before || flags != 0)
+                Mirror(step, flags, point, m_sel.TrackedTime());
+            break;
+        }
+        case MouseStep::Release:
+            EndMouseSelection(0, point, 0.0, kMouseFromPoint);
+            Mirror(step, 0, point, m_sel.TrackedTime());
+            break;
+        }
     } catch (const std::exception&) {
     }
 }
 
-void CPitchPane::mouseMoveEvent(QMouseEvent* event) {
-    if (m_detached)
-        return;
-    event->accept();
-    const unsigned flags = (event->buttons() & Qt::LeftButton) && m_sel.Pressed() ? kLeftButton : 0u;
-    const QPoint p = event->position().toPoint();
-    const platform::Point point{p.x(), p.y()};
-    try {
-        const double before = m_sel.TrackedTime();
-        TrackMouse(flags, point, 0.0, kMouseFromPoint);
-        if (m_sel.TrackedTime() != before || flags != 0)
-            Mirror(MouseStep::Move, flags, point, m_sel.TrackedTime());
-    } catch (const std::exception&) {
-    }
+// Other buttons go to the widget, but not once the pane is detached.
+void CPitchPane::mousePressEvent(QMouseEvent* event) {
+    if (!m_detached && event->button() != Qt::LeftButton)
+        QWidget::mousePressEvent(event);
+    else
+        OnMouse(MouseStep::Press, event);
 }
+
+void CPitchPane::mouseMoveEvent(QMouseEvent* event) { OnMouse(MouseStep::Move, event); }
 
 void CPitchPane::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_detached)
-        return;
-    if (event->button() != Qt::LeftButton) {
+    if (!m_detached && event->button() != Qt::LeftButton)
         QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    const QPoint p = event->position().toPoint();
-    const platform::Point point{p.x(), p.y()};
-    try {
-        EndMouseSelection(0, point, 0.0, kMouseFromPoint);
-        Mirror(MouseStep::Release, 0, point, m_sel.TrackedTime());
-    } catch (const std::exception&) {
-    }
+    else
+        OnMouse(MouseStep::Release, event);
 }
 
 }  // namespace vocomet

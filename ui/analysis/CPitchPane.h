@@ -198,6 +198,9 @@ private:
     // Passes a press, move or release on to the main view and the
     // spectrogram pane.
     void Mirror(MouseStep step, unsigned flags, platform::Point point, double timeMs);
+    // A press, move or release of the left button (any button for a move)
+    // on the pane: the selection follows and the others are told.
+    void OnMouse(MouseStep step, QMouseEvent* event);
 
     COrielDoc& m_doc;
     QScrollBar* m_scrollBar = nullptr;
@@ -207,7 +210,7 @@ private:
     PitchTrack m_track;
     bool m_trackValid = false;
     bool m_newChannel = false;
-    bool m_computeQueued = false;
+    CoalescedCall m_computeCall;
     bool m_computing = false;
     bool m_redraw = true;
     bool m_closing = false;

@@ -1,7 +1,6 @@
 #include "ui/analysis/CSpectrogramPane.h"
 
 #include <QFontMetrics>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -125,19 +124,12 @@ bool CSpectrogramPane::LayOut() {
 
 void CSpectrogramPane::QueueCompute() {
     m_computePending = true;
-    if (m_computeQueued)
-        return;
-    m_computeQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_computeQueued = false;
-            // A hidden pane waits for its size (the show and the resize that
-            // follow queue again).
-            if (isVisible())
-                ComputeIfNeeded();
-        },
-        Qt::QueuedConnection);
+    m_computeCall.Post(this, [this] {
+        // A hidden pane waits for its size (the show and the resize that
+        // follow queue again).
+        if (isVisible())
+            ComputeIfNeeded();
+    });
 }
 
 bool CSpectrogramPane::ComputeIfNeeded() {
@@ -249,14 +241,9 @@ bool CSpectrogramPane::AnyLabels() const {
 
 int CSpectrogramPane::LabelHeight() const {
     int height = 0;
-    const int count = std::min(m_doc.GetChannelCount(), kDocumentSlots);
-    for (int i = 0; i < count; ++i) {
-        const CChannels& ch = m_doc.Channel(i);
-        if (ch.show == 0)
-            continue;
-        for (int k = 0; k < ch.labels.GetSize(); ++k)
-            height = std::max(height, QFontMetrics(ToQFont(ch.labels.GetAt(k).font)).height());
-    }
+    ForEachShownLabel(m_doc, [&height](const LABEL& label) {
+        height = std::max(height, QFontMetrics(ToQFont(label.font)).height());
+    });
     return height;
 }
 
@@ -268,35 +255,28 @@ void CSpectrogramPane::DrawLabels(QPainter& dc, const QRect& strip, double scale
     dc.fillRect(strip, Qt::white);
     dc.setClipRect(strip);
     dc.setBackgroundMode(Qt::TransparentMode);
-    const int count = std::min(m_doc.GetChannelCount(), kDocumentSlots);
-    for (int i = 0; i < count; ++i) {
-        const CChannels& ch = m_doc.Channel(i);
-        if (ch.show == 0)
-            continue;
-        for (int k = 0; k < ch.labels.GetSize(); ++k) {
-            const LABEL& label = ch.labels.GetAt(k);
-            // Only labels strictly inside the range, as the main view places
-            // them; the stored label itself is not touched.
-            if (!(label.time > m_startMs && label.time < m_endMs))
-                continue;
-            QFont f = ToQFont(label.font);
-            // A font sized in points follows the device's resolution by
-            // itself; one sized in pixels grows by the print scale.
-            if (f.pixelSize() > 0)
-                f.setPixelSize(std::max(1, static_cast<int>(f.pixelSize() * scale)));
-            const QFontMetrics fm(f, dc.device());
-            const QString text = FromCp1252(label.Text());
-            int x = strip.x() + static_cast<int>((label.time - m_startMs) * strip.width() / span);
-            const int w = fm.horizontalAdvance(text);
-            if (label.anchoring == LABEL::kAnchorCentre)
-                x -= w / 2;
-            else if (label.anchoring == LABEL::kAnchorRight)
-                x -= w;
-            dc.setFont(f);
-            dc.setPen(ToQColor(label.colour));
-            dc.drawText(x, strip.y() + fm.ascent(), text);
-        }
-    }
+    ForEachShownLabel(m_doc, [&](const LABEL& label) {
+        // Only labels strictly inside the range, as the main view places
+        // them; the stored label itself is not touched.
+        if (!(label.time > m_startMs && label.time < m_endMs))
+            return;
+        QFont f = ToQFont(label.font);
+        // A font sized in points follows the device's resolution by itself;
+        // one sized in pixels grows by the print scale.
+        if (f.pixelSize() > 0)
+            f.setPixelSize(std::max(1, static_cast<int>(f.pixelSize() * scale)));
+        const QFontMetrics fm(f, dc.device());
+        const QString text = FromCp1252(label.Text());
+        int x = strip.x() + static_cast<int>((label.time - m_startMs) * strip.width() / span);
+        const int w = fm.horizontalAdvance(text);
+        if (label.anchoring == LABEL::kAnchorCentre)
+            x -= w / 2;
+        else if (label.anchoring == LABEL::kAnchorRight)
+            x -= w;
+        dc.setFont(f);
+        dc.setPen(ToQColor(label.colour));
+        dc.drawText(x, strip.y() + fm.ascent(), text);
+    });
     dc.restore();
 }
 
@@ -445,8 +425,7 @@ void CSpectrogramPane::BeginMouseSelection(unsigned /*flags*/, platform::Point p
         if (!m_valid)
             return;
         StopPanePlayback();
-        const PanePressResult r = m_selection.Press(point.x, point.y, timeMs, source);
-        if (!r.accepted)
+        if (!m_selection.Press(point.x, point.y, timeMs, source).accepted)
             return;
         // A time from another window moves the marker along the time axis
         // only; the frequency stays where it was.
@@ -505,9 +484,7 @@ void CSpectrogramPane::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    event->accept();
-    const QPoint p = event->position().toPoint();
-    const platform::Point point{p.x(), p.y()};
+    const platform::Point point = AcceptedPoint(event);
     const bool wasPressed = m_selection.Pressed();
     BeginMouseSelection(kLeft, point, 0.0, kMouseFromPoint);
     // Only a press this pane took is passed on; one beside the plot would
@@ -517,9 +494,7 @@ void CSpectrogramPane::mousePressEvent(QMouseEvent* event) {
 }
 
 void CSpectrogramPane::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
-    const QPoint p = event->position().toPoint();
-    const platform::Point point{p.x(), p.y()};
+    const platform::Point point = AcceptedPoint(event);
     const unsigned flags = (event->buttons() & Qt::LeftButton) && m_selection.Pressed() ? kLeft : 0u;
     const double before = TrackingTime();
     const QPoint hoverBefore = m_hover;
@@ -533,11 +508,9 @@ void CSpectrogramPane::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    event->accept();
+    const platform::Point point = AcceptedPoint(event);
     if (!m_selection.Pressed())
         return;
-    const QPoint p = event->position().toPoint();
-    const platform::Point point{p.x(), p.y()};
     EndMouseSelection(0, point, 0.0, kMouseFromPoint);
     TellOthers(2, 0, point, TrackingTime());
 }

@@ -31,6 +31,7 @@
 #include "analysis/AnalysisServices.h"
 #include "analysis/SpectrogramAnalysis.h"
 #include "analysis/SpectrogramPaneGeometry.h"
+#include "ui/analysis/AnalysisWindowSupport.h"
 #include "core/DocumentSettings.h"
 
 class QPainter;
@@ -235,7 +236,7 @@ private:
     SpectrogramImage m_image;
     bool m_valid = false;
     bool m_computePending = false;
-    bool m_computeQueued = false;
+    CoalescedCall m_computeCall;
     bool m_computing = false;
     int m_computeCount = 0;
     std::string m_lastError;
