@@ -37,10 +37,10 @@ void PutDisplayOptions(ConfigurationBlock& block, const DocumentSettings& s) {
     b.F64LE(cfg::kDisplayPictureAt, d.pictureWidth);
     b.F64LE(cfg::kDisplayPictureAt + 8, d.pictureHeight);
     b.I32LE(cfg::kDisplayMouseReadoutAt, d.mouseReadout);  // track mouse
-    b.I32LE(cfg::kDisplayFourthAt, d.fourth);              // time grid on
-    b.I32LE(cfg::kDisplayFifthAt, d.fifth);                // its spacing, ms
-    b.I32LE(cfg::kDisplaySixthAt, d.sixth);                // colour
-    b.I32LE(cfg::kDisplayFirstAt, d.first);                // inches
+    b.I32LE(cfg::kDisplayTimeGridAt, d.pictureTimeGrid);
+    b.I32LE(cfg::kDisplayTimeGridStepAt, d.timeGridStepMs);
+    b.I32LE(cfg::kDisplayColourAt, d.pictureColour);
+    b.I32LE(cfg::kDisplayInchesAt, d.pictureInches);
 }
 
 void PutFftLpcOptions(ConfigurationBlock& block, const DocumentSettings& s) {

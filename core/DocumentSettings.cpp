@@ -79,6 +79,27 @@ bool IsAcceptedFont(const platform::LogFontA& f) {
 using IntCheck = bool (*)(int);
 using DoubleCheck = bool (*)(double);
 
+// One field of the block: where it lies, the member that holds it and the
+// check its value must pass to be read.
+template <typename Group, typename Value>
+struct Field {
+    std::size_t at;
+    Value Group::*member;
+    bool (*ok)(Value);
+};
+
+// --- the fields, in block order ----------------------------------------------
+// Each table reads and writes one group of the block; the comment gives the
+// field's offset and the block's own word for it.
+
+// The display ints but the mouse read-out (the last display int, 1072).
+constexpr std::array<Field<DisplaySettings, int>, 4> kDisplayFields{{
+    {cfg::kDisplayTimeGridAt, &DisplaySettings::pictureTimeGrid, IsFlag},            // fourth display value, 1076
+    {cfg::kDisplayTimeGridStepAt, &DisplaySettings::timeGridStepMs, IsNonNegative},  // fifth display value, 1080
+    {cfg::kDisplayColourAt, &DisplaySettings::pictureColour, IsFlag},                // sixth display value, 1084
+    {cfg::kDisplayInchesAt, &DisplaySettings::pictureInches, IsFlag},                // first display value, 1088
+}};
+
 // FFT/LPC values 1 to 16.
 constexpr std::array<IntCheck, 16> kFftLpcChecks{
     IsFftIndex,       // FFT size index
@@ -215,10 +236,8 @@ private:
 void ReadSharedPart(const FieldReader& r, const DocumentSettings& d, DocumentSettings& s) {
     s.display.pictureWidth = r.Double(cfg::kDisplayPictureAt, d.display.pictureWidth, IsPictureSize);
     s.display.pictureHeight = r.Double(cfg::kDisplayPictureAt + 8, d.display.pictureHeight, IsPictureSize);
-    s.display.fourth = r.Int(cfg::kDisplayFourthAt, d.display.fourth, IsFlag);          // time grid on
-    s.display.fifth = r.Int(cfg::kDisplayFifthAt, d.display.fifth, IsNonNegative);     // its spacing, 0 automatic
-    s.display.sixth = r.Int(cfg::kDisplaySixthAt, d.display.sixth, IsFlag);            // colour
-    s.display.first = r.Int(cfg::kDisplayFirstAt, d.display.first, IsFlag);            // inches
+    for (const auto& f : kDisplayFields)
+        s.display.*f.member = r.Int(f.at, d.display.*f.member, f.ok);
     s.zoomDuration = r.IntAsDouble(cfg::kZoomAt, d.zoomDuration, IsPositiveIntValue);
 
     for (int i = 0; i < 16; ++i) {
@@ -285,10 +304,8 @@ void WriteSharedPart(const platform::ByteSpan& b, const DocumentSettings& s) {
     b.F64LE(cfg::kDurationAt, s.duration);
     PutDoubles(b, cfg::kDisplayPictureAt, s.display.pictureWidth, s.display.pictureHeight);
     b.I32LE(cfg::kDisplayMouseReadoutAt, s.display.mouseReadout);
-    b.I32LE(cfg::kDisplayFourthAt, s.display.fourth);
-    b.I32LE(cfg::kDisplayFifthAt, s.display.fifth);
-    b.I32LE(cfg::kDisplaySixthAt, s.display.sixth);
-    b.I32LE(cfg::kDisplayFirstAt, s.display.first);
+    for (const auto& f : kDisplayFields)
+        b.I32LE(f.at, s.display.*f.member);
     b.I32LE(cfg::kZoomAt, StoredInt(s.zoomDuration));
 
     for (int i = 0; i < 8; ++i) {
@@ -384,7 +401,7 @@ DocumentSettings DocumentSettings::StartDefaults(double currentSampleRate) {
     s.sampleRate = currentSampleRate;
     s.display.pictureWidth = 8.0;
     s.display.pictureHeight = 6.0;
-    s.display.sixth = 1;
+    s.display.pictureColour = 1;
     s.logSelectionStep = 10.0;
     s.egg.velocitySmoothing = 0.0;
     s.egg.accelerationSmoothing = 0.0;

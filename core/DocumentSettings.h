@@ -16,15 +16,17 @@ namespace vocomet {
 
 class ConfigurationBlock;
 
-// Display options. The two doubles are the picture size used by printing
-// and bitmap export; mouseReadout is the last display int.
+// Display options: the picture that printing and bitmap export make of the
+// waveform view (its size and unit, its time grid, colour or black and
+// white), the step of the time grid on the screen and in that picture, and
+// the mouse read-out.
 struct DisplaySettings {
-    int first = 1;
+    int pictureInches = 1;  // 1 picture size in inches, 0 in cm
     double pictureWidth = 6.0;
     double pictureHeight = 4.0;
-    int fourth = 1;
-    int fifth = 0;
-    int sixth = 0;
+    int pictureTimeGrid = 1;  // the picture's time grid on (the screen always has one)
+    int timeGridStepMs = 0;   // 0: a step chosen for the span shown
+    int pictureColour = 0;    // 1 picture in colour, 0 black and white
     int mouseReadout = 1;
 };
 
@@ -135,8 +137,8 @@ struct DocumentSettings {
     static DocumentSettings Reset();
 
     // What the start-up default writer stores: the reset values with the
-    // given rate, picture size 8.0 x 6.0, sixth display value 1, log step
-    // 10.0, EGG smoothing 0 and 0 and show flags 0, 0, 1, 1, 1.
+    // given rate, a colour picture of 8.0 x 6.0, log step 10.0, EGG
+    // smoothing 0 and 0 and show flags 0, 0, 1, 1, 1.
     static DocumentSettings StartDefaults(double currentSampleRate);
 };
 

@@ -126,10 +126,10 @@ std::vector<CommandCase> Cases() {
                          s.pictureWidth = 7.5;
                          s.pictureHeight = 3.25;
                          s.mouseReadout = 0;
-                         s.fourth = 1;
-                         s.fifth = 250;
-                         s.sixth = 0;
-                         s.first = 0;
+                         s.pictureTimeGrid = 1;
+                         s.timeGridStepMs = 250;
+                         s.pictureColour = 0;
+                         s.pictureInches = 0;
                      },
                      [](COrielDoc& d, ScriptedOptionDialogs&, const std::string& p) {
                          return StoreDisplayOptionsToConfig(p, d.settings);

@@ -53,7 +53,7 @@ TEST(DocumentSettingsRead, TakesWhatTheBlockHolds) {
     EXPECT_EQ(11025.0, s.sampleRate);  // rate, count and duration are not taken
     EXPECT_EQ(5.5, s.display.pictureWidth);
     EXPECT_EQ(1, s.display.mouseReadout);  // always 1 for a new document
-    EXPECT_EQ(0, s.display.first);
+    EXPECT_EQ(0, s.display.pictureInches);
     EXPECT_EQ(250.0, s.zoomDuration);
     EXPECT_EQ(40, s.fftLpc.values[FftLpcSettings::kWindowMs]);
     EXPECT_EQ(18, s.spectrogram.values[SpectrogramSettings::kLpcOrder]);
@@ -168,9 +168,9 @@ TEST(DocumentSettingsRead, ValuesOutsideTheirDialogsFallBackToTheDefault) {
          {{0, true}, {2, false}}},
         {{"display picture width", cfg::kDisplayPictureAt, true, [](auto& s) { return s.display.pictureWidth; }},
          {{100.0, true}, {0.0, false}, {kHuge, false}, {kNaN, false}}},
-        {{"display grid spacing", cfg::kDisplayFifthAt, false, [](auto& s) { return s.display.fifth; }},
+        {{"display grid spacing", cfg::kDisplayTimeGridStepAt, false, [](auto& s) { return s.display.timeGridStepMs; }},
          {{250, true}, {-1, false}}},
-        {{"display inches", cfg::kDisplayFirstAt, false, [](auto& s) { return s.display.first; }},
+        {{"display inches", cfg::kDisplayInchesAt, false, [](auto& s) { return s.display.pictureInches; }},
          {{0, true}, {2, false}, {-1, false}}},
         {{"zoom", cfg::kZoomAt, false, [](auto& s) { return s.zoomDuration; }},
          {{1, true}, {kIntMax, true}, {0, false}, {-5, false}}},

@@ -165,7 +165,7 @@ TEST_F(OptionDialogs, EveryDialogIsWideEnoughForItsWholeTitle) {
 }
 
 TEST_F(OptionDialogs, DisplayShowsARowPerChannelAndCancelChangesNothing) {
-    doc->settings.display.fourth = 0;
+    doc->settings.display.pictureTimeGrid = 0;
     CDialogOptionDisplay d(prompts);
     d.document = doc.get();
     d.show();
@@ -186,7 +186,7 @@ TEST_F(OptionDialogs, DisplayShowsARowPerChannelAndCancelChangesNothing) {
     d.reject();
     EXPECT_EQ(doc->Channel(0).name, "Audio");
     EXPECT_EQ(doc->Channel(1).stripHeight, 100);
-    EXPECT_EQ(doc->settings.display.fourth, 0);
+    EXPECT_EQ(doc->settings.display.pictureTimeGrid, 0);
     EXPECT_EQ(doc->settings.display.pictureWidth, 6.0);
 }
 
@@ -532,7 +532,7 @@ TEST_F(OptionDialogs, MainViewCommandsUpdateTheDocumentAndTheSettingsFile) {
     // Display: after the dialog's OK the file takes the display fields and
     // the document is modified.
     doc->SetModifiedFlag(false);
-    doc->settings.display.fifth = 123;
+    doc->settings.display.timeGridStepMs = 123;
     doc->Channel(0).stripHeight = 70;
     ASSERT_TRUE(view.IsInitialUpdateDone());
     EXPECT_EQ(doc->Channel(1).strip.top, 105);

@@ -686,7 +686,7 @@ void ChannelPainter::PaintChannels(QPainter& dc, COrielDoc& doc, const PaintCont
     const QRect grid(rs.left, rs.top + ctx.verticalOffset, std::max(rs.Width(), 0),
                      std::max(ctx.stackHeight - rs.top, 0));
     if (grid.width() > 0 && grid.height() > 0 && ctx.visibleEndTime > ctx.visibleStartTime)
-        DrawTimeAxis(dc, grid, 0, true, ctx.visibleStartTime, ctx.visibleEndTime, doc.settings.display.fifth, false,
+        DrawTimeAxis(dc, grid, 0, true, ctx.visibleStartTime, ctx.visibleEndTime, doc.settings.display.timeGridStepMs, false,
                      ctx.appFont, kGridColour);
 
     // Which channels are drawn, and the reads their traces need, together.
