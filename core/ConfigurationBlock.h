@@ -87,7 +87,10 @@ inline constexpr std::size_t kEggShowAccelerationAt = 2856;
 inline constexpr std::size_t kEggShowPeaksAt = 2860;
 inline constexpr std::size_t kEggShowValleysAt = 2864;
 inline constexpr std::size_t kEggShowThresholdAt = 2868;
-inline constexpr std::size_t kFormantPlotAt = 2872;     // int[9]
+inline constexpr std::size_t kFormantPlotAt = 2872;     // int[9]:
+inline constexpr std::size_t kFormantPlotTypeAt = 2872; //   formant pair
+inline constexpr std::size_t kFormantDrawAt = 2876;     //   int[5]: draw data, ellipse, mean, mean label, labels
+inline constexpr std::size_t kFormantRangeAt = 2896;    //   int[3]: F1, F2 and F3 range in Hz
 inline constexpr std::size_t kFormantFontAt = 2908;     // 60-byte font record
 inline constexpr std::size_t kFormantFontColourAt = 2968;
 
