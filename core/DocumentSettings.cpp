@@ -426,7 +426,7 @@ void ReadDocumentPart(const ConfigurationBlock& block, DocumentSettings& s) {
 
     s.egg = d.egg;
     s.egg.channel = r.Int(cfg::kEggChannelAt, d.egg.channel, IsEggChannel);
-    s.egg.setting = r.Int(cfg::kEggSettingAt, d.egg.setting, IsPercent);  // threshold, %
+    s.egg.thresholdPercent = r.Int(cfg::kEggThresholdAt, d.egg.thresholdPercent, IsPercent);
     if (s.egg.channel >= 0) {
         s.egg.velocitySmoothing =
             r.IntAsDouble(cfg::kEggVelocitySmoothingAt, d.egg.velocitySmoothing, IsNonNegativeIntValue);
@@ -478,7 +478,7 @@ void WriteDocumentPart(ConfigurationBlock& block, const DocumentSettings& s) {
     }
     b.F64LE(cfg::kLogStepAt, s.logSelectionStep);
     b.I32LE(cfg::kEggChannelAt, s.egg.channel);
-    b.I32LE(cfg::kEggSettingAt, s.egg.setting);
+    b.I32LE(cfg::kEggThresholdAt, s.egg.thresholdPercent);
     b.I32LE(cfg::kEggVelocitySmoothingAt, StoredInt(s.egg.velocitySmoothing));
     b.I32LE(cfg::kEggAccelerationSmoothingAt, StoredInt(s.egg.accelerationSmoothing));
     b.I32LE(cfg::kEggShowVelocityAt, s.egg.showVelocity);

@@ -148,11 +148,12 @@ struct ChannelSettings {
     std::string unit = "normalized";  // 8-bit text, at most 31 bytes stored
 };
 
-// EGG settings: the EGG channel and, for that channel, its smoothing times
-// and show flags.
+// EGG settings: the EGG channel, the threshold the EGG options stored last
+// (kept and written back; a new document's channel keeps its own) and, for
+// that channel, its smoothing times and show flags.
 struct EggSettings {
     int channel = -1;  // -1 none, else 0 to 19
-    int setting = 25;
+    int thresholdPercent = 25;
     double velocitySmoothing = 1.0;      // ms, stored whole
     double accelerationSmoothing = 1.0;  // ms, stored whole
     int showVelocity = 0;

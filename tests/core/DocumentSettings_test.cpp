@@ -191,7 +191,7 @@ TEST(DocumentSettingsRead, ValuesOutsideTheirDialogsFallBackToTheDefault) {
          {{-1.0, true}, {5e4, false}, {kNaN, false}}},
         {{"log selection step", cfg::kLogStepAt, true, [](auto& s) { return s.logSelectionStep; }},
          {{0.01, true}, {100.0, true}, {0.0, false}, {-1.0, false}, {100.5, false}, {kHuge, false}, {kNaN, false}}},
-        {{"EGG threshold", cfg::kEggSettingAt, false, [](auto& s) { return s.egg.setting; }},
+        {{"EGG threshold", cfg::kEggThresholdAt, false, [](auto& s) { return s.egg.thresholdPercent; }},
          {{0, true}, {100, true}, {101, false}, {-1, false}}},
         {{"EGG smoothing", cfg::kEggVelocitySmoothingAt, false, [](auto& s) { return s.egg.velocitySmoothing; }},
          {{0, true}, {-1, false}}},
