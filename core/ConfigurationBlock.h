@@ -40,6 +40,8 @@ inline constexpr std::size_t kConnectorSize = 16;
 inline constexpr std::size_t kPlacementsAt = 856;       // 11 x int[4]
 
 // --- document part ---------------------------------------------------------
+// DocumentSettings.cpp lists the display, FFT/LPC, spectrogram and pitch
+// values within these groups field by field, with what each one means.
 inline constexpr std::size_t kSampleRateAt = 1032;      // double
 inline constexpr std::size_t kSampleCountAt = 1040;     // double
 inline constexpr std::size_t kDurationAt = 1048;        // double
@@ -50,24 +52,24 @@ inline constexpr std::size_t kDisplayTimeGridStepAt = 1080;  // fifth display va
 inline constexpr std::size_t kDisplayColourAt = 1084;        // sixth display value
 inline constexpr std::size_t kDisplayInchesAt = 1088;        // first display value
 inline constexpr std::size_t kZoomAt = 1092;            // int, whole ms
-inline constexpr std::size_t kFftIntsAAt = 1096;        // int[8]: values 1-8
+inline constexpr std::size_t kFftIntsAAt = 1096;        // int[8]: FFT/LPC values 1-8
 inline constexpr std::size_t kFftPictureAt = 1128;      // 2 double
-inline constexpr std::size_t kFftIntsBAt = 1144;        // int[8]: values 9-16
+inline constexpr std::size_t kFftIntsBAt = 1144;        // int[8]: FFT/LPC values 9-16
 inline constexpr std::size_t kIntensityWindowAt = 1176; // int[16]
 inline constexpr std::size_t kIntensityStepAt = 1240;   // int[16]
 inline constexpr std::size_t kIntensityModeAt = 1304;   // int[16]
 inline constexpr std::size_t kSmoothingSwitchAt = 1368; // int[16]
 inline constexpr std::size_t kSmoothingPointsAt = 1432; // int[16]
-inline constexpr std::size_t kSpectroIntsAAt = 1496;    // int[4]: values 1-4
+inline constexpr std::size_t kSpectroIntsAAt = 1496;    // int[4]: spectrogram values 1-4
 inline constexpr std::size_t kSpectroPreEmphasisAt = 1512;
-inline constexpr std::size_t kSpectroIntsBAt = 1520;    // int[3]: values 5-7
+inline constexpr std::size_t kSpectroIntsBAt = 1520;    // int[3]: spectrogram values 5-7
 inline constexpr std::size_t kSpectroPictureAt = 1536;  // 2 double
-inline constexpr std::size_t kSpectroIntsCAt = 1552;    // int[7]: values 8-14
-inline constexpr std::size_t kPitchDoublesAAt = 1584;   // double[4]: 1-4
-inline constexpr std::size_t kPitchIntsAAt = 1616;      // int[7]: 1-7
-inline constexpr std::size_t kPitchDoublesBAt = 1648;   // double[4]: 5-8
+inline constexpr std::size_t kSpectroIntsCAt = 1552;    // int[7]: spectrogram values 8-14
+inline constexpr std::size_t kPitchDoublesAAt = 1584;   // double[4]: pitch doubles 1-4
+inline constexpr std::size_t kPitchIntsAAt = 1616;      // int[7]: pitch ints 1-7
+inline constexpr std::size_t kPitchDoublesBAt = 1648;   // double[4]: pitch doubles 5-8
 inline constexpr std::size_t kPitchPictureAt = 1680;    // 2 double
-inline constexpr std::size_t kPitchIntsBAt = 1696;      // int[5]: 8-12
+inline constexpr std::size_t kPitchIntsBAt = 1696;      // int[5]: pitch ints 8-12
 inline constexpr std::size_t kGenericAnswersAt = 1716;  // int[5]
 inline constexpr std::size_t kDocumentSettingsEnd = 1736;  // end of what Load and Save Configuration carry
 inline constexpr std::size_t kCalibrationX3At = 1736;   // double[16]
