@@ -148,23 +148,22 @@ std::string CheckSpectrogramLimits(int frequencyLimit, int lpcOrder, double rate
 FftLpcSettings FftLpcDefaults(const FftLpcSettings& current, double rate) {
     FftLpcSettings d = current;
     const double order = rate / 2000.0 * 2.0 + 4.0;
-    d.values = {3,
-                256,
-                rate > 0.0 ? static_cast<int>(std::min(256000.0 / rate, 2147483647.0)) : 0,
-                10,
-                MaxAnalysisFrequency(rate),
-                1,
-                80,
-                1,
-                1,
-                1,
-                1000,
-                1,
-                20,
-                std::min(EvenLpcOrder(order >= 0.0 && order < 2147483647.0 ? static_cast<int>(order) : 0),
-                         MaxDialogLpcOrder(rate)),
-                1,
-                current.values[FftLpcSettings::kLogOption]};
+    d.sizeIndex = 3;
+    d.points = 256;
+    d.windowMs = rate > 0.0 ? static_cast<int>(std::min(256000.0 / rate, 2147483647.0)) : 0;
+    d.averageStepMs = 10;
+    d.topFrequencyHz = MaxAnalysisFrequency(rate);
+    d.absoluteDisplay = 1;
+    d.dbRange = 80;
+    d.inches = 1;
+    d.colour = 1;
+    d.frequencyGrid = 1;
+    d.frequencyGridStepHz = 1000;
+    d.levelGrid = 1;
+    d.levelGridStepDb = 20;
+    d.lpcOrder = std::min(EvenLpcOrder(order >= 0.0 && order < 2147483647.0 ? static_cast<int>(order) : 0),
+                          MaxDialogLpcOrder(rate));
+    d.drawLpc = 1;
     d.pictureWidth = 6.0;
     d.pictureHeight = 4.0;
     return d;
@@ -174,19 +173,19 @@ SpectrogramSettings SpectrogramDefaults(const SpectrogramSettings& current, doub
     SpectrogramSettings d = current;
     const double half = rate / 2000.0;
     const int order = half >= 0.0 && half < 1e9 ? 2 * (2 + static_cast<int>(half)) : kMinLpcOrder;
-    d.values[0] = 128;
-    d.values[1] = 2;
-    d.values[2] = MaxAnalysisFrequency(rate);
-    d.values[3] = 55;
-    d.values[SpectrogramSettings::kLpcOrder] = std::min(order, MaxDialogLpcOrder(rate));
-    d.values[6] = 1;   // inches
-    d.values[7] = 0;   // draw audio
-    d.values[8] = 0;   // draw intensity (hidden)
-    d.values[9] = 0;   // draw labels
-    d.values[10] = 1;  // frequency grid
-    d.values[11] = 1000;
-    d.values[12] = 1;  // time grid
-    d.values[13] = 500;
+    d.points = 128;
+    d.sizeIndex = 2;
+    d.topFrequencyHz = MaxAnalysisFrequency(rate);
+    d.dynamicRangeDb = 55;
+    d.lpcOrder = std::min(order, MaxDialogLpcOrder(rate));
+    d.inches = 1;
+    d.drawAudio = 0;
+    d.drawIntensity = 0;
+    d.drawLabels = 0;
+    d.frequencyGrid = 1;
+    d.frequencyGridStepHz = 1000;
+    d.timeGrid = 1;
+    d.timeGridStepMs = 500;
     d.preEmphasis = 0.98;
     // The dimension at 1536 is the dialog's "Height", the one at 1544 its "Width".
     d.pictureWidth = 6.0;
@@ -196,14 +195,23 @@ SpectrogramSettings SpectrogramDefaults(const SpectrogramSettings& current, doub
 
 PitchSettings PitchDefaults(const PitchSettings& current) {
     PitchSettings d = current;
-    d.doubles[0] = 35.0;   // window
-    d.doubles[1] = 10.0;   // step
-    d.doubles[2] = 500.0;  // calculation upper
-    d.doubles[3] = 50.0;   // calculation lower
-    d.doubles[4] = 1.0;    // threshold
-    d.doubles[5] = 100.0;  // deviation
-    const int method = current.ints[6];
-    d.ints = {500, 50, 1, 20, 1, 500, method, 1, 1, 1, 1, 1};
+    d.windowMs = 35.0;
+    d.stepMs = 10.0;
+    d.upperLimitHz = 500.0;
+    d.lowerLimitHz = 50.0;
+    d.thresholdPercent = 1.0;
+    d.deviationHz = 100.0;
+    d.displayUpperHz = 500;
+    d.displayLowerHz = 50;
+    d.frequencyGrid = 1;
+    d.frequencyGridStepHz = 20;
+    d.timeGrid = 1;
+    d.timeGridStepMs = 500;
+    d.addAudio = 1;
+    d.addIntensity = 1;
+    d.addLabels = 1;
+    d.colour = 1;
+    d.inches = 1;
     d.pictureWidth = 6.0;
     d.pictureHeight = 4.0;
     return d;
@@ -212,84 +220,82 @@ PitchSettings PitchDefaults(const PitchSettings& current) {
 // ---- dialogs ----------------------------------------------------------------
 
 std::optional<OptionRefusal> ValidateFftLpcOptions(const FftLpcSettings& v, double rate) {
-    const auto& x = v.values;
-    const int maxWindow = MaxAppliedWindowMs(FftPointsOfIndex(x[0]), rate);
+    const int maxWindow = MaxAppliedWindowMs(FftPointsOfIndex(v.sizeIndex), rate);
     return FirstOf({
-        IntIn(0, x[0], 0, kFftSizeCount - 1),
-        IntIn(2, x[2], std::min(1, maxWindow), maxWindow),
-        IntIn(3, x[3], 1, kMaxWhole),
-        FrequencyRange(4, x[4], rate, kFftLpcFrequencyRefused),
-        Flag(5, x[5]),
-        x[5] != 0 ? IntIn(6, x[6], 1, kMaxWhole) : std::nullopt,
-        Flag(7, x[7]),
+        IntIn(0, v.sizeIndex, 0, kFftSizeCount - 1),
+        IntIn(2, v.windowMs, std::min(1, maxWindow), maxWindow),
+        IntIn(3, v.averageStepMs, 1, kMaxWhole),
+        FrequencyRange(4, v.topFrequencyHz, rate, kFftLpcFrequencyRefused),
+        Flag(5, v.absoluteDisplay),
+        v.absoluteDisplay != 0 ? IntIn(6, v.dbRange, 1, kMaxWhole) : std::nullopt,
+        Flag(7, v.inches),
         PrintSize(kFftLpcWidthField, v.pictureWidth),
         PrintSize(kFftLpcHeightField, v.pictureHeight),
-        Flag(8, x[8]),
-        Flag(9, x[9]),
-        Spacing(10, x[9], x[10], false),
-        Flag(11, x[11]),
-        Spacing(12, x[11], x[12], false),
-        LpcOrder(13, x[13], rate),
-        Flag(14, x[14]),
+        Flag(8, v.colour),
+        Flag(9, v.frequencyGrid),
+        Spacing(10, v.frequencyGrid, v.frequencyGridStepHz, false),
+        Flag(11, v.levelGrid),
+        Spacing(12, v.levelGrid, v.levelGridStepDb, false),
+        LpcOrder(13, v.lpcOrder, rate),
+        Flag(14, v.drawLpc),
     });
 }
 
 std::optional<OptionRefusal> ValidateSpectrogramOptions(const SpectrogramSettings& v, double rate) {
-    const auto& x = v.values;
     return FirstOf({
-        IntIn(1, x[1], 0, kFftSizeCount - 1),
-        FrequencyRange(2, x[2], rate, kSpectrogramFrequencyRefused),
-        IntIn(3, x[3], 1, kMaxWhole),
+        IntIn(1, v.sizeIndex, 0, kFftSizeCount - 1),
+        FrequencyRange(2, v.topFrequencyHz, rate, kSpectrogramFrequencyRefused),
+        IntIn(3, v.dynamicRangeDb, 1, kMaxWhole),
         v.preEmphasis >= 0.0 && v.preEmphasis <= 1.0
             ? std::nullopt
             : Refuse(kSpectrogramPreEmphasisField, NumberRangePrompt(0.0, 1.0)),
-        Flag(4, x[4]),
-        LpcOrder(5, x[5], rate),
-        Flag(6, x[6]),
+        Flag(4, v.trackFormants),
+        LpcOrder(5, v.lpcOrder, rate),
+        Flag(6, v.inches),
         PrintSize(kSpectrogramFirstSizeField, v.pictureWidth),
         PrintSize(kSpectrogramSecondSizeField, v.pictureHeight),
-        Flag(7, x[7]),
-        Flag(8, x[8]),
-        Flag(9, x[9]),
-        Flag(10, x[10]),
-        Spacing(11, x[10], x[11], false),
-        Flag(12, x[12]),
-        Spacing(13, x[12], x[13], true),
+        Flag(7, v.drawAudio),
+        Flag(8, v.drawIntensity),
+        Flag(9, v.drawLabels),
+        Flag(10, v.frequencyGrid),
+        Spacing(11, v.frequencyGrid, v.frequencyGridStepHz, false),
+        Flag(12, v.timeGrid),
+        Spacing(13, v.timeGrid, v.timeGridStepMs, true),
     });
 }
 
 std::optional<OptionRefusal> ValidatePitchOptions(const PitchSettings& v) {
-    const auto& d = v.doubles;
-    const auto& n = v.ints;
     const auto whole = [](int field, double x, long long low) {
         return IntIn(field, std::isfinite(x) ? static_cast<long long>(std::clamp(x, -1e12, 1e12)) : -1, low,
                      kMaxWhole);
     };
     std::optional<OptionRefusal> r = FirstOf({
-        whole(0, d[0], 1),
-        whole(1, d[1], 1),
-        whole(3, d[3], 1),
-        whole(2, d[2], 1),
-        whole(5, d[5], 0),
-        whole(4, d[4], 0),
-        IntIn(kPitchIntsField + 1, n[1], 0, kMaxWhole),
-        IntIn(kPitchIntsField + 0, n[0], 1, kMaxWhole),
-        Flag(kPitchIntsField + 2, n[2]),
-        Spacing(kPitchIntsField + 3, n[2], n[3], false),
-        Flag(kPitchIntsField + 4, n[4]),
-        Spacing(kPitchIntsField + 5, n[4], n[5], true),
-        Flag(kPitchIntsField + 6, n[6]),
+        whole(0, v.windowMs, 1),
+        whole(1, v.stepMs, 1),
+        whole(3, v.lowerLimitHz, 1),
+        whole(2, v.upperLimitHz, 1),
+        whole(5, v.deviationHz, 0),
+        whole(4, v.thresholdPercent, 0),
+        IntIn(kPitchIntsField + 1, v.displayLowerHz, 0, kMaxWhole),
+        IntIn(kPitchIntsField + 0, v.displayUpperHz, 1, kMaxWhole),
+        Flag(kPitchIntsField + 2, v.frequencyGrid),
+        Spacing(kPitchIntsField + 3, v.frequencyGrid, v.frequencyGridStepHz, false),
+        Flag(kPitchIntsField + 4, v.timeGrid),
+        Spacing(kPitchIntsField + 5, v.timeGrid, v.timeGridStepMs, true),
+        Flag(kPitchIntsField + 6, v.method),
         PrintSize(kPitchWidthField, v.pictureWidth),
         PrintSize(kPitchHeightField, v.pictureHeight),
+        Flag(kPitchIntsField + 7, v.addAudio),
+        Flag(kPitchIntsField + 8, v.addIntensity),
+        Flag(kPitchIntsField + 9, v.addLabels),
+        Flag(kPitchIntsField + 10, v.colour),
+        Flag(kPitchIntsField + 11, v.inches),
     });
     if (r)
         return r;
-    for (int i = 7; i < 12; ++i)
-        if (auto f = Flag(kPitchIntsField + i, n[i]))
-            return f;
-    if (d[3] >= d[2])
+    if (v.lowerLimitHz >= v.upperLimitHz)
         return Refuse(3, "The lower calculation limit must be below the upper one.");
-    if (n[1] >= n[0])
+    if (v.displayLowerHz >= v.displayUpperHz)
         return Refuse(kPitchIntsField + 1, "The lower display limit must be below the upper one.");
     return std::nullopt;
 }

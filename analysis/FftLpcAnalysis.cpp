@@ -18,11 +18,11 @@ FftLpcInputs MakeFftLpcInputs(double firstSample, double lastSample, double samp
     in.lastSample = lastSample;
     in.sampleCount = sampleCount;
     in.rate = rate;
-    in.fftSize = settings.values[FftLpcSettings::kPoints];
-    in.appliedWindowMs = settings.values[FftLpcSettings::kWindowMs];
-    in.averageStepMs = settings.values[3];
-    in.maxFrequency = settings.values[FftLpcSettings::kTopFrequency];
-    in.lpcOrder = settings.values[FftLpcSettings::kLpcOrder];
+    in.fftSize = settings.points;
+    in.appliedWindowMs = settings.windowMs;
+    in.averageStepMs = settings.averageStepMs;
+    in.maxFrequency = settings.topFrequencyHz;
+    in.lpcOrder = settings.lpcOrder;
     return in;
 }
 

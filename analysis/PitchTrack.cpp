@@ -36,13 +36,13 @@ double Whole(double v) { return std::isfinite(v) ? std::trunc(v) : v; }
 
 PitchTrackSettings PitchTrackSettings::FromDocument(const PitchSettings& settings) {
     PitchTrackSettings s;
-    s.windowMs = settings.doubles[0];
-    s.stepMs = settings.doubles[1];
-    s.upperLimitHz = settings.doubles[2];
-    s.lowerLimitHz = settings.doubles[3];
-    s.thresholdPercent = settings.doubles[4];
-    s.deviationHz = settings.doubles[5];
-    s.method = static_cast<double>(settings.ints[6]);
+    s.windowMs = settings.windowMs;
+    s.stepMs = settings.stepMs;
+    s.upperLimitHz = settings.upperLimitHz;
+    s.lowerLimitHz = settings.lowerLimitHz;
+    s.thresholdPercent = settings.thresholdPercent;
+    s.deviationHz = settings.deviationHz;
+    s.method = static_cast<double>(settings.method);
     return s;
 }
 

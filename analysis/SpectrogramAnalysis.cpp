@@ -20,11 +20,11 @@
 
 namespace vocomet {
 
-int SpectrogramFftPoints(const SpectrogramSettings& s) { return s.values[SpectrogramSettings::kPoints]; }
-int SpectrogramDynamicRange(const SpectrogramSettings& s) { return s.values[3]; }
-int SpectrogramFrequencyLimit(const SpectrogramSettings& s) { return s.values[SpectrogramSettings::kTopFrequency]; }
-bool SpectrogramTracksFormants(const SpectrogramSettings& s) { return s.values[4] != 0; }
-int SpectrogramLpcOrder(const SpectrogramSettings& s) { return s.values[SpectrogramSettings::kLpcOrder]; }
+int SpectrogramFftPoints(const SpectrogramSettings& s) { return s.points; }
+int SpectrogramDynamicRange(const SpectrogramSettings& s) { return s.dynamicRangeDb; }
+int SpectrogramFrequencyLimit(const SpectrogramSettings& s) { return s.topFrequencyHz; }
+bool SpectrogramTracksFormants(const SpectrogramSettings& s) { return s.trackFormants != 0; }
+int SpectrogramLpcOrder(const SpectrogramSettings& s) { return s.lpcOrder; }
 
 int SpectrogramLpcLength(double rate, int lpcOrder) {
     const double khz = rate / 1000.0;
@@ -46,7 +46,7 @@ std::string CheckSpectrogramInputs(const SpectrogramInputs& in) {
         return kSpectrogramDynamicRangeRefused;
     // The axes step through their range by these; a time step of 0 asks
     // the axis to choose its own.
-    if ((s.values[10] != 0 && s.values[11] <= 0) || (s.values[12] != 0 && s.values[13] < 0))
+    if ((s.frequencyGrid != 0 && s.frequencyGridStepHz <= 0) || (s.timeGrid != 0 && s.timeGridStepMs < 0))
         return kSpectrogramGridStepRefused;
     const int points = SpectrogramFftPoints(s);
     if (points < 32 || points > 8192 || (points & (points - 1)) != 0)

@@ -95,7 +95,7 @@ struct SpectrogramInputs {
     double rangeEnd = 0.0;    // samples; must be above rangeStart
     int columns = 0;          // plot width in pixels: one spectrum each
     int rows = 0;             // plot height in pixels: one level each, row 0 at 0 Hz
-    SpectrogramSettings settings;  // the document's spectrogram settings (values 1 to 14, pre-emphasis)
+    SpectrogramSettings settings;  // the document's spectrogram settings
 };
 
 // The settings the computation reads, by name.

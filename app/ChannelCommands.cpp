@@ -308,7 +308,7 @@ bool EggAnalysis(COrielDoc& doc, bool selectionOnly) {
 
 void PutEggOptions(ConfigurationBlock& block, const CChannels& egg) {
     const platform::ByteSpan b = block.Span();
-    b.I32LE(cfg::kEggSettingAt, WholeInt(egg.criterionPercent));
+    b.I32LE(cfg::kEggThresholdAt, WholeInt(egg.criterionPercent));
     b.I32LE(cfg::kEggVelocitySmoothingAt, WholeInt(egg.velocitySmoothing));
     b.I32LE(cfg::kEggAccelerationSmoothingAt, WholeInt(egg.accelerationSmoothing));
     b.I32LE(cfg::kEggShowVelocityAt, egg.drawVelocity);

@@ -28,54 +28,54 @@ void PutDisplayOptions(ConfigurationBlock& block, const DocumentSettings& s) {
     b.F64LE(cfg::kDisplayPictureAt, d.pictureWidth);
     b.F64LE(cfg::kDisplayPictureAt + 8, d.pictureHeight);
     b.I32LE(cfg::kDisplayMouseReadoutAt, d.mouseReadout);  // track mouse
-    b.I32LE(cfg::kDisplayFourthAt, d.fourth);              // time grid on
-    b.I32LE(cfg::kDisplayFifthAt, d.fifth);                // its spacing, ms
-    b.I32LE(cfg::kDisplaySixthAt, d.sixth);                // colour
-    b.I32LE(cfg::kDisplayFirstAt, d.first);                // inches
+    b.I32LE(cfg::kDisplayTimeGridAt, d.pictureTimeGrid);
+    b.I32LE(cfg::kDisplayTimeGridStepAt, d.timeGridStepMs);
+    b.I32LE(cfg::kDisplayColourAt, d.pictureColour);
+    b.I32LE(cfg::kDisplayInchesAt, d.pictureInches);
 }
 
 void PutFftLpcOptions(ConfigurationBlock& block, const DocumentSettings& s) {
     const platform::ByteSpan b = block.Span();
     const FftLpcSettings& f = s.fftLpc;
     for (int i = 0; i < 8; ++i)
-        b.I32LE(cfg::kFftIntsAAt + 4 * i, f.values[static_cast<std::size_t>(i)]);
+        b.I32LE(cfg::kFftIntsAAt + 4 * i, f.Value(i));
     b.F64LE(cfg::kFftPictureAt, f.pictureWidth);
     b.F64LE(cfg::kFftPictureAt + 8, f.pictureHeight);
     // Values 9 to 15; value 16 (1172) belongs to the log options.
     for (int i = 8; i < 15; ++i)
-        b.I32LE(cfg::kFftIntsBAt + 4 * (i - 8), f.values[static_cast<std::size_t>(i)]);
+        b.I32LE(cfg::kFftIntsBAt + 4 * (i - 8), f.Value(i));
 }
 
 void PutSpectrogramOptions(ConfigurationBlock& block, const DocumentSettings& s) {
     const platform::ByteSpan b = block.Span();
     const SpectrogramSettings& g = s.spectrogram;
     for (int i = 0; i < 4; ++i)
-        b.I32LE(cfg::kSpectroIntsAAt + 4 * i, g.values[static_cast<std::size_t>(i)]);
+        b.I32LE(cfg::kSpectroIntsAAt + 4 * i, g.Value(i));
     b.F64LE(cfg::kSpectroPreEmphasisAt, g.preEmphasis);
     for (int i = 4; i < 7; ++i)
-        b.I32LE(cfg::kSpectroIntsBAt + 4 * (i - 4), g.values[static_cast<std::size_t>(i)]);
+        b.I32LE(cfg::kSpectroIntsBAt + 4 * (i - 4), g.Value(i));
     b.F64LE(cfg::kSpectroPictureAt, g.pictureWidth);
     b.F64LE(cfg::kSpectroPictureAt + 8, g.pictureHeight);
     // Show audio; show intensity (1556) and show labels (1560) stay with the
     // document only.
-    b.I32LE(cfg::kSpectroIntsCAt, g.values[7]);
+    b.I32LE(cfg::kSpectroIntsCAt, g.drawAudio);
     for (int i = 10; i < 14; ++i)
-        b.I32LE(cfg::kSpectroIntsCAt + 4 * (i - 7), g.values[static_cast<std::size_t>(i)]);
+        b.I32LE(cfg::kSpectroIntsCAt + 4 * (i - 7), g.Value(i));
 }
 
 void PutPitchOptions(ConfigurationBlock& block, const DocumentSettings& s) {
     const platform::ByteSpan b = block.Span();
     const PitchSettings& p = s.pitch;
     for (int i = 0; i < 4; ++i) {
-        b.F64LE(cfg::kPitchDoublesAAt + 8 * i, p.doubles[static_cast<std::size_t>(i)]);
-        b.F64LE(cfg::kPitchDoublesBAt + 8 * i, p.doubles[static_cast<std::size_t>(4 + i)]);
+        b.F64LE(cfg::kPitchDoublesAAt + 8 * i, p.DoubleValue(i));
+        b.F64LE(cfg::kPitchDoublesBAt + 8 * i, p.DoubleValue(4 + i));
     }
     for (int i = 0; i < 7; ++i)
-        b.I32LE(cfg::kPitchIntsAAt + 4 * i, p.ints[static_cast<std::size_t>(i)]);
+        b.I32LE(cfg::kPitchIntsAAt + 4 * i, p.IntValue(i));
     b.F64LE(cfg::kPitchPictureAt, p.pictureWidth);
     b.F64LE(cfg::kPitchPictureAt + 8, p.pictureHeight);
     for (int i = 0; i < 5; ++i)
-        b.I32LE(cfg::kPitchIntsBAt + 4 * i, p.ints[static_cast<std::size_t>(7 + i)]);
+        b.I32LE(cfg::kPitchIntsBAt + 4 * i, p.IntValue(7 + i));
 }
 
 void PutIntensitySmoothOptions(ConfigurationBlock& block, const COrielDoc& doc) {
@@ -92,7 +92,7 @@ void PutIntensitySmoothOptions(ConfigurationBlock& block, const COrielDoc& doc) 
 
 void PutLogOptions(ConfigurationBlock& block, const DocumentSettings& s) {
     const platform::ByteSpan b = block.Span();
-    b.I32LE(cfg::kFftIntsBAt + 4 * 7, s.fftLpc.values[FftLpcSettings::kLogOption]);
+    b.I32LE(cfg::kFftIntsBAt + 4 * 7, s.fftLpc.frameLogStepHz);
     b.F64LE(cfg::kLogStepAt, s.logSelectionStep);
 }
 
@@ -118,24 +118,24 @@ void PutCalibrationOptions(ConfigurationBlock& block, const COrielDoc& doc) {
 PitchSettings PitchDialogValues(const PitchSettings& settings) {
     PitchSettings v = settings;
     for (int i : {0, 1, 2, 3, 4, 5})
-        v.doubles[static_cast<std::size_t>(i)] = WholeInt(settings.doubles[static_cast<std::size_t>(i)]);
+        v.DoubleValue(i) = WholeInt(settings.DoubleValue(i));
     return v;
 }
 
 void TakeFftLpcOptions(DocumentSettings& settings, const FftLpcSettings& values) {
-    const int logStep = settings.fftLpc.values[FftLpcSettings::kLogOption];
+    const int logStep = settings.fftLpc.frameLogStepHz;
     settings.fftLpc = values;
-    settings.fftLpc.values[FftLpcSettings::kLogOption] = logStep;
-    int& order = settings.fftLpc.values[FftLpcSettings::kLpcOrder];
+    settings.fftLpc.frameLogStepHz = logStep;
+    int& order = settings.fftLpc.lpcOrder;
     order = order / 2 * 2;
-    settings.fftLpc.values[FftLpcSettings::kPoints] = FftPointsOfIndex(settings.fftLpc.values[0]);
+    settings.fftLpc.points = FftPointsOfIndex(settings.fftLpc.sizeIndex);
 }
 
 void TakeSpectrogramOptions(DocumentSettings& settings, const SpectrogramSettings& values) {
     settings.spectrogram = values;
-    int& order = settings.spectrogram.values[SpectrogramSettings::kLpcOrder];
+    int& order = settings.spectrogram.lpcOrder;
     order = order / 2 * 2;
-    settings.spectrogram.values[SpectrogramSettings::kPoints] = FftPointsOfIndex(settings.spectrogram.values[1]);
+    settings.spectrogram.points = FftPointsOfIndex(settings.spectrogram.sizeIndex);
 }
 
 // ---- commands ---------------------------------------------------------------------
@@ -180,12 +180,12 @@ bool ZoomOptionsCommand(COrielDoc& doc, AnalysisOptionDialogs& dialogs, const st
 
 bool LogOptionsCommand(COrielDoc& doc, AnalysisOptionDialogs& dialogs, const std::string& path) {
     LogOptions in;
-    in.frameStepHz = doc.settings.fftLpc.values[FftLpcSettings::kLogOption];
+    in.frameStepHz = doc.settings.fftLpc.frameLogStepHz;
     in.selectionStepMs = doc.settings.logSelectionStep;
     const std::optional<LogOptions> v = dialogs.RunLogOptions(in);
     if (!v)
         return false;
-    doc.settings.fftLpc.values[FftLpcSettings::kLogOption] = v->frameStepHz;
+    doc.settings.fftLpc.frameLogStepHz = v->frameStepHz;
     doc.settings.logSelectionStep = v->selectionStepMs;
     Patch(path, [&](ConfigurationBlock& b) { PutLogOptions(b, doc.settings); });
     return true;

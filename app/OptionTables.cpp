@@ -120,10 +120,10 @@ DisplayOptionValues DisplayValuesOf(const COrielDoc& doc) {
     const DisplaySettings& d = doc.settings.display;
     DisplayOptionValues v;
     v.trackMouse = d.mouseReadout;
-    v.timeGrid = d.fourth;
-    v.gridSpacingMs = d.fifth;
-    v.colour = d.sixth;
-    v.inches = d.first;
+    v.timeGrid = d.pictureTimeGrid;
+    v.gridSpacingMs = d.timeGridStepMs;
+    v.colour = d.pictureColour;
+    v.inches = d.pictureInches;
     v.width = d.pictureWidth;
     v.height = d.pictureHeight;
     return v;
@@ -185,12 +185,12 @@ std::optional<TableRefusal> StoreDisplayOptions(const GridModel& grid, const Dis
     }
     DisplaySettings& d = doc.settings.display;
     d.mouseReadout = v.trackMouse != 0 ? 1 : 0;
-    d.fourth = v.timeGrid != 0 ? 1 : 0;
+    d.pictureTimeGrid = v.timeGrid != 0 ? 1 : 0;
     // A spacing the disabled edit still holds is kept only when usable.
     if (v.gridSpacingMs >= 0 && v.gridSpacingMs <= kMaxGridSpacingMs)
-        d.fifth = v.gridSpacingMs;
-    d.first = v.inches != 0 ? 1 : 0;
-    d.sixth = v.colour != 0 ? 1 : 0;
+        d.timeGridStepMs = v.gridSpacingMs;
+    d.pictureInches = v.inches != 0 ? 1 : 0;
+    d.pictureColour = v.colour != 0 ? 1 : 0;
     d.pictureHeight = v.height;
     d.pictureWidth = v.width;
     return std::nullopt;

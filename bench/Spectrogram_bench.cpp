@@ -60,12 +60,12 @@ void RunAgainstPraat(benchmark::State& state, bool formants, const std::string& 
     in.rangeEnd = static_cast<double>(x.size());
     in.columns = kColumns;
     in.rows = kRows;
-    in.settings.values[SpectrogramSettings::kPoints] = 128;  // 5.8 ms: the size nearest 5 ms
-    in.settings.values[1] = 2;
-    in.settings.values[SpectrogramSettings::kTopFrequency] = 5000;
-    in.settings.values[3] = 55;
-    in.settings.values[4] = formants ? 1 : 0;
-    in.settings.values[SpectrogramSettings::kLpcOrder] = 26;
+    in.settings.points = 128;  // 5.8 ms: the size nearest 5 ms
+    in.settings.sizeIndex = 2;
+    in.settings.topFrequencyHz = 5000;
+    in.settings.dynamicRangeDb = 55;
+    in.settings.trackFormants = formants ? 1 : 0;
+    in.settings.lpcOrder = 26;
     in.settings.preEmphasis = 0.98;
     const ChannelSampleSource source = ChannelSampleSource::FromMemory(x.data(), static_cast<std::int64_t>(x.size()));
     bench::Pairs pairs;

@@ -71,7 +71,7 @@ enum RecordingFormSetting : int {
     kFormBalance,
     kFormScopeFftPoints,
     kFormScopeRangeDb,
-    kFormScopeValue,
+    kFormScopeFrequencyRange,  // Hz, the block's scope value
     kFormScopeDisplayMode,
     kFormDspSetupValue,
     kFormTalkThrough,

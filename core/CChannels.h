@@ -359,7 +359,7 @@ public:
     std::array<std::int32_t, 2> eggPoints1Ints{};
     RecordList<ArrayData> eggPoints2;
     std::int32_t eggPoints2Valid = 0;
-    std::int32_t eggPoints2Int = 0;
+    std::int32_t drawEggPoints2 = 0;
     std::array<double, 2> eggPoints2Reals{};
     RecordList<ArrayData> peaks;  // one point per accepted cycle
     std::int32_t peaksValid = 0;
@@ -370,9 +370,11 @@ public:
     std::int32_t drawValleys = 0;
     double valleysReserved = 66000.0;
     RecordList<ArrayData> eggPoints3;
-    std::array<std::int32_t, 2> eggPoints3Ints{};
+    std::int32_t eggPoints3Valid = 0;
+    std::int32_t drawEggPoints3 = 0;
     RecordList<ArrayData> eggPoints4;
-    std::array<std::int32_t, 2> eggPoints4Ints{};
+    std::int32_t eggPoints4Valid = 0;
+    std::int32_t drawEggPoints4 = 0;
     RecordList<ArrayCycle> cycles;
     double criterionPercent = 25.0;  // "Threshold(%)"
     std::array<double, 2> cycleReserved{5.0, 5.0};

@@ -76,79 +76,92 @@ bool IsAcceptedFont(const platform::LogFontA& f) {
            f.height <= kMaxFontPixels && f.width >= 0 && f.width <= kMaxFontPixels;
 }
 
-using IntCheck = bool (*)(int);
-using DoubleCheck = bool (*)(double);
-
-// FFT/LPC values 1 to 16.
-constexpr std::array<IntCheck, 16> kFftLpcChecks{
-    IsFftIndex,       // FFT size index
-    IsFftPoints,      // FFT points
-    IsAppliedWindow,  // applied window, ms
-    IsPositive,       // average step, ms
-    IsPositive,       // top frequency, Hz
-    IsFlag,           // absolute display
-    IsPositive,       // dB range
-    IsFlag,           // inches
-    IsFlag,           // colour
-    IsFlag,           // frequency grid on
-    IsNonNegative,    // frequency grid spacing
-    IsFlag,           // power grid on
-    IsNonNegative,    // power grid spacing
-    IsLpcOrder,       // LPC order
-    IsFlag,           // draw LPC
-    IsFrameLogStep,   // entire-frame log step, Hz
+// One field of the block: where it lies, the member that holds it and the
+// check its value must pass to be read.
+template <typename Group, typename Value>
+struct Field {
+    std::size_t at;
+    Value Group::*member;
+    bool (*ok)(Value);
 };
 
-// Spectrogram values 1 to 14.
-constexpr std::array<IntCheck, 14> kSpectrogramChecks{
-    IsFftPoints,    // FFT points
-    IsFftIndex,     // FFT size index
-    IsPositive,     // top frequency, Hz
-    IsPositive,     // dynamic range, dB
-    IsFlag,         // formant tracking
-    IsLpcOrder,     // tracking LPC order
-    IsFlag,         // inches
-    IsFlag,         // draw audio
-    IsFlag,         // draw intensity
-    IsFlag,         // draw labels
-    IsFlag,         // frequency grid on
-    IsNonNegative,  // frequency grid spacing
-    IsFlag,         // time grid on
-    IsNonNegative,  // time grid spacing (0 automatic)
-};
+// --- the fields, in block order ----------------------------------------------
+// Each table reads and writes one group of the block; the comment gives the
+// field's offset and the block's own word for it.
 
-// Pitch doubles 1 to 8.
-constexpr std::array<DoubleCheck, 8> kPitchDoubleChecks{
-    IsPositiveIntValue,     // window, ms
-    IsPositiveIntValue,     // step, ms
-    IsPositiveIntValue,     // upper calculation limit, Hz
-    IsPositiveIntValue,     // lower calculation limit, Hz
-    IsNonNegativeIntValue,  // tracking threshold, %
-    IsNonNegativeIntValue,  // frequency deviation, Hz
-    IsFinite,               // not shown in the dialog
-    IsFinite,               // not shown in the dialog
-};
+// The display ints but the mouse read-out (the last display int, 1072).
+constexpr std::array<Field<DisplaySettings, int>, 4> kDisplayFields{{
+    {cfg::kDisplayTimeGridAt, &DisplaySettings::pictureTimeGrid, IsFlag},            // fourth display value, 1076
+    {cfg::kDisplayTimeGridStepAt, &DisplaySettings::timeGridStepMs, IsNonNegative},  // fifth display value, 1080
+    {cfg::kDisplayColourAt, &DisplaySettings::pictureColour, IsFlag},                // sixth display value, 1084
+    {cfg::kDisplayInchesAt, &DisplaySettings::pictureInches, IsFlag},                // first display value, 1088
+}};
 
-// Pitch ints 1 to 12.
-constexpr std::array<IntCheck, 12> kPitchIntChecks{
-    IsNonNegative,  // display upper limit, Hz
-    IsNonNegative,  // display lower limit, Hz
-    IsFlag,         // frequency grid on
-    IsNonNegative,  // frequency grid spacing
-    IsFlag,         // time grid on
-    IsNonNegative,  // time grid spacing (0 automatic)
-    IsFlag,         // method
-    IsFlag,         // add audio
-    IsFlag,         // add intensity
-    IsFlag,         // add labels
-    IsFlag,         // colour
-    IsFlag,         // inches
-};
+// The FFT/LPC values.
+constexpr std::array<Field<FftLpcSettings, int>, FftLpcSettings::kValueCount> kFftLpcFields{{
+    {cfg::kFftIntsAAt, &FftLpcSettings::sizeIndex, IsFftIndex},                   // FFT/LPC value 1, 1096
+    {cfg::kFftIntsAAt + 4, &FftLpcSettings::points, IsFftPoints},                 // FFT/LPC value 2, 1100
+    {cfg::kFftIntsAAt + 8, &FftLpcSettings::windowMs, IsAppliedWindow},           // FFT/LPC value 3, 1104
+    {cfg::kFftIntsAAt + 12, &FftLpcSettings::averageStepMs, IsPositive},          // FFT/LPC value 4, 1108
+    {cfg::kFftIntsAAt + 16, &FftLpcSettings::topFrequencyHz, IsPositive},         // FFT/LPC value 5, 1112
+    {cfg::kFftIntsAAt + 20, &FftLpcSettings::absoluteDisplay, IsFlag},            // FFT/LPC value 6, 1116
+    {cfg::kFftIntsAAt + 24, &FftLpcSettings::dbRange, IsPositive},                // FFT/LPC value 7, 1120
+    {cfg::kFftIntsAAt + 28, &FftLpcSettings::inches, IsFlag},                     // FFT/LPC value 8, 1124
+    {cfg::kFftIntsBAt, &FftLpcSettings::colour, IsFlag},                          // FFT/LPC value 9, 1144
+    {cfg::kFftIntsBAt + 4, &FftLpcSettings::frequencyGrid, IsFlag},               // FFT/LPC value 10, 1148
+    {cfg::kFftIntsBAt + 8, &FftLpcSettings::frequencyGridStepHz, IsNonNegative},  // FFT/LPC value 11, 1152
+    {cfg::kFftIntsBAt + 12, &FftLpcSettings::levelGrid, IsFlag},                  // FFT/LPC value 12, 1156
+    {cfg::kFftIntsBAt + 16, &FftLpcSettings::levelGridStepDb, IsNonNegative},     // FFT/LPC value 13, 1160
+    {cfg::kFftIntsBAt + 20, &FftLpcSettings::lpcOrder, IsLpcOrder},               // FFT/LPC value 14, 1164
+    {cfg::kFftIntsBAt + 24, &FftLpcSettings::drawLpc, IsFlag},                    // FFT/LPC value 15, 1168
+    {cfg::kFftIntsBAt + 28, &FftLpcSettings::frameLogStepHz, IsFrameLogStep},     // FFT/LPC value 16, 1172
+}};
 
-// Formant plot: plot type, five draw flags, F1, F2 and F3 ranges.
-constexpr std::array<IntCheck, 9> kFormantPlotChecks{
-    IsPlotType, IsFlag, IsFlag, IsFlag, IsFlag, IsFlag, IsFormantRange, IsFormantRange, IsFormantRange,
-};
+// The spectrogram values.
+constexpr std::array<Field<SpectrogramSettings, int>, SpectrogramSettings::kValueCount> kSpectrogramFields{{
+    {cfg::kSpectroIntsAAt, &SpectrogramSettings::points, IsFftPoints},                      // spectrogram value 1, 1496
+    {cfg::kSpectroIntsAAt + 4, &SpectrogramSettings::sizeIndex, IsFftIndex},                // spectrogram value 2, 1500
+    {cfg::kSpectroIntsAAt + 8, &SpectrogramSettings::topFrequencyHz, IsPositive},           // spectrogram value 3, 1504
+    {cfg::kSpectroIntsAAt + 12, &SpectrogramSettings::dynamicRangeDb, IsPositive},          // spectrogram value 4, 1508
+    {cfg::kSpectroIntsBAt, &SpectrogramSettings::trackFormants, IsFlag},                    // spectrogram value 5, 1520
+    {cfg::kSpectroIntsBAt + 4, &SpectrogramSettings::lpcOrder, IsLpcOrder},                 // spectrogram value 6, 1524
+    {cfg::kSpectroIntsBAt + 8, &SpectrogramSettings::inches, IsFlag},                       // spectrogram value 7, 1528
+    {cfg::kSpectroIntsCAt, &SpectrogramSettings::drawAudio, IsFlag},                        // spectrogram value 8, 1552
+    {cfg::kSpectroIntsCAt + 4, &SpectrogramSettings::drawIntensity, IsFlag},                // spectrogram value 9, 1556
+    {cfg::kSpectroIntsCAt + 8, &SpectrogramSettings::drawLabels, IsFlag},                   // spectrogram value 10, 1560
+    {cfg::kSpectroIntsCAt + 12, &SpectrogramSettings::frequencyGrid, IsFlag},               // spectrogram value 11, 1564
+    {cfg::kSpectroIntsCAt + 16, &SpectrogramSettings::frequencyGridStepHz, IsNonNegative},  // spectrogram value 12, 1568
+    {cfg::kSpectroIntsCAt + 20, &SpectrogramSettings::timeGrid, IsFlag},                    // spectrogram value 13, 1572
+    {cfg::kSpectroIntsCAt + 24, &SpectrogramSettings::timeGridStepMs, IsNonNegative},       // spectrogram value 14, 1576
+}};
+
+// The pitch doubles; those the pitch dialog shows it exchanges as ints.
+constexpr std::array<Field<PitchSettings, double>, PitchSettings::kDoubleCount> kPitchDoubleFields{{
+    {cfg::kPitchDoublesAAt, &PitchSettings::windowMs, IsPositiveIntValue},             // pitch double 1, 1584
+    {cfg::kPitchDoublesAAt + 8, &PitchSettings::stepMs, IsPositiveIntValue},           // pitch double 2, 1592
+    {cfg::kPitchDoublesAAt + 16, &PitchSettings::upperLimitHz, IsPositiveIntValue},    // pitch double 3, 1600
+    {cfg::kPitchDoublesAAt + 24, &PitchSettings::lowerLimitHz, IsPositiveIntValue},    // pitch double 4, 1608
+    {cfg::kPitchDoublesBAt, &PitchSettings::thresholdPercent, IsNonNegativeIntValue},  // pitch double 5, 1648
+    {cfg::kPitchDoublesBAt + 8, &PitchSettings::deviationHz, IsNonNegativeIntValue},   // pitch double 6, 1656
+    {cfg::kPitchDoublesBAt + 16, &PitchSettings::double7, IsFinite},                   // pitch double 7, 1664
+    {cfg::kPitchDoublesBAt + 24, &PitchSettings::double8, IsFinite},                   // pitch double 8, 1672
+}};
+
+// The pitch ints.
+constexpr std::array<Field<PitchSettings, int>, PitchSettings::kIntCount> kPitchIntFields{{
+    {cfg::kPitchIntsAAt, &PitchSettings::displayUpperHz, IsNonNegative},            // pitch int 1, 1616
+    {cfg::kPitchIntsAAt + 4, &PitchSettings::displayLowerHz, IsNonNegative},        // pitch int 2, 1620
+    {cfg::kPitchIntsAAt + 8, &PitchSettings::frequencyGrid, IsFlag},                // pitch int 3, 1624
+    {cfg::kPitchIntsAAt + 12, &PitchSettings::frequencyGridStepHz, IsNonNegative},  // pitch int 4, 1628
+    {cfg::kPitchIntsAAt + 16, &PitchSettings::timeGrid, IsFlag},                    // pitch int 5, 1632
+    {cfg::kPitchIntsAAt + 20, &PitchSettings::timeGridStepMs, IsNonNegative},       // pitch int 6, 1636
+    {cfg::kPitchIntsAAt + 24, &PitchSettings::method, IsFlag},                      // pitch int 7, 1640
+    {cfg::kPitchIntsBAt, &PitchSettings::addAudio, IsFlag},                         // pitch int 8, 1696
+    {cfg::kPitchIntsBAt + 4, &PitchSettings::addIntensity, IsFlag},                 // pitch int 9, 1700
+    {cfg::kPitchIntsBAt + 8, &PitchSettings::addLabels, IsFlag},                    // pitch int 10, 1704
+    {cfg::kPitchIntsBAt + 12, &PitchSettings::colour, IsFlag},                      // pitch int 11, 1708
+    {cfg::kPitchIntsBAt + 16, &PitchSettings::inches, IsFlag},                      // pitch int 12, 1712
+}};
 
 // Whole number for an int field of the block: truncated toward zero, the
 // int range kept, NaN stored as 0.
@@ -215,16 +228,12 @@ private:
 void ReadSharedPart(const FieldReader& r, const DocumentSettings& d, DocumentSettings& s) {
     s.display.pictureWidth = r.Double(cfg::kDisplayPictureAt, d.display.pictureWidth, IsPictureSize);
     s.display.pictureHeight = r.Double(cfg::kDisplayPictureAt + 8, d.display.pictureHeight, IsPictureSize);
-    s.display.fourth = r.Int(cfg::kDisplayFourthAt, d.display.fourth, IsFlag);          // time grid on
-    s.display.fifth = r.Int(cfg::kDisplayFifthAt, d.display.fifth, IsNonNegative);     // its spacing, 0 automatic
-    s.display.sixth = r.Int(cfg::kDisplaySixthAt, d.display.sixth, IsFlag);            // colour
-    s.display.first = r.Int(cfg::kDisplayFirstAt, d.display.first, IsFlag);            // inches
+    for (const auto& f : kDisplayFields)
+        s.display.*f.member = r.Int(f.at, d.display.*f.member, f.ok);
     s.zoomDuration = r.IntAsDouble(cfg::kZoomAt, d.zoomDuration, IsPositiveIntValue);
 
-    for (int i = 0; i < 16; ++i) {
-        const std::size_t off = i < 8 ? cfg::kFftIntsAAt + 4 * i : cfg::kFftIntsBAt + 4 * (i - 8);
-        s.fftLpc.values[i] = r.Int(off, d.fftLpc.values[i], kFftLpcChecks[i]);
-    }
+    for (const auto& f : kFftLpcFields)
+        s.fftLpc.*f.member = r.Int(f.at, d.fftLpc.*f.member, f.ok);
     s.fftLpc.pictureWidth = r.Double(cfg::kFftPictureAt, d.fftLpc.pictureWidth, IsPictureSize);
     s.fftLpc.pictureHeight = r.Double(cfg::kFftPictureAt + 8, d.fftLpc.pictureHeight, IsPictureSize);
 
@@ -239,28 +248,16 @@ void ReadSharedPart(const FieldReader& r, const DocumentSettings& d, DocumentSet
         c.smoothingPoints = r.IntAsDouble(cfg::kSmoothingPointsAt + 4 * i, dc.smoothingPoints, IsGridWholeNumber);
     }
 
-    for (int i = 0; i < 14; ++i) {
-        std::size_t off;
-        if (i < 4)
-            off = cfg::kSpectroIntsAAt + 4 * i;
-        else if (i < 7)
-            off = cfg::kSpectroIntsBAt + 4 * (i - 4);
-        else
-            off = cfg::kSpectroIntsCAt + 4 * (i - 7);
-        s.spectrogram.values[i] = r.Int(off, d.spectrogram.values[i], kSpectrogramChecks[i]);
-    }
+    for (const auto& f : kSpectrogramFields)
+        s.spectrogram.*f.member = r.Int(f.at, d.spectrogram.*f.member, f.ok);
     s.spectrogram.preEmphasis = r.Double(cfg::kSpectroPreEmphasisAt, d.spectrogram.preEmphasis, IsPreEmphasis);
     s.spectrogram.pictureWidth = r.Double(cfg::kSpectroPictureAt, d.spectrogram.pictureWidth, IsPictureSize);
     s.spectrogram.pictureHeight = r.Double(cfg::kSpectroPictureAt + 8, d.spectrogram.pictureHeight, IsPictureSize);
 
-    for (int i = 0; i < 8; ++i) {
-        const std::size_t off = i < 4 ? cfg::kPitchDoublesAAt + 8 * i : cfg::kPitchDoublesBAt + 8 * (i - 4);
-        s.pitch.doubles[i] = r.Double(off, d.pitch.doubles[i], kPitchDoubleChecks[i]);
-    }
-    for (int i = 0; i < 12; ++i) {
-        const std::size_t off = i < 7 ? cfg::kPitchIntsAAt + 4 * i : cfg::kPitchIntsBAt + 4 * (i - 7);
-        s.pitch.ints[i] = r.Int(off, d.pitch.ints[i], kPitchIntChecks[i]);
-    }
+    for (const auto& f : kPitchDoubleFields)
+        s.pitch.*f.member = r.Double(f.at, d.pitch.*f.member, f.ok);
+    for (const auto& f : kPitchIntFields)
+        s.pitch.*f.member = r.Int(f.at, d.pitch.*f.member, f.ok);
     s.pitch.pictureWidth = r.Double(cfg::kPitchPictureAt, d.pitch.pictureWidth, IsPictureSize);
     s.pitch.pictureHeight = r.Double(cfg::kPitchPictureAt + 8, d.pitch.pictureHeight, IsPictureSize);
 
@@ -285,16 +282,12 @@ void WriteSharedPart(const platform::ByteSpan& b, const DocumentSettings& s) {
     b.F64LE(cfg::kDurationAt, s.duration);
     PutDoubles(b, cfg::kDisplayPictureAt, s.display.pictureWidth, s.display.pictureHeight);
     b.I32LE(cfg::kDisplayMouseReadoutAt, s.display.mouseReadout);
-    b.I32LE(cfg::kDisplayFourthAt, s.display.fourth);
-    b.I32LE(cfg::kDisplayFifthAt, s.display.fifth);
-    b.I32LE(cfg::kDisplaySixthAt, s.display.sixth);
-    b.I32LE(cfg::kDisplayFirstAt, s.display.first);
+    for (const auto& f : kDisplayFields)
+        b.I32LE(f.at, s.display.*f.member);
     b.I32LE(cfg::kZoomAt, StoredInt(s.zoomDuration));
 
-    for (int i = 0; i < 8; ++i) {
-        b.I32LE(cfg::kFftIntsAAt + 4 * i, s.fftLpc.values[i]);
-        b.I32LE(cfg::kFftIntsBAt + 4 * i, s.fftLpc.values[i + 8]);
-    }
+    for (const auto& f : kFftLpcFields)
+        b.I32LE(f.at, s.fftLpc.*f.member);
     PutDoubles(b, cfg::kFftPictureAt, s.fftLpc.pictureWidth, s.fftLpc.pictureHeight);
 
     for (int i = 0; i < kPersistedChannels; ++i) {
@@ -306,24 +299,16 @@ void WriteSharedPart(const platform::ByteSpan& b, const DocumentSettings& s) {
         b.I32LE(cfg::kSmoothingPointsAt + 4 * i, StoredInt(c.smoothingPoints));
     }
 
-    for (int i = 0; i < 4; ++i)
-        b.I32LE(cfg::kSpectroIntsAAt + 4 * i, s.spectrogram.values[i]);
+    for (const auto& f : kSpectrogramFields)
+        b.I32LE(f.at, s.spectrogram.*f.member);
     b.F64LE(cfg::kSpectroPreEmphasisAt, s.spectrogram.preEmphasis);
-    for (int i = 0; i < 3; ++i)
-        b.I32LE(cfg::kSpectroIntsBAt + 4 * i, s.spectrogram.values[4 + i]);
     PutDoubles(b, cfg::kSpectroPictureAt, s.spectrogram.pictureWidth, s.spectrogram.pictureHeight);
-    for (int i = 0; i < 7; ++i)
-        b.I32LE(cfg::kSpectroIntsCAt + 4 * i, s.spectrogram.values[7 + i]);
 
-    for (int i = 0; i < 4; ++i) {
-        b.F64LE(cfg::kPitchDoublesAAt + 8 * i, s.pitch.doubles[i]);
-        b.F64LE(cfg::kPitchDoublesBAt + 8 * i, s.pitch.doubles[4 + i]);
-    }
-    for (int i = 0; i < 7; ++i)
-        b.I32LE(cfg::kPitchIntsAAt + 4 * i, s.pitch.ints[i]);
+    for (const auto& f : kPitchDoubleFields)
+        b.F64LE(f.at, s.pitch.*f.member);
+    for (const auto& f : kPitchIntFields)
+        b.I32LE(f.at, s.pitch.*f.member);
     PutDoubles(b, cfg::kPitchPictureAt, s.pitch.pictureWidth, s.pitch.pictureHeight);
-    for (int i = 0; i < 5; ++i)
-        b.I32LE(cfg::kPitchIntsBAt + 4 * i, s.pitch.ints[7 + i]);
 
     const std::size_t g = cfg::kGenericAnswersAt;
     b.I32LE(g, s.genericAnswers.headerBytes);
@@ -334,6 +319,17 @@ void WriteSharedPart(const platform::ByteSpan& b, const DocumentSettings& s) {
 }
 
 }  // namespace
+
+int& FftLpcSettings::Value(int k) { return this->*kFftLpcFields[static_cast<std::size_t>(k)].member; }
+int FftLpcSettings::Value(int k) const { return this->*kFftLpcFields[static_cast<std::size_t>(k)].member; }
+int& SpectrogramSettings::Value(int k) { return this->*kSpectrogramFields[static_cast<std::size_t>(k)].member; }
+int SpectrogramSettings::Value(int k) const { return this->*kSpectrogramFields[static_cast<std::size_t>(k)].member; }
+double& PitchSettings::DoubleValue(int k) { return this->*kPitchDoubleFields[static_cast<std::size_t>(k)].member; }
+double PitchSettings::DoubleValue(int k) const {
+    return this->*kPitchDoubleFields[static_cast<std::size_t>(k)].member;
+}
+int& PitchSettings::IntValue(int k) { return this->*kPitchIntFields[static_cast<std::size_t>(k)].member; }
+int PitchSettings::IntValue(int k) const { return this->*kPitchIntFields[static_cast<std::size_t>(k)].member; }
 
 int DefaultAnalysisWindowMs(double rate) { return static_cast<int>(256000.0 / rate); }
 int DefaultTopFrequency(double rate) { return static_cast<int>(rate) / 2000 * 1000; }
@@ -354,14 +350,13 @@ void LimitAnalysisToRate(DocumentSettings& s, double rate) {
         if (lpcOrder > highestOrder)
             lpcOrder = evenOrder;
     };
-    limit(s.fftLpc.values[FftLpcSettings::kTopFrequency], s.fftLpc.values[FftLpcSettings::kLpcOrder]);
-    limit(s.spectrogram.values[SpectrogramSettings::kTopFrequency],
-          s.spectrogram.values[SpectrogramSettings::kLpcOrder]);
+    limit(s.fftLpc.topFrequencyHz, s.fftLpc.lpcOrder);
+    limit(s.spectrogram.topFrequencyHz, s.spectrogram.lpcOrder);
     // The FFT/LPC applied window lies within the FFT size of its size index
-    // (value 1, 32 << index points): whole ms, as the FFT/LPC options check it.
-    const int sizeIndex = std::clamp(s.fftLpc.values[0], 0, 8);
+    // (32 << index points): whole ms, as the FFT/LPC options check it.
+    const int sizeIndex = std::clamp(s.fftLpc.sizeIndex, 0, 8);
     const int longestWindow = static_cast<int>((32 << sizeIndex) * 1000.0 / rate);
-    int& window = s.fftLpc.values[FftLpcSettings::kWindowMs];
+    int& window = s.fftLpc.windowMs;
     if (window > longestWindow)
         window = longestWindow;
 }
@@ -371,11 +366,11 @@ void DocumentSettings::ResetSettings() { *this = Reset(); }
 DocumentSettings DocumentSettings::Reset() {
     DocumentSettings s;
     s.sampleRate = kDefaultRate;
-    s.fftLpc.values[FftLpcSettings::kWindowMs] = DefaultAnalysisWindowMs(kDefaultRate);
-    s.fftLpc.values[FftLpcSettings::kTopFrequency] = DefaultTopFrequency(kDefaultRate);
-    s.fftLpc.values[FftLpcSettings::kLpcOrder] = DefaultLpcOrder(kDefaultRate);
-    s.spectrogram.values[SpectrogramSettings::kTopFrequency] = DefaultTopFrequency(kDefaultRate);
-    s.spectrogram.values[SpectrogramSettings::kLpcOrder] = DefaultLpcOrder(kDefaultRate);
+    s.fftLpc.windowMs = DefaultAnalysisWindowMs(kDefaultRate);
+    s.fftLpc.topFrequencyHz = DefaultTopFrequency(kDefaultRate);
+    s.fftLpc.lpcOrder = DefaultLpcOrder(kDefaultRate);
+    s.spectrogram.topFrequencyHz = DefaultTopFrequency(kDefaultRate);
+    s.spectrogram.lpcOrder = DefaultLpcOrder(kDefaultRate);
     return s;
 }
 
@@ -384,7 +379,7 @@ DocumentSettings DocumentSettings::StartDefaults(double currentSampleRate) {
     s.sampleRate = currentSampleRate;
     s.display.pictureWidth = 8.0;
     s.display.pictureHeight = 6.0;
-    s.display.sixth = 1;
+    s.display.pictureColour = 1;
     s.logSelectionStep = 10.0;
     s.egg.velocitySmoothing = 0.0;
     s.egg.accelerationSmoothing = 0.0;
@@ -431,7 +426,7 @@ void ReadDocumentPart(const ConfigurationBlock& block, DocumentSettings& s) {
 
     s.egg = d.egg;
     s.egg.channel = r.Int(cfg::kEggChannelAt, d.egg.channel, IsEggChannel);
-    s.egg.setting = r.Int(cfg::kEggSettingAt, d.egg.setting, IsPercent);  // threshold, %
+    s.egg.thresholdPercent = r.Int(cfg::kEggThresholdAt, d.egg.thresholdPercent, IsPercent);
     if (s.egg.channel >= 0) {
         s.egg.velocitySmoothing =
             r.IntAsDouble(cfg::kEggVelocitySmoothingAt, d.egg.velocitySmoothing, IsNonNegativeIntValue);
@@ -444,8 +439,12 @@ void ReadDocumentPart(const ConfigurationBlock& block, DocumentSettings& s) {
         s.egg.showThreshold = r.Int(cfg::kEggShowThresholdAt, d.egg.showThreshold, IsFlag);
     }
 
-    for (int i = 0; i < 9; ++i)
-        s.formantPlot.values[i] = r.Int(cfg::kFormantPlotAt + 4 * i, d.formantPlot.values[i], kFormantPlotChecks[i]);
+    FormantPlotSettings& fp = s.formantPlot;
+    fp.plotType = r.Int(cfg::kFormantPlotTypeAt, d.formantPlot.plotType, IsPlotType);
+    for (std::size_t i = 0; i < fp.draw.size(); ++i)
+        fp.draw[i] = r.Int(cfg::kFormantDrawAt + 4 * i, d.formantPlot.draw[i], IsFlag);
+    for (std::size_t i = 0; i < fp.rangeHz.size(); ++i)
+        fp.rangeHz[i] = r.Int(cfg::kFormantRangeAt + 4 * i, d.formantPlot.rangeHz[i], IsFormantRange);
     s.formantPlot.font = d.formantPlot.font;
     if (r.Has(cfg::kFormantFontAt, platform::LogFontA::kSize)) {
         const platform::LogFontA font = platform::LogFontA::Decode(block.data() + cfg::kFormantFontAt);
@@ -479,7 +478,7 @@ void WriteDocumentPart(ConfigurationBlock& block, const DocumentSettings& s) {
     }
     b.F64LE(cfg::kLogStepAt, s.logSelectionStep);
     b.I32LE(cfg::kEggChannelAt, s.egg.channel);
-    b.I32LE(cfg::kEggSettingAt, s.egg.setting);
+    b.I32LE(cfg::kEggThresholdAt, s.egg.thresholdPercent);
     b.I32LE(cfg::kEggVelocitySmoothingAt, StoredInt(s.egg.velocitySmoothing));
     b.I32LE(cfg::kEggAccelerationSmoothingAt, StoredInt(s.egg.accelerationSmoothing));
     b.I32LE(cfg::kEggShowVelocityAt, s.egg.showVelocity);
@@ -487,8 +486,11 @@ void WriteDocumentPart(ConfigurationBlock& block, const DocumentSettings& s) {
     b.I32LE(cfg::kEggShowPeaksAt, s.egg.showPeaks);
     b.I32LE(cfg::kEggShowValleysAt, s.egg.showValleys);
     b.I32LE(cfg::kEggShowThresholdAt, s.egg.showThreshold);
-    for (int i = 0; i < 9; ++i)
-        b.I32LE(cfg::kFormantPlotAt + 4 * i, s.formantPlot.values[i]);
+    b.I32LE(cfg::kFormantPlotTypeAt, s.formantPlot.plotType);
+    for (std::size_t i = 0; i < s.formantPlot.draw.size(); ++i)
+        b.I32LE(cfg::kFormantDrawAt + 4 * i, s.formantPlot.draw[i]);
+    for (std::size_t i = 0; i < s.formantPlot.rangeHz.size(); ++i)
+        b.I32LE(cfg::kFormantRangeAt + 4 * i, s.formantPlot.rangeHz[i]);
     s.formantPlot.font.Encode(block.data() + cfg::kFormantFontAt);
     b.I32LE(cfg::kFormantFontColourAt, static_cast<std::int32_t>(s.formantPlot.fontColour));
 }

@@ -16,50 +16,115 @@ namespace vocomet {
 
 class ConfigurationBlock;
 
-// Display options. The two doubles are the picture size used by printing
-// and bitmap export; mouseReadout is the last display int.
+// Display options: the picture that printing and bitmap export make of the
+// waveform view (its size and unit, its time grid, colour or black and
+// white), the step of the time grid on the screen and in that picture, and
+// the mouse read-out.
 struct DisplaySettings {
-    int first = 1;
+    int pictureInches = 1;  // 1 picture size in inches, 0 in cm
     double pictureWidth = 6.0;
     double pictureHeight = 4.0;
-    int fourth = 1;
-    int fifth = 0;
-    int sixth = 0;
+    int pictureTimeGrid = 1;  // the picture's time grid on (the screen always has one)
+    int timeGridStepMs = 0;   // 0: a step chosen for the span shown
+    int pictureColour = 0;    // 1 picture in colour, 0 black and white
     int mouseReadout = 1;
 };
 
-// FFT/LPC window settings: values 1 to 16 and the picture size.
+// FFT/LPC window settings. The block keeps the sixteen ints as its FFT/LPC
+// values 1 to 16, in this order, and the picture size between values 8 and 9.
 struct FftLpcSettings {
-    static constexpr int kPoints = 1;        // value 2: analysis points
-    static constexpr int kWindowMs = 2;      // value 3: analysis window in ms
-    static constexpr int kTopFrequency = 4;  // value 5: top frequency in Hz
-    static constexpr int kLpcOrder = 13;     // value 14: LPC order
-    static constexpr int kLogOption = 15;    // value 16: also read by the log options
-    std::array<int, 16> values{3, 256, 23, 10, 5000, 1, 80, 1, 0, 1, 1000, 1, 20, 14, 1, 10};
+    int sizeIndex = 3;       // FFT size: 32 << sizeIndex points, 0 to 8
+    int points = 256;        // the FFT size in points, kept with its index
+    int windowMs = 23;       // applied analysis window
+    int averageStepMs = 10;  // step between the frames averaged over a selection
+    int topFrequencyHz = 5000;
+    int absoluteDisplay = 1;  // 1 levels on an absolute scale of dbRange dB, 0 relative
+    int dbRange = 80;
+    int inches = 1;  // 1 picture size in inches, 0 in cm
+    int colour = 0;  // 1 picture in colour, 0 black and white
+    int frequencyGrid = 1;
+    int frequencyGridStepHz = 1000;
+    int levelGrid = 1;  // the power grid
+    int levelGridStepDb = 20;
+    int lpcOrder = 14;
+    int drawLpc = 1;
+    int frameLogStepHz = 10;  // step of the entire-frame log entries, set by the log options
     double pictureWidth = 6.0;
     double pictureHeight = 4.0;
+
+    // Value k (0 to 15) of the sixteen ints, in block order, for code that
+    // walks them all.
+    static constexpr int kValueCount = 16;
+    int& Value(int k);
+    int Value(int k) const;
+
+    bool operator==(const FftLpcSettings&) const = default;
 };
 
-// Spectrogram settings: values 1 to 14, pre-emphasis and picture size.
+// Spectrogram window settings. The block keeps the fourteen ints as its
+// spectrogram values 1 to 14, in this order, with the pre-emphasis after
+// value 4 and the picture size after value 7.
 struct SpectrogramSettings {
-    static constexpr int kPoints = 0;        // value 1
-    static constexpr int kTopFrequency = 2;  // value 3
-    static constexpr int kLpcOrder = 5;      // value 6
-    std::array<int, 14> values{64, 2, 5000, 55, 1, 14, 1, 0, 0, 0, 1, 1000, 1, 500};
+    int points = 64;    // the FFT size in points, kept with its index
+    int sizeIndex = 2;  // FFT size: 32 << sizeIndex points, 0 to 8
+    int topFrequencyHz = 5000;
+    int dynamicRangeDb = 55;
+    int trackFormants = 1;
+    int lpcOrder = 14;  // of the formant tracking
+    int inches = 1;     // 1 picture size in inches, 0 in cm
+    int drawAudio = 0;
+    int drawIntensity = 0;  // a check the dialog hides; nothing draws from it
+    int drawLabels = 0;
+    int frequencyGrid = 1;
+    int frequencyGridStepHz = 1000;
+    int timeGrid = 1;
+    int timeGridStepMs = 500;  // 0: a step chosen for the span shown
     double preEmphasis = 0.98;
-    double pictureWidth = 6.0;
-    double pictureHeight = 4.0;
+    double pictureWidth = 6.0;   // the options dialog shows it as "Height"
+    double pictureHeight = 4.0;  // and this as "Width"
+
+    // Value k (0 to 13) of the fourteen ints, in block order.
+    static constexpr int kValueCount = 14;
+    int& Value(int k);
+    int Value(int k) const;
 };
 
-// Pitch settings kept in the block: doubles 1 to 8, ints 1 to 12 (the
-// pitch window's four unpersisted ints stay with the document).
+// Pitch window settings. The block keeps the eight doubles as its pitch
+// doubles 1 to 8 and the twelve ints as its pitch ints 1 to 12, in this
+// order; the pitch window's four unpersisted ints stay with the document.
 struct PitchSettings {
-    static constexpr int kWindowMs = 0;  // double 1
-    static constexpr int kStepMs = 1;    // double 2
-    std::array<double, 8> doubles{35.0, 10.0, 500.0, 50.0, 1.0, 100.0, 1.0, 100.0};
-    std::array<int, 12> ints{500, 50, 1, 20, 1, 500, 1, 1, 1, 1, 1, 1};
+    double windowMs = 35.0;
+    double stepMs = 10.0;
+    double upperLimitHz = 500.0;  // the range the track is computed in
+    double lowerLimitHz = 50.0;
+    double thresholdPercent = 1.0;  // tracking threshold: share of the strongest frame's energy
+    double deviationHz = 100.0;     // a value further than this from a neighbour is dropped
+    double double7 = 1.0;           // kept and stored; no dialog shows it and nothing reads it
+    double double8 = 100.0;         // likewise
+    int displayUpperHz = 500;       // the range the window shows
+    int displayLowerHz = 50;
+    int frequencyGrid = 1;
+    int frequencyGridStepHz = 20;
+    int timeGrid = 1;
+    int timeGridStepMs = 500;  // 0: a step chosen for the span shown
+    int method = 1;            // 1 cepstral; 0 autocorrelation, which computes no track
+    int addAudio = 1;
+    int addIntensity = 1;
+    int addLabels = 1;
+    int colour = 1;  // 1 picture in colour, 0 black and white
+    int inches = 1;  // 1 picture size in inches, 0 in cm
     double pictureWidth = 6.0;
     double pictureHeight = 4.0;
+
+    // Double k (0 to 7) and int k (0 to 11), in block order.
+    static constexpr int kDoubleCount = 8;
+    static constexpr int kIntCount = 12;
+    double& DoubleValue(int k);
+    double DoubleValue(int k) const;
+    int& IntValue(int k);
+    int IntValue(int k) const;
+
+    bool operator==(const PitchSettings&) const = default;
 };
 
 // The last answers of the generic-file dialog.
@@ -83,11 +148,12 @@ struct ChannelSettings {
     std::string unit = "normalized";  // 8-bit text, at most 31 bytes stored
 };
 
-// EGG settings: the EGG channel and, for that channel, its smoothing times
-// and show flags.
+// EGG settings: the EGG channel, the threshold the EGG options stored last
+// (kept and written back; a new document's channel keeps its own) and, for
+// that channel, its smoothing times and show flags.
 struct EggSettings {
     int channel = -1;  // -1 none, else 0 to 19
-    int setting = 25;
+    int thresholdPercent = 25;
     double velocitySmoothing = 1.0;      // ms, stored whole
     double accelerationSmoothing = 1.0;  // ms, stored whole
     int showVelocity = 0;
@@ -98,12 +164,10 @@ struct EggSettings {
 };
 
 struct FormantPlotSettings {
-    static constexpr int kF1Range = 6;
-    static constexpr int kF2Range = 7;
-    static constexpr int kF3Range = 8;
-    // Formant pair (0 F1/F2), draw data, ellipse, mean, mean label,
-    // individual labels, F1, F2 and F3 axis ranges in Hz.
-    std::array<int, 9> values{0, 1, 1, 1, 1, 1, 1600, 3000, 3000};
+    int plotType = 0;  // F1 against 0 F2, 1 F2', 2 F3
+    // Draw data, ellipse, mean, mean label and individual labels.
+    std::array<int, 5> draw{1, 1, 1, 1, 1};
+    std::array<int, 3> rangeHz{1600, 3000, 3000};  // F1, F2 and F3 axis ranges
     platform::LogFontA font = platform::DefaultGuiFont();
     platform::ColorRef fontColour = 0;
 };
@@ -135,8 +199,8 @@ struct DocumentSettings {
     static DocumentSettings Reset();
 
     // What the start-up default writer stores: the reset values with the
-    // given rate, picture size 8.0 x 6.0, sixth display value 1, log step
-    // 10.0, EGG smoothing 0 and 0 and show flags 0, 0, 1, 1, 1.
+    // given rate, a colour picture of 8.0 x 6.0, log step 10.0, EGG
+    // smoothing 0 and 0 and show flags 0, 0, 1, 1, 1.
     static DocumentSettings StartDefaults(double currentSampleRate);
 };
 

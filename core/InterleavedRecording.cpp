@@ -149,11 +149,11 @@ void COrielDoc::TakeNewRecordingSettings(int rate) {
     if (m_app.settings.currentSampleRate != rate) {
         m_app.settings.currentSampleRate = rate;
         const double r = rate;
-        settings.fftLpc.values[FftLpcSettings::kWindowMs] = DefaultAnalysisWindowMs(r);
-        settings.fftLpc.values[FftLpcSettings::kTopFrequency] = DefaultTopFrequency(r);
-        settings.fftLpc.values[FftLpcSettings::kLpcOrder] = std::min(400, EvenAtOrBelow(DefaultLpcOrder(r)));
-        settings.spectrogram.values[SpectrogramSettings::kTopFrequency] = DefaultTopFrequency(r);
-        settings.spectrogram.values[SpectrogramSettings::kLpcOrder] = EvenAtOrBelow(DefaultLpcOrder(r));
+        settings.fftLpc.windowMs = DefaultAnalysisWindowMs(r);
+        settings.fftLpc.topFrequencyHz = DefaultTopFrequency(r);
+        settings.fftLpc.lpcOrder = std::min(400, EvenAtOrBelow(DefaultLpcOrder(r)));
+        settings.spectrogram.topFrequencyHz = DefaultTopFrequency(r);
+        settings.spectrogram.lpcOrder = EvenAtOrBelow(DefaultLpcOrder(r));
     }
 }
 

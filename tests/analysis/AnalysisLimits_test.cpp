@@ -32,25 +32,25 @@ TEST(AnalysisLimits, DefaultsFollowTheRate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         FftLpcSettings current;
-        current.values[FftLpcSettings::kLogOption] = 77;
+        current.frameLogStepHz = 77;
         const FftLpcSettings f = FftLpcDefaults(current, c.rate);
-        EXPECT_EQ(f.values[0], 3);
-        EXPECT_EQ(f.values[1], 256);
-        EXPECT_EQ(f.values[2], c.window);
-        EXPECT_EQ(f.values[3], 10);
-        EXPECT_EQ(f.values[4], c.range);
-        EXPECT_EQ(f.values[FftLpcSettings::kLpcOrder], c.order);
-        EXPECT_EQ(f.values[FftLpcSettings::kLogOption], 77);
+        EXPECT_EQ(f.sizeIndex, 3);
+        EXPECT_EQ(f.points, 256);
+        EXPECT_EQ(f.windowMs, c.window);
+        EXPECT_EQ(f.averageStepMs, 10);
+        EXPECT_EQ(f.topFrequencyHz, c.range);
+        EXPECT_EQ(f.lpcOrder, c.order);
+        EXPECT_EQ(f.frameLogStepHz, 77);
         EXPECT_FALSE(ValidateFftLpcOptions(f, c.rate)) << ValidateFftLpcOptions(f, c.rate)->message;
-        EXPECT_TRUE(CheckFftLpcLimits(f.values[4], f.values[13], c.rate).empty());
+        EXPECT_TRUE(CheckFftLpcLimits(f.topFrequencyHz, f.lpcOrder, c.rate).empty());
 
         const SpectrogramSettings s = SpectrogramDefaults(SpectrogramSettings{}, c.rate);
-        EXPECT_EQ(s.values[0], 128);
-        EXPECT_EQ(s.values[1], 2);
-        EXPECT_EQ(s.values[2], c.range);
-        EXPECT_EQ(s.values[SpectrogramSettings::kLpcOrder], c.spectrogramOrder);
+        EXPECT_EQ(s.points, 128);
+        EXPECT_EQ(s.sizeIndex, 2);
+        EXPECT_EQ(s.topFrequencyHz, c.range);
+        EXPECT_EQ(s.lpcOrder, c.spectrogramOrder);
         EXPECT_FALSE(ValidateSpectrogramOptions(s, c.rate));
-        EXPECT_TRUE(CheckSpectrogramLimits(s.values[2], s.values[5], c.rate).empty());
+        EXPECT_TRUE(CheckSpectrogramLimits(s.topFrequencyHz, s.lpcOrder, c.rate).empty());
     }
 }
 
@@ -113,7 +113,7 @@ TEST(AnalysisLimits, FftLpcDialogRefusesWhatItsWindowWouldRefuseOrCouldNotDraw) 
         else if (c.index == -2)
             v.pictureHeight = c.value;
         else
-            v.values[c.index] = static_cast<int>(c.value);
+            v.Value(c.index) = static_cast<int>(c.value);
         const auto r = ValidateFftLpcOptions(v, 11025.0);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->field, c.field);
@@ -121,8 +121,8 @@ TEST(AnalysisLimits, FftLpcDialogRefusesWhatItsWindowWouldRefuseOrCouldNotDraw) 
     }
     // Grid spacings are not checked while their grid is off.
     FftLpcSettings off = FftLpcDefaults(FftLpcSettings{}, 11025.0);
-    off.values[9] = 0;
-    off.values[10] = 0;
+    off.frequencyGrid = 0;
+    off.frequencyGridStepHz = 0;
     EXPECT_FALSE(ValidateFftLpcOptions(off, 11025.0));
     EXPECT_EQ(ValidateFftLpcOptions(FftLpcDefaults(FftLpcSettings{}, 11025.0), 11025.0), std::nullopt);
 }
@@ -134,29 +134,29 @@ TEST(AnalysisLimits, PitchDialogRefusesWindowStepAndLimitsThatBreakTheTrack) {
         int field;
     };
     const Case cases[] = {
-        {"window 0", [](PitchSettings& p) { p.doubles[0] = 0; }, 0},
-        {"step 0", [](PitchSettings& p) { p.doubles[1] = 0; }, 1},
-        {"lower calculation limit 0", [](PitchSettings& p) { p.doubles[3] = 0; }, 3},
+        {"window 0", [](PitchSettings& p) { p.windowMs = 0; }, 0},
+        {"step 0", [](PitchSettings& p) { p.stepMs = 0; }, 1},
+        {"lower calculation limit 0", [](PitchSettings& p) { p.lowerLimitHz = 0; }, 3},
         {"lower calculation limit at the upper",
          [](PitchSettings& p) {
-             p.doubles[3] = 300;
-             p.doubles[2] = 300;
+             p.lowerLimitHz = 300;
+             p.upperLimitHz = 300;
          },
          3},
         {"display lower above upper",
          [](PitchSettings& p) {
-             p.ints[1] = 600;
-             p.ints[0] = 500;
+             p.displayLowerHz = 600;
+             p.displayUpperHz = 500;
          },
          kPitchIntsField + 1},
         {"display upper 0",
          [](PitchSettings& p) {
-             p.ints[0] = 0;
-             p.ints[1] = 0;
+             p.displayUpperHz = 0;
+             p.displayLowerHz = 0;
          },
          kPitchIntsField + 0},
-        {"frequency grid 0", [](PitchSettings& p) { p.ints[3] = 0; }, kPitchIntsField + 3},
-        {"time grid negative", [](PitchSettings& p) { p.ints[5] = -1; }, kPitchIntsField + 5},
+        {"frequency grid 0", [](PitchSettings& p) { p.frequencyGridStepHz = 0; }, kPitchIntsField + 3},
+        {"time grid negative", [](PitchSettings& p) { p.timeGridStepMs = -1; }, kPitchIntsField + 5},
         {"width 0", [](PitchSettings& p) { p.pictureWidth = 0; }, kPitchWidthField},
     };
     for (const Case& c : cases) {
@@ -170,7 +170,7 @@ TEST(AnalysisLimits, PitchDialogRefusesWindowStepAndLimitsThatBreakTheTrack) {
     }
     // Time grid 0 is automatic spacing.
     PitchSettings automatic = PitchDefaults(PitchSettings{});
-    automatic.ints[5] = 0;
+    automatic.timeGridStepMs = 0;
     EXPECT_FALSE(ValidatePitchOptions(automatic));
 }
 

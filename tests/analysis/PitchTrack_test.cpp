@@ -163,8 +163,13 @@ TEST(PitchTrackCompute, AutocorrelationMethodComputesNothing) {
 
 TEST(PitchTrackCompute, SettingsFromTheDocument) {
     PitchSettings p;
-    p.doubles = {40, 5, 400, 60, 2, 80, 0, 0};
-    p.ints[6] = 0;
+    p.windowMs = 40;
+    p.stepMs = 5;
+    p.upperLimitHz = 400;
+    p.lowerLimitHz = 60;
+    p.thresholdPercent = 2;
+    p.deviationHz = 80;
+    p.method = 0;
     const PitchTrackSettings s = PitchTrackSettings::FromDocument(p);
     EXPECT_EQ(s.windowMs, 40);
     EXPECT_EQ(s.stepMs, 5);

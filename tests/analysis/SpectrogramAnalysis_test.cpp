@@ -33,11 +33,11 @@ constexpr double kPi = 3.14159265358979323846;
 SpectrogramSettings Settings(int points, int dynamicRange, int frequencyLimit, bool formants, int order,
                              double preEmphasis = 0.98) {
     SpectrogramSettings s;
-    s.values[SpectrogramSettings::kPoints] = points;
-    s.values[3] = dynamicRange;
-    s.values[SpectrogramSettings::kTopFrequency] = frequencyLimit;
-    s.values[4] = formants ? 1 : 0;
-    s.values[SpectrogramSettings::kLpcOrder] = order;
+    s.points = points;
+    s.dynamicRangeDb = dynamicRange;
+    s.topFrequencyHz = frequencyLimit;
+    s.trackFormants = formants ? 1 : 0;
+    s.lpcOrder = order;
     s.preEmphasis = preEmphasis;
     return s;
 }
@@ -94,32 +94,33 @@ TEST(SpectrogramChecks, RefusesWhatItCannotAnalyseBeforeAnyWork) {
         SpectrogramSettings s;
         const char* message;  // null: accepted
     };
-    auto with = [](int index, int value) {
-        SpectrogramSettings s = Settings(128, 55, 5000, true, 14);
-        s.values[static_cast<std::size_t>(index)] = value;
+    using S = SpectrogramSettings;
+    auto with = [](int S::*member, int value) {
+        S s = Settings(128, 55, 5000, true, 14);
+        s.*member = value;
         return s;
     };
     const SpectrogramSettings ok = Settings(128, 55, 5000, true, 14);
     const Case cases[] = {
         {"accepted", 22050, 0, 22050, ok, nullptr},
-        {"time grid 0 is automatic", 22050, 0, 22050, with(13, 0), nullptr},
-        {"grids off take any step", 22050, 0, 22050, [&] { auto s = with(10, 0); s.values[11] = 0; return s; }(),
-         nullptr},
+        {"time grid 0 is automatic", 22050, 0, 22050, with(&S::timeGridStepMs, 0), nullptr},
+        {"grids off take any step", 22050, 0, 22050,
+         [&] { auto s = with(&S::frequencyGrid, 0); s.frequencyGridStepHz = 0; return s; }(), nullptr},
         {"end at start", 22050, 500, 500, ok, kSpectrogramRangeRefused},
         {"end before start", 22050, 900, 500, ok, kSpectrogramRangeRefused},
         {"range not a number", 22050, 0, std::nan(""), ok, kSpectrogramRangeRefused},
         {"rate 0", 0, 0, 22050, ok, kSpectrogramRateRefused},
-        {"dynamic range 0", 22050, 0, 22050, with(3, 0), kSpectrogramDynamicRangeRefused},
-        {"dynamic range -10", 22050, 0, 22050, with(3, -10), kSpectrogramDynamicRangeRefused},
-        {"frequency limit 0", 22050, 0, 22050, with(2, 0), kSpectrogramFrequencyLimitRefused},
-        {"frequency limit -1", 22050, 0, 22050, with(2, -1), kSpectrogramFrequencyLimitRefused},
-        {"frequency grid step 0", 22050, 0, 22050, with(11, 0), kSpectrogramGridStepRefused},
-        {"time grid step -1", 22050, 0, 22050, with(13, -1), kSpectrogramGridStepRefused},
-        {"100 FFT points", 22050, 0, 22050, with(0, 100), kSpectrogramPointsRefused},
-        {"16384 FFT points", 22050, 0, 22050, with(0, 16384), kSpectrogramPointsRefused},
-        {"above half the rate", 11025, 0, 22050, with(2, 5001), kSpectrogramFrequencyRefused},
-        {"order above the rate's", 11025, 0, 22050, with(5, 22), kSpectrogramOrderRefused},
-        {"order 0 with tracking", 22050, 0, 22050, with(5, 0), kSpectrogramOrderRefused},
+        {"dynamic range 0", 22050, 0, 22050, with(&S::dynamicRangeDb, 0), kSpectrogramDynamicRangeRefused},
+        {"dynamic range -10", 22050, 0, 22050, with(&S::dynamicRangeDb, -10), kSpectrogramDynamicRangeRefused},
+        {"frequency limit 0", 22050, 0, 22050, with(&S::topFrequencyHz, 0), kSpectrogramFrequencyLimitRefused},
+        {"frequency limit -1", 22050, 0, 22050, with(&S::topFrequencyHz, -1), kSpectrogramFrequencyLimitRefused},
+        {"frequency grid step 0", 22050, 0, 22050, with(&S::frequencyGridStepHz, 0), kSpectrogramGridStepRefused},
+        {"time grid step -1", 22050, 0, 22050, with(&S::timeGridStepMs, -1), kSpectrogramGridStepRefused},
+        {"100 FFT points", 22050, 0, 22050, with(&S::points, 100), kSpectrogramPointsRefused},
+        {"16384 FFT points", 22050, 0, 22050, with(&S::points, 16384), kSpectrogramPointsRefused},
+        {"above half the rate", 11025, 0, 22050, with(&S::topFrequencyHz, 5001), kSpectrogramFrequencyRefused},
+        {"order above the rate's", 11025, 0, 22050, with(&S::lpcOrder, 22), kSpectrogramOrderRefused},
+        {"order 0 with tracking", 22050, 0, 22050, with(&S::lpcOrder, 0), kSpectrogramOrderRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

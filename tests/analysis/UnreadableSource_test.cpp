@@ -74,10 +74,10 @@ TEST(UnreadableSource, EveryAnalysisFailsWithTheFileAndTheSystemsReason) {
              in.rangeEnd = kCount;
              in.columns = 50;
              in.rows = 40;
-             in.settings.values[SpectrogramSettings::kPoints] = 256;
-             in.settings.values[3] = 55;
-             in.settings.values[SpectrogramSettings::kTopFrequency] = 5000;
-             in.settings.values[SpectrogramSettings::kLpcOrder] = 14;
+             in.settings.points = 256;
+             in.settings.dynamicRangeDb = 55;
+             in.settings.topFrequencyHz = 5000;
+             in.settings.lpcOrder = 14;
              platform::NullProgress quiet;
              const SpectrogramOutcome r = ComputeSpectrogram(source, in, quiet);
              EXPECT_FALSE(r.computed);

@@ -126,10 +126,10 @@ std::vector<CommandCase> Cases() {
                          s.pictureWidth = 7.5;
                          s.pictureHeight = 3.25;
                          s.mouseReadout = 0;
-                         s.fourth = 1;
-                         s.fifth = 250;
-                         s.sixth = 0;
-                         s.first = 0;
+                         s.pictureTimeGrid = 1;
+                         s.timeGridStepMs = 250;
+                         s.pictureColour = 0;
+                         s.pictureInches = 0;
                      },
                      [](COrielDoc& d, ScriptedOptionDialogs&, const std::string& p) {
                          return StoreDisplayOptionsToConfig(p, d.settings);
@@ -146,7 +146,9 @@ std::vector<CommandCase> Cases() {
     cases.push_back({"fft/lpc",
                      [](COrielDoc&, ScriptedOptionDialogs& s) {
                          FftLpcSettings v;
-                         v.values = {4, 512, 46, 12, 4000, 0, 70, 0, 0, 1, 500, 0, 10, 13, 0, 999};
+                         const int values[16] = {4, 512, 46, 12, 4000, 0, 70, 0, 0, 1, 500, 0, 10, 13, 0, 999};
+                         for (int k = 0; k < 16; ++k)
+                             v.Value(k) = values[k];
                          v.pictureWidth = 5.5;
                          v.pictureHeight = 2.5;
                          s.fft = v;
@@ -167,7 +169,9 @@ std::vector<CommandCase> Cases() {
     cases.push_back({"spectrogram",
                      [](COrielDoc&, ScriptedOptionDialogs& s) {
                          SpectrogramSettings v;
-                         v.values = {256, 3, 4000, 60, 1, 16, 0, 1, 1, 1, 0, 2000, 1, 0};
+                         const int values[14] = {256, 3, 4000, 60, 1, 16, 0, 1, 1, 1, 0, 2000, 1, 0};
+                         for (int k = 0; k < 14; ++k)
+                             v.Value(k) = values[k];
                          v.preEmphasis = 0.5;
                          v.pictureWidth = 3.0;
                          v.pictureHeight = 2.0;
@@ -196,10 +200,16 @@ std::vector<CommandCase> Cases() {
                      }});
     cases.push_back({"pitch",
                      [](COrielDoc& d, ScriptedOptionDialogs& s) {
-                         d.settings.pitch.doubles = {40.9, 12.2, 400.7, 60.1, 2.0, 80.0, 7.5, 9.5};
+                         const double before[8] = {40.9, 12.2, 400.7, 60.1, 2.0, 80.0, 7.5, 9.5};
+                         const double doubles[8] = {40.0, 12.0, 400.0, 60.0, 2.0, 80.0, 7.5, 9.5};
+                         const int ints[12] = {450, 70, 0, 25, 1, 0, 1, 0, 1, 0, 1, 0};
+                         for (int k = 0; k < 8; ++k)
+                             d.settings.pitch.DoubleValue(k) = before[k];
                          PitchSettings v = d.settings.pitch;
-                         v.doubles = {40.0, 12.0, 400.0, 60.0, 2.0, 80.0, 7.5, 9.5};
-                         v.ints = {450, 70, 0, 25, 1, 0, 1, 0, 1, 0, 1, 0};
+                         for (int k = 0; k < 8; ++k)
+                             v.DoubleValue(k) = doubles[k];
+                         for (int k = 0; k < 12; ++k)
+                             v.IntValue(k) = ints[k];
                          v.pictureWidth = 9.0;
                          v.pictureHeight = 8.0;
                          s.pitch = v;
@@ -325,8 +335,8 @@ TEST_F(OptionCommandsTest, ForeignShortOrMissingFileIsNotWrittenButTheDocumentTa
         }
     }
     // The last FFT/LPC run still reached the document.
-    EXPECT_EQ(doc->settings.fftLpc.values[FftLpcSettings::kLpcOrder], 12);
-    EXPECT_EQ(doc->settings.fftLpc.values[2], 46);
+    EXPECT_EQ(doc->settings.fftLpc.lpcOrder, 12);
+    EXPECT_EQ(doc->settings.fftLpc.windowMs, 46);
 }
 
 TEST_F(OptionCommandsTest, CancelChangesNeitherTheDocumentNorTheFile) {
@@ -340,8 +350,8 @@ TEST_F(OptionCommandsTest, CancelChangesNeitherTheDocumentNorTheFile) {
     EXPECT_FALSE(IntensitySmoothOptionsCommand(*doc, dialogs, path));
     EXPECT_FALSE(CalibrationOptionsCommand(*doc, dialogs));
     EXPECT_EQ(test::ReadAll(path), PatternFile());
-    EXPECT_EQ(doc->settings.fftLpc.values, before.fftLpc.values);
-    EXPECT_EQ(doc->settings.pitch.doubles, before.pitch.doubles);
+    EXPECT_EQ(doc->settings.fftLpc, before.fftLpc);
+    EXPECT_EQ(doc->settings.pitch, before.pitch);
     EXPECT_EQ(doc->settings.zoomDuration, before.zoomDuration);
 }
 
@@ -349,21 +359,21 @@ TEST_F(OptionCommandsTest, DialogsGetTheRateAndWholeNumbersAndTheDocumentKeepsTh
     test::WriteAll(path, PatternFile());
     doc->settings.sampleRate = 44100.0;
     doc->settings.zoomDuration = 777.9;
-    doc->settings.fftLpc.values[FftLpcSettings::kLogOption] = 33;
-    doc->settings.pitch.doubles[0] = 35.9;
+    doc->settings.fftLpc.frameLogStepHz = 33;
+    doc->settings.pitch.windowMs = 35.9;
     FftLpcSettings v = doc->settings.fftLpc;
-    v.values[FftLpcSettings::kLogOption] = 1;  // not the dialog's to change
+    v.frameLogStepHz = 1;  // not the dialog's to change
     dialogs.fft = v;
     dialogs.zoom = 500.0;
     dialogs.pitch = PitchSettings{};
     FftLpcOptionsCommand(*doc, dialogs, path);
     EXPECT_EQ(dialogs.rateIn, 44100.0);
-    EXPECT_EQ(doc->settings.fftLpc.values[FftLpcSettings::kLogOption], 33);
+    EXPECT_EQ(doc->settings.fftLpc.frameLogStepHz, 33);
     ZoomOptionsCommand(*doc, dialogs, path);
     EXPECT_EQ(dialogs.zoomIn, 777.0);
     EXPECT_EQ(doc->settings.zoomDuration, 500.0);
     PitchOptionsCommand(*doc, dialogs, path);
-    EXPECT_EQ(dialogs.pitchIn.doubles[0], 35.0);
+    EXPECT_EQ(dialogs.pitchIn.windowMs, 35.0);
 }
 
 TEST_F(OptionCommandsTest, TheSpectrogramFieldsItDoesNotWriteKeepAnyValue) {
@@ -371,13 +381,13 @@ TEST_F(OptionCommandsTest, TheSpectrogramFieldsItDoesNotWriteKeepAnyValue) {
     const std::string at1556 = file.substr(1556, 8);
     test::WriteAll(path, file);
     SpectrogramSettings v = doc->settings.spectrogram;
-    v.values[8] = 1;  // show intensity
-    v.values[9] = 1;  // show labels
+    v.drawIntensity = 1;
+    v.drawLabels = 1;
     dialogs.spectrogram = v;
     ASSERT_TRUE(SpectrogramOptionsCommand(*doc, dialogs, path));
     EXPECT_EQ(test::ReadAll(path).substr(1556, 8), at1556);
-    EXPECT_EQ(doc->settings.spectrogram.values[8], 1);
-    EXPECT_EQ(doc->settings.spectrogram.values[9], 1);
+    EXPECT_EQ(doc->settings.spectrogram.drawIntensity, 1);
+    EXPECT_EQ(doc->settings.spectrogram.drawLabels, 1);
 }
 
 }  // namespace

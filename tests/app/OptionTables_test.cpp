@@ -62,8 +62,8 @@ TEST_F(OptionTablesTest, DisplayStoreTakesRowsAndValuesAndFlagsRoundTrip) {
     EXPECT_EQ(doc->Channel(2).show, 0);
     EXPECT_EQ(doc->Channel(1).drawIntensity, 1);
     EXPECT_EQ(doc->Channel(1).drawReference, 0);
-    EXPECT_EQ(doc->settings.display.fourth, 1);
-    EXPECT_EQ(doc->settings.display.fifth, 0);
+    EXPECT_EQ(doc->settings.display.pictureTimeGrid, 1);
+    EXPECT_EQ(doc->settings.display.timeGridStepMs, 0);
     EXPECT_EQ(doc->settings.display.pictureWidth, 4.5);
 }
 

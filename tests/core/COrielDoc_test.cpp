@@ -87,7 +87,7 @@ protected:
 
 TEST_F(DocTest, ConstructionTakesTheDocumentPartOfAGoodSettingsFile) {
     DocumentSettings s = DocumentSettings::Reset();
-    s.fftLpc.values[FftLpcSettings::kWindowMs] = 17;
+    s.fftLpc.windowMs = 17;
     s.spectrogram.preEmphasis = 0.5;
     s.channels[3].unit = "Pa";
     s.channels[3].calibration = {1.0, 2.0, 3.0, 4.0};
@@ -100,7 +100,7 @@ TEST_F(DocTest, ConstructionTakesTheDocumentPartOfAGoodSettingsFile) {
     test::WriteBlockFile(ConfigPath(), block);
 
     COrielDoc doc(app, prompts);
-    EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kWindowMs], 17);
+    EXPECT_EQ(doc.settings.fftLpc.windowMs, 17);
     EXPECT_EQ(doc.settings.spectrogram.preEmphasis, 0.5);
     EXPECT_EQ(doc.settings.sampleRate, 11025.0);
     EXPECT_EQ(doc.Channel(3).unit, "Pa");
@@ -127,8 +127,8 @@ TEST_F(DocTest, ConstructionReplacesAForeignOrMissingSettingsFileWithDefaults) {
         }
         COrielDoc doc(app, prompts);
         EXPECT_EQ(doc.settings.sampleRate, 22050.0);  // the reset rate
-        EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kWindowMs], 11);
-        EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kLpcOrder], 26);
+        EXPECT_EQ(doc.settings.fftLpc.windowMs, 11);
+        EXPECT_EQ(doc.settings.fftLpc.lpcOrder, 26);
         EXPECT_EQ(doc.Channel(5).unit, "normalized");
         EXPECT_EQ(doc.Channel(5).calC, 1.0);
         DocumentSettings reset = DocumentSettings::Reset();
@@ -405,8 +405,8 @@ TEST_F(DocTest, AnOpenedRecordingGetsAnalysisSettingsItsRateAllows) {
         SCOPED_TRACE(c.rate);
         COrielDoc doc(app, prompts);
         doc.settings = DocumentSettings::StartDefaults(22050.0);
-        ASSERT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kPoints], 256);
-        doc.settings.fftLpc.values[FftLpcSettings::kWindowMs] = 17;
+        ASSERT_EQ(doc.settings.fftLpc.points, 256);
+        doc.settings.fftLpc.windowMs = 17;
         const std::string before = ReadAll(ConfigPath());
         const double rate = c.rate;
         doc.Formats().SetReader(ReaderSlot::ReadKovPcFloat24File, [rate](COrielDoc&, platform::File&, LoadTarget& t) {
@@ -417,11 +417,11 @@ TEST_F(DocTest, AnOpenedRecordingGetsAnalysisSettingsItsRateAllows) {
             return 1;
         });
         ASSERT_TRUE(doc.OnOpenDocument(file));
-        EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kTopFrequency], c.top);
-        EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kLpcOrder], c.lpc);
-        EXPECT_EQ(doc.settings.spectrogram.values[SpectrogramSettings::kTopFrequency], c.top);
-        EXPECT_EQ(doc.settings.spectrogram.values[SpectrogramSettings::kLpcOrder], c.lpc);
-        EXPECT_EQ(doc.settings.fftLpc.values[FftLpcSettings::kWindowMs], c.window);
+        EXPECT_EQ(doc.settings.fftLpc.topFrequencyHz, c.top);
+        EXPECT_EQ(doc.settings.fftLpc.lpcOrder, c.lpc);
+        EXPECT_EQ(doc.settings.spectrogram.topFrequencyHz, c.top);
+        EXPECT_EQ(doc.settings.spectrogram.lpcOrder, c.lpc);
+        EXPECT_EQ(doc.settings.fftLpc.windowMs, c.window);
         EXPECT_EQ(ReadAll(ConfigPath()), before);
     }
 }

@@ -186,7 +186,7 @@ TEST_F(ConfigurationCommandsTest, LoadAppliesAndCopiesAndPlacesWindows) {
     EXPECT_EQ("External Hardware", app.settings.outputRoute);
     EXPECT_EQ(42, app.settings.placements[6][0]);
     EXPECT_EQ(44100, app.settings.channelSetup[2].sampleRate);
-    EXPECT_EQ(30, doc.fftLpc.values[FftLpcSettings::kLpcOrder]);
+    EXPECT_EQ(30, doc.fftLpc.lpcOrder);
     EXPECT_EQ(test::ReadAll(chosenPath), test::ReadAll(settingsPath));
     EXPECT_EQ((std::vector<std::string>{"views", "status", "recordplay", "log"}), calls);
     EXPECT_EQ("Load a Configuration file", prompts.openRequests.at(0).title);
@@ -209,15 +209,15 @@ TEST_F(ConfigurationCommandsTest, LoadedValuesOutsideTheirDialogsTakeTheirDefaul
 
     prompts.paths.push_back(chosenPath);
     DocumentSettings doc = DocumentSettings::Reset();
-    doc.fftLpc.values[FftLpcSettings::kPoints] = 1024;
+    doc.fftLpc.points = 1024;
     doc.spectrogram.preEmphasis = 0.5;
     const int gainBefore = app.settings.channelSetup[2].gain;
     ASSERT_TRUE(LoadConfiguration(prompts, app, doc, {}));
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(22050.0, doc.sampleRate);
-    EXPECT_EQ(256, doc.fftLpc.values[FftLpcSettings::kPoints]);
-    EXPECT_EQ(26, doc.fftLpc.values[FftLpcSettings::kLpcOrder]);
-    EXPECT_EQ(64, doc.spectrogram.values[SpectrogramSettings::kPoints]);
+    EXPECT_EQ(256, doc.fftLpc.points);
+    EXPECT_EQ(26, doc.fftLpc.lpcOrder);
+    EXPECT_EQ(64, doc.spectrogram.points);
     EXPECT_EQ(0.98, doc.spectrogram.preEmphasis);
     EXPECT_EQ(30.0, doc.channels[2].intensityWindow);
     EXPECT_EQ(gainBefore, app.settings.channelSetup[2].gain);
@@ -227,7 +227,7 @@ TEST_F(ConfigurationCommandsTest, LoadedValuesOutsideTheirDialogsTakeTheirDefaul
     EXPECT_EQ(test::ReadAll(chosenPath), test::ReadAll(settingsPath));
     DocumentSettings later;
     ASSERT_TRUE(ReadDocumentConfiguration(settingsPath, app.settings, later));
-    EXPECT_EQ(256, later.fftLpc.values[FftLpcSettings::kPoints]);
+    EXPECT_EQ(256, later.fftLpc.points);
     EXPECT_EQ((std::array<double, 4>{0, 0, 1, 0}), later.channels[2].calibration);
 }
 

@@ -21,12 +21,12 @@ ConfigurationBlock CustomBlock() {
     DocumentSettings s = DocumentSettings::Reset();
     s.display = {0, 5.5, 3.5, 0, 1, 1, 0};
     s.zoomDuration = 250.0;
-    s.fftLpc.values[FftLpcSettings::kWindowMs] = 40;
-    s.fftLpc.values[FftLpcSettings::kLpcOrder] = 12;
-    s.spectrogram.values[SpectrogramSettings::kLpcOrder] = 18;
+    s.fftLpc.windowMs = 40;
+    s.fftLpc.lpcOrder = 12;
+    s.spectrogram.lpcOrder = 18;
     s.spectrogram.preEmphasis = 0.9;
-    s.pitch.doubles[PitchSettings::kWindowMs] = 40.0;
-    s.pitch.ints[11] = 0;
+    s.pitch.windowMs = 40.0;
+    s.pitch.inches = 0;
     s.genericAnswers = {44, 8000, 0, 0, 0};
     for (int i = 0; i < kPersistedChannels; ++i) {
         s.channels[i].intensityWindow = 20 + i;
@@ -37,7 +37,7 @@ ConfigurationBlock CustomBlock() {
     }
     s.logSelectionStep = 2.5;
     s.egg = {4, 30, 2.0, 3.0, 1, 1, 0, 1, 0};
-    s.formantPlot.values[FormantPlotSettings::kF2Range] = 2600;
+    s.formantPlot.rangeHz[1] = 2600;  // F2
     s.formantPlot.fontColour = 0x0000FF;
     s.formantPlot.font.faceName = "Serif";
     ConfigurationBlock b;
@@ -53,12 +53,12 @@ TEST(DocumentSettingsRead, TakesWhatTheBlockHolds) {
     EXPECT_EQ(11025.0, s.sampleRate);  // rate, count and duration are not taken
     EXPECT_EQ(5.5, s.display.pictureWidth);
     EXPECT_EQ(1, s.display.mouseReadout);  // always 1 for a new document
-    EXPECT_EQ(0, s.display.first);
+    EXPECT_EQ(0, s.display.pictureInches);
     EXPECT_EQ(250.0, s.zoomDuration);
-    EXPECT_EQ(40, s.fftLpc.values[FftLpcSettings::kWindowMs]);
-    EXPECT_EQ(18, s.spectrogram.values[SpectrogramSettings::kLpcOrder]);
+    EXPECT_EQ(40, s.fftLpc.windowMs);
+    EXPECT_EQ(18, s.spectrogram.lpcOrder);
     EXPECT_EQ(0.9, s.spectrogram.preEmphasis);
-    EXPECT_EQ(0, s.pitch.ints[11]);
+    EXPECT_EQ(0, s.pitch.inches);
     EXPECT_EQ(8000, s.genericAnswers.sampleRate);
     EXPECT_EQ(35.0, s.channels[15].intensityWindow);
     EXPECT_EQ((std::array<double, 4>{0.0, 0.5, 2.0, -1.0}), s.channels[7].calibration);
@@ -67,7 +67,7 @@ TEST(DocumentSettingsRead, TakesWhatTheBlockHolds) {
     EXPECT_EQ(4, s.egg.channel);
     EXPECT_EQ(2.0, s.egg.velocitySmoothing);
     EXPECT_EQ(1, s.egg.showValleys);
-    EXPECT_EQ(2600, s.formantPlot.values[FormantPlotSettings::kF2Range]);
+    EXPECT_EQ(2600, s.formantPlot.rangeHz[1]);
     EXPECT_EQ("Serif", s.formantPlot.font.faceName);
     EXPECT_EQ(0x0000FFu, s.formantPlot.fontColour);
 }
@@ -120,57 +120,57 @@ TEST(DocumentSettingsRead, ValuesOutsideTheirDialogsFallBackToTheDefault) {
         Field field;
         std::vector<Probe> probes;
     } table[] = {
-        {{"FFT size index", fft, false, [](auto& s) { return s.fftLpc.values[0]; }},
+        {{"FFT size index", fft, false, [](auto& s) { return s.fftLpc.sizeIndex; }},
          {{-1, false}, {0, true}, {8, true}, {9, false}, {kIntMax, false}}},
-        {{"FFT points", fft + 4, false, [](auto& s) { return s.fftLpc.values[FftLpcSettings::kPoints]; }},
+        {{"FFT points", fft + 4, false, [](auto& s) { return s.fftLpc.points; }},
          {{0, false}, {-256, false}, {16, false}, {32, true}, {100, false}, {8192, true}, {16384, false},
           {kIntMax, false}, {kIntMin, false}}},
-        {{"FFT applied window", fft + 8, false, [](auto& s) { return s.fftLpc.values[FftLpcSettings::kWindowMs]; }},
+        {{"FFT applied window", fft + 8, false, [](auto& s) { return s.fftLpc.windowMs; }},
          {{0, false}, {1, true}, {8192, true}, {8193, false}, {kIntMax, false}}},
-        {{"FFT average step", fft + 12, false, [](auto& s) { return s.fftLpc.values[3]; }},
+        {{"FFT average step", fft + 12, false, [](auto& s) { return s.fftLpc.averageStepMs; }},
          {{0, false}, {-10, false}, {25, true}}},
-        {{"FFT top frequency", fft + 16, false, [](auto& s) { return s.fftLpc.values[FftLpcSettings::kTopFrequency]; }},
+        {{"FFT top frequency", fft + 16, false, [](auto& s) { return s.fftLpc.topFrequencyHz; }},
          {{0, false}, {-5000, false}, {4000, true}}},
-        {{"FFT absolute flag", fft + 20, false, [](auto& s) { return s.fftLpc.values[5]; }},
+        {{"FFT absolute flag", fft + 20, false, [](auto& s) { return s.fftLpc.absoluteDisplay; }},
          {{0, true}, {2, false}, {-1, false}}},
-        {{"FFT frequency grid spacing", fftB + 8, false, [](auto& s) { return s.fftLpc.values[10]; }},
+        {{"FFT frequency grid spacing", fftB + 8, false, [](auto& s) { return s.fftLpc.frequencyGridStepHz; }},
          {{0, true}, {-1, false}}},
-        {{"FFT LPC order", fftB + 20, false, [](auto& s) { return s.fftLpc.values[FftLpcSettings::kLpcOrder]; }},
+        {{"FFT LPC order", fftB + 20, false, [](auto& s) { return s.fftLpc.lpcOrder; }},
          {{0, false}, {2, false}, {4, true}, {13, false}, {100, true}, {102, false}, {-26, false}, {kIntMax, false}}},
-        {{"FFT frame log step", fftB + 28, false, [](auto& s) { return s.fftLpc.values[FftLpcSettings::kLogOption]; }},
+        {{"FFT frame log step", fftB + 28, false, [](auto& s) { return s.fftLpc.frameLogStepHz; }},
          {{0, false}, {1, true}, {5000, true}, {5001, false}}},
         {{"FFT picture width", cfg::kFftPictureAt, true, [](auto& s) { return s.fftLpc.pictureWidth; }},
          {{0.5, true}, {100.0, true}, {100.5, false}, {0.0, false}, {-2.0, false}, {kHuge, false}, {kNaN, false},
           {kInf, false}}},
-        {{"spectrogram points", spA, false, [](auto& s) { return s.spectrogram.values[SpectrogramSettings::kPoints]; }},
+        {{"spectrogram points", spA, false, [](auto& s) { return s.spectrogram.points; }},
          {{128, true}, {48, false}, {1 << 20, false}, {-64, false}}},
-        {{"spectrogram size index", spA + 4, false, [](auto& s) { return s.spectrogram.values[1]; }},
+        {{"spectrogram size index", spA + 4, false, [](auto& s) { return s.spectrogram.sizeIndex; }},
          {{0, true}, {9, false}}},
-        {{"spectrogram dynamic range", spA + 12, false, [](auto& s) { return s.spectrogram.values[3]; }},
+        {{"spectrogram dynamic range", spA + 12, false, [](auto& s) { return s.spectrogram.dynamicRangeDb; }},
          {{0, false}, {70, true}}},
         {{"spectrogram pre-emphasis", cfg::kSpectroPreEmphasisAt, true,
           [](auto& s) { return s.spectrogram.preEmphasis; }},
          {{0.0, true}, {1.0, true}, {-0.1, false}, {1.5, false}, {kNaN, false}, {kHuge, false}}},
         {{"spectrogram LPC order", spB + 4, false,
-          [](auto& s) { return s.spectrogram.values[SpectrogramSettings::kLpcOrder]; }},
+          [](auto& s) { return s.spectrogram.lpcOrder; }},
          {{-4, false}, {99, false}, {101, false}, {40, true}}},
-        {{"spectrogram time grid spacing", spC + 24, false, [](auto& s) { return s.spectrogram.values[13]; }},
+        {{"spectrogram time grid spacing", spC + 24, false, [](auto& s) { return s.spectrogram.timeGridStepMs; }},
          {{0, true}, {-500, false}}},
-        {{"pitch window", cfg::kPitchDoublesAAt, true, [](auto& s) { return s.pitch.doubles[0]; }},
+        {{"pitch window", cfg::kPitchDoublesAAt, true, [](auto& s) { return s.pitch.windowMs; }},
          {{20.0, true}, {0.0, false}, {-35.0, false}, {kHuge, false}, {kNaN, false}, {kInf, false}}},
-        {{"pitch lower limit", cfg::kPitchDoublesAAt + 24, true, [](auto& s) { return s.pitch.doubles[3]; }},
+        {{"pitch lower limit", cfg::kPitchDoublesAAt + 24, true, [](auto& s) { return s.pitch.lowerLimitHz; }},
          {{75.0, true}, {0.0, false}, {3e9, false}}},
-        {{"pitch threshold", cfg::kPitchDoublesBAt, true, [](auto& s) { return s.pitch.doubles[4]; }},
+        {{"pitch threshold", cfg::kPitchDoublesBAt, true, [](auto& s) { return s.pitch.thresholdPercent; }},
          {{0.0, true}, {-1.0, false}, {kHuge, false}}},
-        {{"pitch display lower limit", cfg::kPitchIntsAAt + 4, false, [](auto& s) { return s.pitch.ints[1]; }},
+        {{"pitch display lower limit", cfg::kPitchIntsAAt + 4, false, [](auto& s) { return s.pitch.displayLowerHz; }},
          {{0, true}, {-50, false}}},
-        {{"pitch method", cfg::kPitchIntsAAt + 24, false, [](auto& s) { return s.pitch.ints[6]; }},
+        {{"pitch method", cfg::kPitchIntsAAt + 24, false, [](auto& s) { return s.pitch.method; }},
          {{0, true}, {2, false}}},
         {{"display picture width", cfg::kDisplayPictureAt, true, [](auto& s) { return s.display.pictureWidth; }},
          {{100.0, true}, {0.0, false}, {kHuge, false}, {kNaN, false}}},
-        {{"display grid spacing", cfg::kDisplayFifthAt, false, [](auto& s) { return s.display.fifth; }},
+        {{"display grid spacing", cfg::kDisplayTimeGridStepAt, false, [](auto& s) { return s.display.timeGridStepMs; }},
          {{250, true}, {-1, false}}},
-        {{"display inches", cfg::kDisplayFirstAt, false, [](auto& s) { return s.display.first; }},
+        {{"display inches", cfg::kDisplayInchesAt, false, [](auto& s) { return s.display.pictureInches; }},
          {{0, true}, {2, false}, {-1, false}}},
         {{"zoom", cfg::kZoomAt, false, [](auto& s) { return s.zoomDuration; }},
          {{1, true}, {kIntMax, true}, {0, false}, {-5, false}}},
@@ -191,15 +191,15 @@ TEST(DocumentSettingsRead, ValuesOutsideTheirDialogsFallBackToTheDefault) {
          {{-1.0, true}, {5e4, false}, {kNaN, false}}},
         {{"log selection step", cfg::kLogStepAt, true, [](auto& s) { return s.logSelectionStep; }},
          {{0.01, true}, {100.0, true}, {0.0, false}, {-1.0, false}, {100.5, false}, {kHuge, false}, {kNaN, false}}},
-        {{"EGG threshold", cfg::kEggSettingAt, false, [](auto& s) { return s.egg.setting; }},
+        {{"EGG threshold", cfg::kEggThresholdAt, false, [](auto& s) { return s.egg.thresholdPercent; }},
          {{0, true}, {100, true}, {101, false}, {-1, false}}},
         {{"EGG smoothing", cfg::kEggVelocitySmoothingAt, false, [](auto& s) { return s.egg.velocitySmoothing; }},
          {{0, true}, {-1, false}}},
         {{"EGG show peaks", cfg::kEggShowPeaksAt, false, [](auto& s) { return s.egg.showPeaks; }},
          {{1, true}, {2, false}, {-1, false}}},
-        {{"formant pair", cfg::kFormantPlotAt, false, [](auto& s) { return s.formantPlot.values[0]; }},
+        {{"formant pair", cfg::kFormantPlotAt, false, [](auto& s) { return s.formantPlot.plotType; }},
          {{2, true}, {3, false}, {-1, false}}},
-        {{"formant F1 range", cfg::kFormantPlotAt + 4 * 6, false, [](auto& s) { return s.formantPlot.values[6]; }},
+        {{"formant F1 range", cfg::kFormantPlotAt + 4 * 6, false, [](auto& s) { return s.formantPlot.rangeHz[0]; }},
          {{1000, true}, {4800, true}, {1100, false}, {800, false}, {5000, false}, {0, false}}},
         {{"formant font colour", cfg::kFormantFontColourAt, false,
           [](auto& s) { return static_cast<double>(s.formantPlot.fontColour); }},
@@ -344,7 +344,7 @@ TEST(DocumentSettingsRead, LoadedPartChecksRateCountDurationAndReadOut) {
          {{500.0, true}, {-1.0, false}, {kNaN, false}}},
         {{"mouse read-out", cfg::kDisplayMouseReadoutAt, false, [](auto& s) { return s.display.mouseReadout; }},
          {{0, true}, {7, false}}},
-        {{"FFT points", cfg::kFftIntsAAt + 4, false, [](auto& s) { return s.fftLpc.values[1]; }},
+        {{"FFT points", cfg::kFftIntsAAt + 4, false, [](auto& s) { return s.fftLpc.points; }},
          {{512, true}, {500, false}, {kIntMax, false}}},
     };
     for (const auto& row : table)
@@ -371,7 +371,7 @@ TEST(DocumentSettingsDefaults, RateDerivedValues) {
     EXPECT_EQ(26, DefaultLpcOrder(22050));
     const DocumentSettings start = DocumentSettings::StartDefaults(48000.0);
     EXPECT_EQ(48000.0, start.sampleRate);
-    EXPECT_EQ(11, start.fftLpc.values[FftLpcSettings::kWindowMs]);  // always made for 22050
+    EXPECT_EQ(11, start.fftLpc.windowMs);  // always made for 22050
     EXPECT_EQ(10.0, start.logSelectionStep);
 }
 

@@ -125,7 +125,7 @@ TEST(Application, ASettingsFileThatCannotBeWrittenIsToldAndTheRunGoesOnWithDefau
     EXPECT_EQ(f.app->State().settings.outputRoute, kOutputComputer);
     EXPECT_EQ(f.app->State().settings.channelSetup[0].enabled, 1);
     EXPECT_EQ(f.app->State().settings.channelSetup[16].sampleRate, 11025);
-    EXPECT_EQ(f.Frames()[0]->GetDocument().settings.fftLpc.values, DocumentSettings::Reset().fftLpc.values);
+    EXPECT_EQ(f.Frames()[0]->GetDocument().settings.fftLpc, DocumentSettings::Reset().fftLpc);
     EXPECT_EQ(f.app->ExitInstance(), 0);
     EXPECT_TRUE(QFileInfo(QString::fromStdString(settings)).isDir());
 }

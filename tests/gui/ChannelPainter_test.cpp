@@ -1075,8 +1075,8 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
     ASSERT_GT(egg.cycles.GetSize(), 2500);
     doc.settings.display.pictureWidth = 6.0;
     doc.settings.display.pictureHeight = 4.0;
-    doc.settings.display.first = 1;  // inches
-    doc.settings.display.sixth = 1;  // colour
+    doc.settings.display.pictureInches = 1;
+    doc.settings.display.pictureColour = 1;
     // A screen background of the user's own, which the values' boxes take.
     doc.displayColours[0] = 0xE8F4FF;
     const QRgb screenBackground = ToQColor(doc.displayColours[0]).rgb();
@@ -1210,9 +1210,9 @@ TEST_F(ChannelPainting, PrintedAndExportedPicturesKeepTheirTextsApart) {
     ch.velocityMin = -987654321098.0;
     doc.settings.display.pictureWidth = 6.0;
     doc.settings.display.pictureHeight = 4.0;
-    doc.settings.display.first = 1;   // inches
-    doc.settings.display.fourth = 0;  // no time grid
-    doc.settings.display.sixth = 1;   // colour
+    doc.settings.display.pictureInches = 1;
+    doc.settings.display.pictureTimeGrid = 0;
+    doc.settings.display.pictureColour = 1;
     COrielView view(doc);
     view.resize(700, 300);
     view.show();

@@ -60,11 +60,11 @@ protected:
                                                 "Filter with one formant (in-place): 2600, 120\n");
         ASSERT_NE(document, nullptr);
         doc = document.get();
-        doc->settings.fftLpc.values[FftLpcSettings::kTopFrequency] = 5000;
-        doc->settings.fftLpc.values[FftLpcSettings::kPoints] = 512;
-        doc->settings.fftLpc.values[FftLpcSettings::kWindowMs] = 23;
-        doc->settings.fftLpc.values[FftLpcSettings::kLpcOrder] = 26;
-        doc->settings.fftLpc.values[14] = 1;  // draw LPC
+        doc->settings.fftLpc.topFrequencyHz = 5000;
+        doc->settings.fftLpc.points = 512;
+        doc->settings.fftLpc.windowMs = 23;
+        doc->settings.fftLpc.lpcOrder = 26;
+        doc->settings.fftLpc.drawLpc = 1;
         child = new CChildFrame(std::move(document));
         frame.MdiArea()->addSubWindow(child);
         frame.resize(1000, 800);
@@ -172,12 +172,12 @@ TEST_F(FftLpcWindow, OpensAtTheMarkerAndOverTheSelection) {
 }
 
 TEST_F(FftLpcWindow, RefusedSettingsLeaveNoWindow) {
-    doc->settings.fftLpc.values[FftLpcSettings::kTopFrequency] = 11001;
+    doc->settings.fftLpc.topFrequencyHz = 11001;
     EXPECT_EQ(view->OpenFFTLPCWindow(), nullptr);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, kFftLpcFrequencyRefused);
-    doc->settings.fftLpc.values[FftLpcSettings::kTopFrequency] = 5000;
-    doc->settings.fftLpc.values[3] = -5;  // average step
+    doc->settings.fftLpc.topFrequencyHz = 5000;
+    doc->settings.fftLpc.averageStepMs = -5;
     EXPECT_EQ(view->OpenAverageFFTLPCWindow(), nullptr);
     EXPECT_EQ(prompts.messages.back().text, kFftLpcStepRefused);
     for (QMdiSubWindow* w : frame.MdiArea()->subWindowList())
@@ -225,7 +225,7 @@ TEST_F(FftLpcWindow, MarkerReadoutsAndLogEntries) {
     EXPECT_EQ(std::get<std::string>(grid.GetCell(0, 1)), "FFT/LPC Marker Entry: freq., FFT_dB, LPC_dB ");
     EXPECT_EQ(std::get<double>(grid.GetCell(0, 2)), i);
     EXPECT_EQ(std::get<std::string>(grid.GetCell(1, 0)), "vowel.wav");
-    doc->settings.fftLpc.values[FftLpcSettings::kLogOption] = 10;
+    doc->settings.fftLpc.frameLogStepHz = 10;
     v->OnLogEnterAllFFTLPCFrame();
     EXPECT_EQ(Rows(), 502);
     // A click outside the plot clears the marker.
@@ -309,7 +309,7 @@ TEST_F(FftLpcWindow, ReadableAtItsDefaultSize) {
 
     // The power read-out at a point reads what the level axis reads at the
     // height the curve is drawn there.
-    ASSERT_NE(doc->settings.fftLpc.values[5], 0);  // absolute display
+    ASSERT_NE(doc->settings.fftLpc.absoluteDisplay, 0);
     std::vector<std::pair<int, double>> axis;  // label centre y, value
     for (const AxisLabel& label : labels)
         if (label.ink.right() < plot.left())
@@ -337,10 +337,10 @@ TEST_F(FftLpcWindow, FormantValuesOfFiveDigitsStayApart) {
     ASSERT_NE(document, nullptr);
     COrielDoc* wide = document.get();
     wide->settings.fftLpc = doc->settings.fftLpc;
-    wide->settings.fftLpc.values[FftLpcSettings::kTopFrequency] = 20000;
-    wide->settings.fftLpc.values[FftLpcSettings::kPoints] = 1024;
-    wide->settings.fftLpc.values[FftLpcSettings::kLpcOrder] = 16;
-    wide->settings.fftLpc.values[FftLpcSettings::kWindowMs] = 30;
+    wide->settings.fftLpc.topFrequencyHz = 20000;
+    wide->settings.fftLpc.points = 1024;
+    wide->settings.fftLpc.lpcOrder = 16;
+    wide->settings.fftLpc.windowMs = 30;
     auto* other = new CChildFrame(std::move(document));
     frame.MdiArea()->addSubWindow(other);
     other->show();

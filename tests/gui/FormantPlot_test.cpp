@@ -51,7 +51,9 @@ protected:
         app.tempFolder = test::FreshTempDir();
         dir = app.tempFolder;
         doc = std::make_unique<COrielDoc>(app, prompts);
-        doc->settings.formantPlot.values = {0, 1, 1, 1, 1, 1, 1200, 3000, 3000};
+        doc->settings.formantPlot.plotType = 0;
+        doc->settings.formantPlot.draw = {1, 1, 1, 1, 1};
+        doc->settings.formantPlot.rangeHz = {1200, 3000, 3000};
         area.resize(1000, 700);
         frame = new CFormPlotFormantFrame(*doc, prompts, placement);
         area.addSubWindow(frame);
@@ -260,7 +262,7 @@ TEST_F(FormantPlot, ChartOfThreeVowelsWithEllipses) {
 
     // F2' plots place the same rows elsewhere; printing goes to a PDF page.
     view->SetPlotType(kPlotF2Prime);
-    EXPECT_EQ(doc->settings.formantPlot.values[0], 1);
+    EXPECT_EQ(doc->settings.formantPlot.plotType, 1);
     view->RenderBitmap(900, 700).save(QString::fromStdString(dir + "/chart-f2prime.png"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

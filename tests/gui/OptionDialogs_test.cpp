@@ -165,7 +165,7 @@ TEST_F(OptionDialogs, EveryDialogIsWideEnoughForItsWholeTitle) {
 }
 
 TEST_F(OptionDialogs, DisplayShowsARowPerChannelAndCancelChangesNothing) {
-    doc->settings.display.fourth = 0;
+    doc->settings.display.pictureTimeGrid = 0;
     CDialogOptionDisplay d(prompts);
     d.document = doc.get();
     d.show();
@@ -186,7 +186,7 @@ TEST_F(OptionDialogs, DisplayShowsARowPerChannelAndCancelChangesNothing) {
     d.reject();
     EXPECT_EQ(doc->Channel(0).name, "Audio");
     EXPECT_EQ(doc->Channel(1).stripHeight, 100);
-    EXPECT_EQ(doc->settings.display.fourth, 0);
+    EXPECT_EQ(doc->settings.display.pictureTimeGrid, 0);
     EXPECT_EQ(doc->settings.display.pictureWidth, 6.0);
 }
 
@@ -242,8 +242,8 @@ TEST_F(OptionDialogs, FftLpcListsSizesAndCorrectsWindowRangeAndOrder) {
     d.LpcOrderEdit()->setText("13");
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.values.values[FftLpcSettings::kLpcOrder], 12);
-    EXPECT_EQ(d.values.values[4], 5000);
+    EXPECT_EQ(d.values.lpcOrder, 12);
+    EXPECT_EQ(d.values.topFrequencyHz, 5000);
 }
 
 // What the focused control shows selected: an edit's text, or that of the
@@ -392,8 +392,8 @@ TEST_F(OptionDialogs, PitchRefusesALowerLimitAboveTheUpper) {
     d.StepEdit()->setText("5");
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.values.doubles[3], 75.0);
-    EXPECT_EQ(d.values.doubles[1], 5.0);
+    EXPECT_EQ(d.values.lowerLimitHz, 75.0);
+    EXPECT_EQ(d.values.stepMs, 5.0);
 }
 
 TEST_F(OptionDialogs, EggChannelIsTakenByPositionNotByName) {
@@ -521,10 +521,10 @@ TEST_F(OptionDialogs, MainViewCommandsUpdateTheDocumentAndTheSettingsFile) {
     view.optionDialogs = &dialogs;
 
     FftLpcSettings v = doc->settings.fftLpc;
-    v.values[FftLpcSettings::kLpcOrder] = 17;
+    v.lpcOrder = 17;
     dialogs.fft = v;
     view.OnOptionsFFTLPC();
-    EXPECT_EQ(doc->settings.fftLpc.values[FftLpcSettings::kLpcOrder], 16);
+    EXPECT_EQ(doc->settings.fftLpc.lpcOrder, 16);
     std::int32_t stored = 0;
     std::memcpy(&stored, test::ReadAll(path).data() + 1164, 4);
     EXPECT_EQ(stored, 16);
@@ -532,7 +532,7 @@ TEST_F(OptionDialogs, MainViewCommandsUpdateTheDocumentAndTheSettingsFile) {
     // Display: after the dialog's OK the file takes the display fields and
     // the document is modified.
     doc->SetModifiedFlag(false);
-    doc->settings.display.fifth = 123;
+    doc->settings.display.timeGridStepMs = 123;
     doc->Channel(0).stripHeight = 70;
     ASSERT_TRUE(view.IsInitialUpdateDone());
     EXPECT_EQ(doc->Channel(1).strip.top, 105);

@@ -271,10 +271,10 @@ TEST_F(PitchWindow, ReadoutsAndFrequencyLabelsReadableAtTheDefaultSize) {
                                              {QStringLiteral("readout7"), QStringLiteral("120.0")},
                                              {QStringLiteral("readout8"), QStringLiteral("80.0")}});
     const PitchSettings& s = pane->Settings();
-    ASSERT_EQ(s.ints[3], 20);  // frequency spacing
+    ASSERT_EQ(s.frequencyGridStepHz, 20);
     const std::vector<AxisLabel> labels =
-        ValueAxisLabels(pane->PlotRect(), s.ints[1], s.ints[0], s.ints[3], kValueAxisLeft, QStringLiteral("Hz"),
-                        QFontMetrics(pane->AppFont()), pane->rect());
+        ValueAxisLabels(pane->PlotRect(), s.displayLowerHz, s.displayUpperHz, s.frequencyGridStepHz, kValueAxisLeft,
+                        QStringLiteral("Hz"), QFontMetrics(pane->AppFont()), pane->rect());
     ASSERT_GE(labels.size(), 3u);
     for (std::size_t a = 0; a < labels.size(); ++a) {
         EXPECT_TRUE(pane->rect().contains(labels[a].ink));
@@ -400,14 +400,14 @@ TEST_F(PitchWindow, CutInTheMainViewMeasuresAgain) {
 }
 
 TEST_F(PitchWindow, RefusedSettingsAndACancelCloseTheWindow) {
-    doc->settings.pitch.doubles[1] = 0.0;  // step
+    doc->settings.pitch.stepMs = 0.0;
     QPointer<CPitchFrame> refused = OpenFromMenu();
     ASSERT_TRUE(refused);
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.isNull(); }, 10000));
     ASSERT_FALSE(prompts.messages.empty());
     EXPECT_EQ(doc->pitchView, nullptr);
 
-    doc->settings.pitch.doubles[1] = 10.0;
+    doc->settings.pitch.stepMs = 10.0;
     prompts.messages.clear();
     QPointer<CPitchFrame> cancelled = OpenFromMenu();
     ASSERT_TRUE(cancelled);

@@ -53,13 +53,13 @@ protected:
     void SetUp() override {
         OpenSpeech([](COrielDoc& d) {
             SpectrogramSettings& s = d.settings.spectrogram;
-            s.values[SpectrogramSettings::kPoints] = 256;
-            s.values[SpectrogramSettings::kTopFrequency] = 5000;
-            s.values[3] = 50;  // dynamic range
-            s.values[4] = 1;   // formant tracking
-            s.values[SpectrogramSettings::kLpcOrder] = 14;
-            s.values[7] = 1;   // audio trace
-            s.values[13] = 0;  // automatic time grid
+            s.points = 256;
+            s.topFrequencyHz = 5000;
+            s.dynamicRangeDb = 50;
+            s.trackFormants = 1;
+            s.lpcOrder = 14;
+            s.drawAudio = 1;
+            s.timeGridStepMs = 0;  // automatic
         });
         if (!child)
             return;
@@ -88,7 +88,7 @@ TEST_F(SpectrogramWindow, SpeechPictureTracksCursorLogAndPlotFormants) {
     label.time = 1900.0;
     label.anchoring = LABEL::kAnchorCentre;
     doc->Channel(0).AppendLabel(label);
-    doc->settings.spectrogram.values[9] = 1;  // labels
+    doc->settings.spectrogram.drawLabels = 1;
     CSpectrogramFrame* f = Open(&COrielView::OnAnalysisSpectrogramAll);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("speech.wav::Spectrogram "));
@@ -267,9 +267,9 @@ TEST_F(SpectrogramWindow, SpeechPictureTracksCursorLogAndPlotFormants) {
 
 TEST_F(SpectrogramWindow, ReadoutsAndFrequencyLabelsShowWholeAtTheDefaultSize) {
     ASSERT_GE(doc->settings.sampleRate, 20000.0);
-    doc->settings.spectrogram.values[SpectrogramSettings::kTopFrequency] = 10000;
-    doc->settings.spectrogram.values[10] = 1;     // frequency grid
-    doc->settings.spectrogram.values[11] = 1000;  // every 1000 Hz
+    doc->settings.spectrogram.topFrequencyHz = 10000;
+    doc->settings.spectrogram.frequencyGrid = 1;
+    doc->settings.spectrogram.frequencyGridStepHz = 1000;
     CSpectrogramFrame* f = Open(&COrielView::OnAnalysisSpectrogramAll);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->size(), QSize(kSpectrogramDefaultPlacement[2], kSpectrogramDefaultPlacement[3]));
@@ -346,9 +346,9 @@ TEST_F(SpectrogramWindow, DigitalSilencePaintsAsTheWeakestLevel) {
     for (std::size_t k = half; k < ch.samples.size(); ++k)
         ch.samples[k] = 0.0f;
     SpectrogramSettings& s = doc->settings.spectrogram;
-    s.values[7] = 0;   // no audio trace
-    s.values[10] = 0;  // no grids
-    s.values[12] = 0;
+    s.drawAudio = 0;
+    s.frequencyGrid = 0;
+    s.timeGrid = 0;
     CSpectrogramFrame* f = Open(&COrielView::OnAnalysisSpectrogramAll);
     ASSERT_NE(f, nullptr);
     f->resize(600, 450);
@@ -404,12 +404,12 @@ TEST_F(SpectrogramWindow, TimesOfOtherWindowsOutsideTheRange) {
 }
 
 TEST_F(SpectrogramWindow, RefusedSettingsLeaveNoWindow) {
-    doc->settings.spectrogram.values[SpectrogramSettings::kTopFrequency] = 11001;
+    doc->settings.spectrogram.topFrequencyHz = 11001;
     EXPECT_EQ(Open(&COrielView::OnAnalysisSpectrogramAll), nullptr);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(doc->spectrogramView, nullptr);
-    doc->settings.spectrogram.values[SpectrogramSettings::kTopFrequency] = 5000;
-    doc->settings.spectrogram.values[3] = 0;  // dynamic range
+    doc->settings.spectrogram.topFrequencyHz = 5000;
+    doc->settings.spectrogram.dynamicRangeDb = 0;
     EXPECT_EQ(Open(&COrielView::OnAnalysisSpectrogramAll), nullptr);
     EXPECT_EQ(prompts.messages.size(), 2u);
 }

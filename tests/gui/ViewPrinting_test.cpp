@@ -51,10 +51,10 @@ protected:
         ASSERT_EQ(doc->GetChannelCount(), 2);
         doc->settings.display.pictureWidth = 6.0;
         doc->settings.display.pictureHeight = 4.0;
-        doc->settings.display.first = 1;   // inches
-        doc->settings.display.fourth = 1;  // time grid
-        doc->settings.display.fifth = 0;
-        doc->settings.display.sixth = 1;  // colour
+        doc->settings.display.pictureInches = 1;
+        doc->settings.display.pictureTimeGrid = 1;
+        doc->settings.display.timeGridStepMs = 0;
+        doc->settings.display.pictureColour = 1;
         view = std::make_unique<COrielView>(*doc);
         view->resize(640, 480);
         view->show();
@@ -65,7 +65,7 @@ protected:
     // The size Save As bmp makes at this screen's pixels per millimetre.
     QSize ExpectedSize() const {
         const DisplaySettings& d = doc->settings.display;
-        const PictureSize s = BitmapPictureSize(d.pictureWidth, d.pictureHeight, d.first != 0,
+        const PictureSize s = BitmapPictureSize(d.pictureWidth, d.pictureHeight, d.pictureInches != 0,
                                                 view->physicalDpiX() / 25.4, view->physicalDpiY() / 25.4);
         return QSize(static_cast<int>(s.width), static_cast<int>(s.height));
     }
@@ -150,7 +150,7 @@ TEST_F(ViewPrinting, SaveAsBmpWritesTheShownChannelsAtThePrintSize) {
 }
 
 TEST_F(ViewPrinting, BlackAndWhitePictureHoldsOnlyBlackWhiteAndTheGrid) {
-    doc->settings.display.sixth = 0;
+    doc->settings.display.pictureColour = 0;
     doc->Channel(0).drawReference = 1;
     const QImage picture(QString::fromStdString(Export("bw.bmp")));
     ASSERT_FALSE(picture.isNull());
@@ -170,7 +170,7 @@ TEST_F(ViewPrinting, ExportWithNoChannelShownDrawsNoBox) {
     doc->Channel(1).show = 0;
     view->LayoutChannels();
     ASSERT_EQ(view->Layout().StackHeight(), 0);
-    doc->settings.display.fourth = 0;
+    doc->settings.display.pictureTimeGrid = 0;
     const QImage picture(QString::fromStdString(Export("none.bmp")));
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(prompts.messages.empty());
@@ -268,7 +268,7 @@ TEST_F(ViewPrinting, PrintsOnePageWithTheTitleToPdf) {
 TEST_F(ViewPrinting, PrintedPageWithNoChannelShownHasOnlyTheTitle) {
     doc->Channel(0).show = 0;
     doc->Channel(1).show = 0;
-    doc->settings.display.fourth = 0;
+    doc->settings.display.pictureTimeGrid = 0;
     view->LayoutChannels();
     const std::string pdf = app.tempFolder + "/empty.pdf";
     QPrinter printer(QPrinter::HighResolution);

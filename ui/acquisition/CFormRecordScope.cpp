@@ -248,8 +248,8 @@ bool CFormRecordScope::OnInitialUpdate() {
     m_micBalance = Setting(kFormBalance) == 0 ? 0 : 1;
     m_micPhantom = Setting(kFormPhantomPower) == 1 ? 1 : 0;
     m_dynamicRange = std::clamp(Setting(kFormScopeRangeDb) / 10 * 10, 30, 100);
-    m_frequencyRange = std::clamp(Setting(kFormScopeValue), 1000, rate / 2);
-    Setting(kFormScopeValue) = m_frequencyRange;
+    m_frequencyRange = std::clamp(Setting(kFormScopeFrequencyRange), 1000, rate / 2);
+    Setting(kFormScopeFrequencyRange) = m_frequencyRange;
     m_gridStep = m_frequencyRange <= 6000 ? 1000 : 2000;
     m_runningMax = -1e20;
 
@@ -763,7 +763,7 @@ void CFormRecordScope::OnRateChanged(int index) {
     Setting(kFormAudioBoxRate) = rate;
     m_gridStep = rate == 44100 ? 2000 : 1000;
     m_frequencyRange = std::min(m_frequencyRange, rate / 2);
-    Setting(kFormScopeValue) = m_frequencyRange;
+    Setting(kFormScopeFrequencyRange) = m_frequencyRange;
     FillFrequencyCombo();
     SendLocalSetup();
     SendDspSetup();
@@ -828,7 +828,7 @@ void CFormRecordScope::OnFftChanged(int index) {
 
 void CFormRecordScope::OnFrequencyChanged(int index) {
     m_frequencyRange = (index + 1) * 1000;
-    Setting(kFormScopeValue) = m_frequencyRange;
+    Setting(kFormScopeFrequencyRange) = m_frequencyRange;
     if (m_frequencyRange <= 6000)
         m_gridStep = 1000;
     LayoutPanes();

@@ -38,10 +38,6 @@ constexpr const char* kCaptions[8] = {
 constexpr platform::ColorRef kFftColour = 0x000000;  // black
 constexpr platform::ColorRef kLpcColour = 0xFF0000;  // blue (0x00BBGGRR)
 
-// Settings values of the window.
-constexpr int kAbsolute = 5, kDbRange = 6, kInches = 7, kColour = 8, kFrequencyGridOn = 9, kFrequencyStep = 10,
-              kLevelGridOn = 11, kLevelStep = 12, kDrawLpc = 14, kLogStep = 15;
-
 QString Int(long long v) { return QString::asprintf("%lld", v); }
 
 long long WholeRate(double rate) { return rate >= -9e18 && rate <= 9e18 ? static_cast<long long>(rate) : 0; }
@@ -183,7 +179,7 @@ void CFFTLPCView::LayoutPlot() {
 
 SpectrumPanel CFFTLPCView::MakePanel(const QRect& rect, bool labelled, bool colour, bool drawLpc) const {
     const FftLpcResult& r = m_result;
-    const bool absolute = m_settings.values[kAbsolute] != 0;
+    const bool absolute = m_settings.absoluteDisplay != 0;
     SpectrumPanel p;
     p.levels = r.fftCurve;
     p.levels2 = r.lpcCurve;
@@ -191,31 +187,31 @@ SpectrumPanel CFFTLPCView::MakePanel(const QRect& rect, bool labelled, bool colo
     p.count = r.pointCount;
     p.rect = rect;
     p.penWidthFactor = 1;
-    p.levelScale = m_settings.values[kDbRange];
+    p.levelScale = m_settings.dbRange;
     // Absolute display: the scale spans the dB range above the spectrum's
     // minimum; relative: the spectrum's own range.
-    p.maxLevel = absolute ? m_settings.values[kDbRange] : r.fftRange;
+    p.maxLevel = absolute ? m_settings.dbRange : r.fftRange;
     p.minLevel = absolute ? 0.0 : r.fftMinimum;
     p.colour1 = colour ? kFftColour : 0;
     p.colour2 = colour ? kLpcColour : 0;
-    p.frequencyStep = m_settings.values[kFrequencyStep];
+    p.frequencyStep = m_settings.frequencyGridStepHz;
     p.topFrequency = m_inputs.maxFrequency;
-    p.levelStep = m_settings.values[kLevelStep];
+    p.levelStep = m_settings.levelGridStepDb;
     p.levelMode = 0;
     // The level read-out measures from the spectrum's minimum in absolute
     // display: the axis beside the plot counts the same way.
     p.levelsAboveBottom = absolute;
     p.curve1On = r.fftComputed;
     p.curve2On = drawLpc;
-    p.frequencyGrid = m_settings.values[kFrequencyGridOn] != 0;
-    p.levelGrid = m_settings.values[kLevelGridOn] != 0;
+    p.frequencyGrid = m_settings.frequencyGrid != 0;
+    p.levelGrid = m_settings.levelGrid != 0;
     p.title = labelled;
     p.print = labelled;
     return p;
 }
 
 SpectrumPanel CFFTLPCView::ScreenPanel() const {
-    return MakePanel(m_plot, false, true, m_settings.values[kDrawLpc] != 0 && m_result.lpcComputed);
+    return MakePanel(m_plot, false, true, m_settings.drawLpc != 0 && m_result.lpcComputed);
 }
 
 void CFFTLPCView::DrawPanel(QPainter& dc, const QRect& rect, bool labelled, bool colour, bool drawLpc) const {
@@ -243,7 +239,7 @@ void CFFTLPCView::DrawPlot() {
     dc.fillRect(m_plot, Qt::white);
     if (!m_haveData || !m_result.fftComputed)
         return;
-    const bool drawLpc = m_settings.values[kDrawLpc] != 0 && m_result.lpcComputed;
+    const bool drawLpc = m_settings.drawLpc != 0 && m_result.lpcComputed;
     DrawPanel(dc, m_plot, false, true, drawLpc);
     if (m_markerSet && m_result.pointCount > 0) {
         const int x = m_plot.left() +
@@ -291,7 +287,7 @@ void CFFTLPCView::mousePressEvent(QMouseEvent* event) {
     const int i = FftLpcPointAt(at.x(), m_plot.left(), m_plot.left() + m_plot.width(), m_result.pointCount);
     if (i < 0)
         return;
-    m_markerLevels = FftLpcLevelsAt(m_result, i, m_settings.values[kAbsolute] != 0);
+    m_markerLevels = FftLpcLevelsAt(m_result, i, m_settings.absoluteDisplay != 0);
     m_markerFrequency = i * m_result.hzPerPoint;
 }
 
@@ -316,7 +312,7 @@ void CFFTLPCView::mouseMoveEvent(QMouseEvent* event) {
                 const int i =
                     FftLpcPointAt(at.x(), m_plot.left(), m_plot.left() + m_plot.width(), m_result.pointCount);
                 if (i >= 0) {
-                    const bool absolute = m_settings.values[kAbsolute] != 0;
+                    const bool absolute = m_settings.absoluteDisplay != 0;
                     SetField(kFieldPower, QString::fromStdString(FftLpcPowerText(m_result, i, absolute)));
                     SetField(kFieldFrequency, QString::fromStdString(FftLpcFrequencyText(m_result, i)));
                 }
@@ -340,9 +336,9 @@ void CFFTLPCView::OnPrint(QPainter& dc) {
     dc.save();
     int unit = 0;
     const QRect plot = DrawPrintedPictureFrame(dc, m_settings.pictureWidth, m_settings.pictureHeight,
-                                               m_settings.values[kInches] != 0, m_doc.GetTitle(), unit);
+                                               m_settings.inches != 0, m_doc.GetTitle(), unit);
     if (m_haveData && !plot.isEmpty())
-        DrawPanel(dc, plot, true, m_settings.values[kColour] != 0, m_settings.values[kDrawLpc] != 0);
+        DrawPanel(dc, plot, true, m_settings.colour != 0, m_settings.drawLpc != 0);
     dc.restore();
 }
 
@@ -376,7 +372,7 @@ QImage CFFTLPCView::RenderBitmap(int width, int height) const {
     dc.drawRect(QRect(0, 0, width, height).adjusted(1, 1, -1, -1));
     dc.drawRect(inner.adjusted(1, 1, -1, -1));
     if (m_haveData && !inner.isEmpty())
-        DrawPanel(dc, inner, true, m_settings.values[kColour] != 0, m_settings.values[kDrawLpc] != 0);
+        DrawPanel(dc, inner, true, m_settings.colour != 0, m_settings.drawLpc != 0);
     return picture;
 }
 
@@ -392,7 +388,7 @@ void CFFTLPCView::OnFileSaveAsBmp() {
     {
         const platform::BusyGuard busy(m_prompts);
         const PictureSize size = BitmapPictureSize(m_settings.pictureWidth, m_settings.pictureHeight,
-                                                   m_settings.values[kInches] != 0, physicalDpiX() / 25.4,
+                                                   m_settings.inches != 0, physicalDpiX() / 25.4,
                                                    physicalDpiY() / 25.4);
         if (BitmapSizeAllowed(size.width, size.height)) {
             try {
@@ -424,7 +420,7 @@ void CFFTLPCView::OnLogEnterAtMarker() {
         return;
     try {
         logFrame()->AddEntry(FftLpcMarkerEntry(m_doc.GetTitle(), m_markerFrequency, m_markerLevels,
-                                               m_settings.values[kDrawLpc] != 0));
+                                               m_settings.drawLpc != 0));
     } catch (...) {
     }
 }
@@ -443,9 +439,9 @@ void CFFTLPCView::OnLogEnterAllFFTLPCFrame() {
         return;
     try {
         const std::vector<LogEntry> entries =
-            FftLpcAllFrameEntries(m_doc.GetTitle(), m_result, m_doc.settings.fftLpc.values[kLogStep],
+            FftLpcAllFrameEntries(m_doc.GetTitle(), m_result, m_doc.settings.fftLpc.frameLogStepHz,
                                   m_inputs.maxFrequency,
-                                  m_settings.values[kAbsolute] != 0, m_settings.values[kDrawLpc] != 0);
+                                  m_settings.absoluteDisplay != 0, m_settings.drawLpc != 0);
         logFrame()->AddEntries(entries);
     } catch (...) {
     }

@@ -227,13 +227,13 @@ void CFormPlotFormantView::resizeEvent(QResizeEvent* event) {
 
 void CFormPlotFormantView::OnInitialUpdate() {
     const FormantPlotSettings& s = m_doc.settings.formantPlot;
-    m_plotType = s.values[0] >= 0 && s.values[0] <= 2 ? s.values[0] : 0;
+    m_plotType = s.plotType >= 0 && s.plotType <= 2 ? s.plotType : 0;
     RecomputeChart();
     for (int i = 0; i < 5; ++i)
-        m_draw[i] = s.values[1 + i] != 0 ? 1 : 0;
+        m_draw[i] = s.draw[i] != 0 ? 1 : 0;
     const std::array<int, 3> defaults{1600, 3000, 3000};
     for (int i = 0; i < 3; ++i) {
-        const int v = s.values[6 + i];
+        const int v = s.rangeHz[i];
         m_range[i] = v >= 200 && v <= 10000 ? v : defaults[i];
     }
     m_plotFont = s.font;
@@ -266,11 +266,9 @@ void CFormPlotFormantView::SelectRangeEntry(int which) {
 
 void CFormPlotFormantView::StoreSettings() {
     FormantPlotSettings& s = m_doc.settings.formantPlot;
-    s.values[0] = m_plotType;
-    for (int i = 0; i < 5; ++i)
-        s.values[1 + i] = m_draw[i];
-    for (int i = 0; i < 3; ++i)
-        s.values[6 + i] = m_range[i];
+    s.plotType = m_plotType;
+    s.draw = m_draw;
+    s.rangeHz = m_range;
     s.font = m_plotFont;
     s.fontColour = m_fontColour;
 }

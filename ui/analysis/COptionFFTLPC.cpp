@@ -32,11 +32,12 @@ QRadioButton* Radio(const QString& text, QWidget* parent, QButtonGroup* group) {
 COptionFFTLPC::COptionFFTLPC(platform::UserPrompts& prompts, QWidget* parent)
     : OptionDialogBase(QStringLiteral("FFT/LPC Option"), prompts, parent) {
     // Absolute, inches and colour 1, FFT index 0 with 256 points, the rest 0.
-    values.values.fill(0);
-    values.values[1] = 256;
-    values.values[5] = 1;
-    values.values[7] = 1;
-    values.values[8] = 1;
+    for (int k = 0; k < FftLpcSettings::kValueCount; ++k)
+        values.Value(k) = 0;
+    values.points = 256;
+    values.absoluteDisplay = 1;
+    values.inches = 1;
+    values.colour = 1;
     values.pictureWidth = 0.0;
     values.pictureHeight = 0.0;
 
@@ -136,48 +137,47 @@ void COptionFFTLPC::OnInitDialog() {
 }
 
 void COptionFFTLPC::LoadControls() {
-    const auto& v = values.values;
-    m_size->setCurrentIndex(std::clamp(v[0], 0, kFftSizeCount - 1));
-    SetInt(m_window, v[2]);
-    SetInt(m_step, v[3]);
-    SetInt(m_range, v[4]);
-    SetPair(m_absolute, m_relative, v[5] != 0);
-    SetInt(m_db, v[6]);
-    SetPair(m_inches, m_cm, v[7] != 0);
+    const FftLpcSettings& v = values;
+    m_size->setCurrentIndex(std::clamp(v.sizeIndex, 0, kFftSizeCount - 1));
+    SetInt(m_window, v.windowMs);
+    SetInt(m_step, v.averageStepMs);
+    SetInt(m_range, v.topFrequencyHz);
+    SetPair(m_absolute, m_relative, v.absoluteDisplay != 0);
+    SetInt(m_db, v.dbRange);
+    SetPair(m_inches, m_cm, v.inches != 0);
     SetDouble(m_width, values.pictureWidth);
     SetDouble(m_height, values.pictureHeight);
-    SetPair(m_colour, m_blackWhite, v[8] != 0);
-    m_freqGrid->setChecked(v[9] != 0);
-    SetInt(m_freqSpacing, v[10]);
-    m_powerGrid->setChecked(v[11] != 0);
-    SetInt(m_powerSpacing, v[12]);
-    SetInt(m_lpc, v[13]);
-    m_drawLpc->setChecked(v[14] != 0);
+    SetPair(m_colour, m_blackWhite, v.colour != 0);
+    m_freqGrid->setChecked(v.frequencyGrid != 0);
+    SetInt(m_freqSpacing, v.frequencyGridStepHz);
+    m_powerGrid->setChecked(v.levelGrid != 0);
+    SetInt(m_powerSpacing, v.levelGridStepDb);
+    SetInt(m_lpc, v.lpcOrder);
+    m_drawLpc->setChecked(v.drawLpc != 0);
     EnableEdits();
 }
 
 bool COptionFFTLPC::ReadControls() {
-    FftLpcSettings read = values;
-    auto& r = read.values;
-    r[0] = std::max(m_size->currentIndex(), 0);
-    r[1] = FftPointsOfIndex(r[0]);
-    if (!ReadInt(m_window, r[2]) || !ReadInt(m_step, r[3]) || !ReadInt(m_range, r[4]))
+    FftLpcSettings r = values;
+    r.sizeIndex = std::max(m_size->currentIndex(), 0);
+    r.points = FftPointsOfIndex(r.sizeIndex);
+    if (!ReadInt(m_window, r.windowMs) || !ReadInt(m_step, r.averageStepMs) || !ReadInt(m_range, r.topFrequencyHz))
         return false;
-    r[5] = m_absolute->isChecked() ? 1 : 0;
-    if (!ReadInt(m_db, r[6]))
+    r.absoluteDisplay = m_absolute->isChecked() ? 1 : 0;
+    if (!ReadInt(m_db, r.dbRange))
         return false;
-    r[7] = m_inches->isChecked() ? 1 : 0;
-    if (!ReadDouble(m_width, read.pictureWidth) || !ReadDouble(m_height, read.pictureHeight))
+    r.inches = m_inches->isChecked() ? 1 : 0;
+    if (!ReadDouble(m_width, r.pictureWidth) || !ReadDouble(m_height, r.pictureHeight))
         return false;
-    r[8] = m_colour->isChecked() ? 1 : 0;
-    r[9] = m_freqGrid->isChecked() ? 1 : 0;
-    if (!ReadInt(m_freqSpacing, r[10]))
+    r.colour = m_colour->isChecked() ? 1 : 0;
+    r.frequencyGrid = m_freqGrid->isChecked() ? 1 : 0;
+    if (!ReadInt(m_freqSpacing, r.frequencyGridStepHz))
         return false;
-    r[11] = m_powerGrid->isChecked() ? 1 : 0;
-    if (!ReadInt(m_powerSpacing, r[12]) || !ReadInt(m_lpc, r[13]))
+    r.levelGrid = m_powerGrid->isChecked() ? 1 : 0;
+    if (!ReadInt(m_powerSpacing, r.levelGridStepDb) || !ReadInt(m_lpc, r.lpcOrder))
         return false;
-    r[14] = m_drawLpc->isChecked() ? 1 : 0;
-    values = read;
+    r.drawLpc = m_drawLpc->isChecked() ? 1 : 0;
+    values = r;
     return true;
 }
 
@@ -190,9 +190,9 @@ void COptionFFTLPC::EnableEdits() {
 void COptionFFTLPC::OnSizeChosen(int index) {
     if (!ReadControls())
         return;
-    values.values[0] = std::clamp(index, 0, kFftSizeCount - 1);
-    values.values[1] = FftPointsOfIndex(values.values[0]);
-    values.values[2] = MaxAppliedWindowMs(values.values[1], sampleRate);
+    values.sizeIndex = std::clamp(index, 0, kFftSizeCount - 1);
+    values.points = FftPointsOfIndex(values.sizeIndex);
+    values.windowMs = MaxAppliedWindowMs(values.points, sampleRate);
     LoadControls();
 }
 

@@ -72,8 +72,8 @@ COptionSpectrogram::COptionSpectrogram(platform::UserPrompts& prompts, QWidget* 
     connect(buttons, &QDialogButtonBox::rejected, this, &COptionSpectrogram::reject);
     connect(defaults, &QPushButton::clicked, this, &COptionSpectrogram::OnDefaults);
     connect(m_size, &QComboBox::activated, this, [this](int index) {
-        values.values[1] = std::clamp(index, 0, kFftSizeCount - 1);
-        values.values[0] = FftPointsOfIndex(values.values[1]);
+        values.sizeIndex = std::clamp(index, 0, kFftSizeCount - 1);
+        values.points = FftPointsOfIndex(values.sizeIndex);
     });
     connect(m_lpc, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
@@ -100,47 +100,47 @@ void COptionSpectrogram::OnInitDialog() {
 }
 
 void COptionSpectrogram::LoadControls() {
-    const auto& v = values.values;
-    m_size->setCurrentIndex(std::clamp(v[1], 0, kFftSizeCount - 1));
-    SetInt(m_range, v[2]);
-    SetInt(m_dynamic, v[3]);
+    const SpectrogramSettings& v = values;
+    m_size->setCurrentIndex(std::clamp(v.sizeIndex, 0, kFftSizeCount - 1));
+    SetInt(m_range, v.topFrequencyHz);
+    SetInt(m_dynamic, v.dynamicRangeDb);
     SetDouble(m_preEmphasis, values.preEmphasis);
-    m_formants->setChecked(v[4] != 0);
-    SetInt(m_lpc, v[5]);
-    SetPair(m_inches, m_cm, v[6] != 0);
+    m_formants->setChecked(v.trackFormants != 0);
+    SetInt(m_lpc, v.lpcOrder);
+    SetPair(m_inches, m_cm, v.inches != 0);
     SetDouble(m_height, values.pictureWidth);
     SetDouble(m_width, values.pictureHeight);
-    m_drawAudio->setChecked(v[7] != 0);
-    m_drawLabels->setChecked(v[9] != 0);
-    m_freqGrid->setChecked(v[10] != 0);
-    SetInt(m_freqSpacing, v[11]);
-    m_timeGrid->setChecked(v[12] != 0);
-    SetInt(m_timeSpacing, v[13]);
+    m_drawAudio->setChecked(v.drawAudio != 0);
+    m_drawLabels->setChecked(v.drawLabels != 0);
+    m_freqGrid->setChecked(v.frequencyGrid != 0);
+    SetInt(m_freqSpacing, v.frequencyGridStepHz);
+    m_timeGrid->setChecked(v.timeGrid != 0);
+    SetInt(m_timeSpacing, v.timeGridStepMs);
     EnableEdits();
 }
 
 bool COptionSpectrogram::ReadControls() {
-    SpectrogramSettings read = values;
-    auto& r = read.values;
-    r[1] = std::max(m_size->currentIndex(), 0);
-    r[0] = FftPointsOfIndex(r[1]);
-    if (!ReadInt(m_range, r[2]) || !ReadInt(m_dynamic, r[3]) || !ReadDouble(m_preEmphasis, read.preEmphasis))
+    SpectrogramSettings r = values;
+    r.sizeIndex = std::max(m_size->currentIndex(), 0);
+    r.points = FftPointsOfIndex(r.sizeIndex);
+    if (!ReadInt(m_range, r.topFrequencyHz) || !ReadInt(m_dynamic, r.dynamicRangeDb) ||
+        !ReadDouble(m_preEmphasis, r.preEmphasis))
         return false;
-    r[4] = m_formants->isChecked() ? 1 : 0;
-    if (!ReadInt(m_lpc, r[5]))
+    r.trackFormants = m_formants->isChecked() ? 1 : 0;
+    if (!ReadInt(m_lpc, r.lpcOrder))
         return false;
-    r[6] = m_inches->isChecked() ? 1 : 0;
-    if (!ReadDouble(m_height, read.pictureWidth) || !ReadDouble(m_width, read.pictureHeight))
+    r.inches = m_inches->isChecked() ? 1 : 0;
+    if (!ReadDouble(m_height, r.pictureWidth) || !ReadDouble(m_width, r.pictureHeight))
         return false;
-    r[7] = m_drawAudio->isChecked() ? 1 : 0;
-    r[9] = m_drawLabels->isChecked() ? 1 : 0;
-    r[10] = m_freqGrid->isChecked() ? 1 : 0;
-    if (!ReadInt(m_freqSpacing, r[11]))
+    r.drawAudio = m_drawAudio->isChecked() ? 1 : 0;
+    r.drawLabels = m_drawLabels->isChecked() ? 1 : 0;
+    r.frequencyGrid = m_freqGrid->isChecked() ? 1 : 0;
+    if (!ReadInt(m_freqSpacing, r.frequencyGridStepHz))
         return false;
-    r[12] = m_timeGrid->isChecked() ? 1 : 0;
-    if (!ReadInt(m_timeSpacing, r[13]))
+    r.timeGrid = m_timeGrid->isChecked() ? 1 : 0;
+    if (!ReadInt(m_timeSpacing, r.timeGridStepMs))
         return false;
-    values = read;
+    values = r;
     return true;
 }
 

@@ -30,10 +30,6 @@ namespace vocomet {
 
 namespace {
 
-// Pitch settings by position (the options dialog's order).
-constexpr int kDisplayUpper = 0, kDisplayLower = 1, kFrequencyGridOn = 2, kFrequencySpacing = 3, kTimeGridOn = 4,
-              kTimeSpacing = 5, kAddAudio = 7, kAddIntensity = 8, kAddLabels = 9;
-
 constexpr platform::ColorRef kTrackColour = 0xFF0000;      // blue (0x00BBGGRR)
 constexpr platform::ColorRef kIntensityColour = 0xFF0000;  // blue
 constexpr platform::ColorRef kTimeGridColour = 0xC8C8C8;
@@ -181,7 +177,7 @@ bool CPitchPane::ComputeIfNeeded() {
     m_trackValid = m_track.computed;
     // The intensity is computed (and, for a file-backed channel, written)
     // only when the window shows it.
-    if (m_trackValid && m_settings.ints[kAddIntensity] != 0) {
+    if (m_trackValid && m_settings.addIntensity != 0) {
         try {
             ch->ComputeIntensity();
         } catch (const std::exception& e) {
@@ -220,7 +216,7 @@ double CPitchPane::PitchAt(double timeMs) const {
 }
 
 double CPitchPane::IntensityAt(double timeMs) {
-    if (m_settings.ints[kAddIntensity] == 0)
+    if (m_settings.addIntensity == 0)
         return 0.0;
     CChannels* ch = ChannelData();
     if (!ch || !ch->intensityValid)
@@ -250,16 +246,16 @@ CPitchPane::Layout CPitchPane::LayoutFrom(const QRect& first, int labelHeight, i
                                           bool intensityInAudioOnly) const {
     Layout l;
     int left = first.left(), top = first.top(), right = RightOf(first), bottom = BottomOf(first);
-    if (m_settings.ints[kAddLabels] != 0) {
+    if (m_settings.addLabels != 0) {
         l.labels = FromEdges(left, top, right, top + labelHeight);
         top += labelHeight + 5;
     }
-    if (m_settings.ints[kAddAudio] != 0) {
+    if (m_settings.addAudio != 0) {
         const int newTop = top + (bottom - top) / 6;
         l.audio = FromEdges(left, top, right, newTop - audioGap);
         top = newTop;
     }
-    if (m_settings.ints[kAddIntensity] != 0) {
+    if (m_settings.addIntensity != 0) {
         if (!l.audio.isNull()) {
             l.intensity = l.audio;
         } else if (!intensityInAudioOnly) {
@@ -318,11 +314,11 @@ void CPitchPane::RebuildPicture() {
 void CPitchPane::DrawLayers(QPainter& dc, const Layout& l, const Style& style) {
     if (!m_trackValid)
         return;
-    if (m_settings.ints[kAddLabels] != 0 && !l.labels.isEmpty())
+    if (m_settings.addLabels != 0 && !l.labels.isEmpty())
         DrawLabels(dc, l.labels, style.labelFontScale);
-    if (m_settings.ints[kAddAudio] != 0 && !l.audio.isEmpty())
+    if (m_settings.addAudio != 0 && !l.audio.isEmpty())
         DrawAudio(dc, l.audio);
-    if (m_settings.ints[kAddIntensity] != 0 && !l.intensity.isEmpty())
+    if (m_settings.addIntensity != 0 && !l.intensity.isEmpty())
         DrawIntensity(dc, l.intensity, style.colour ? ToQColor(kIntensityColour) : QColor(Qt::black));
     DrawTrack(dc, l.plot, style.dotSize, style.colour ? ToQColor(kTrackColour) : QColor(Qt::black));
     DrawGrids(dc, l.plot, style.printAxes);
@@ -412,8 +408,8 @@ void CPitchPane::DrawTrack(QPainter& dc, const QRect& plot, int dotSize, QColor 
     const int n = m_track.Count();
     const PaneRange& shown = m_sel.Shown();
     const double span = shown.SpanMs();
-    const double upper = m_settings.ints[kDisplayUpper];
-    const double lower = m_settings.ints[kDisplayLower];
+    const double upper = m_settings.displayUpperHz;
+    const double lower = m_settings.displayLowerHz;
     if (n == 0 || !(span > 0.0) || !(upper > lower) || plot.isEmpty())
         return;
     const int across = 4 * std::max(dotSize, 1);
@@ -443,13 +439,13 @@ void CPitchPane::DrawGrids(QPainter& dc, const QRect& plot, bool print) {
     // The application font is sized in screen pixels; on paper the labels
     // take the page's print font, which the painter holds.
     const QFont font = print ? dc.font() : AppFont();
-    if (m_settings.ints[kFrequencyGridOn] != 0 && m_settings.ints[kFrequencySpacing] > 0)
-        DrawValueAxis(dc, plot, m_settings.ints[kDisplayLower], m_settings.ints[kDisplayUpper],
-                      m_settings.ints[kFrequencySpacing], kValueAxisLeft, QStringLiteral("Hz"), print, font);
-    if (m_settings.ints[kTimeGridOn] != 0) {
+    if (m_settings.frequencyGrid != 0 && m_settings.frequencyGridStepHz > 0)
+        DrawValueAxis(dc, plot, m_settings.displayLowerHz, m_settings.displayUpperHz,
+                      m_settings.frequencyGridStepHz, kValueAxisLeft, QStringLiteral("Hz"), print, font);
+    if (m_settings.timeGrid != 0) {
         const PaneRange& shown = m_sel.Shown();
         // Lines closer than a few pixels would only grey the plot over.
-        const int spacing = ThinnedTimeStep(std::max(m_settings.ints[kTimeSpacing], 0), shown.SpanMs(), plot.width(),
+        const int spacing = ThinnedTimeStep(std::max(m_settings.timeGridStepMs, 0), shown.SpanMs(), plot.width(),
                                             MinimumGridGap(dc));
         DrawTimeAxis(dc, plot, 0, true, shown.startMs, shown.endMs, spacing, false, font,
                      print ? platform::ColorRef{0x000000} : kTimeGridColour);

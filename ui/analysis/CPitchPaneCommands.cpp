@@ -23,8 +23,6 @@ namespace vocomet {
 
 namespace {
 
-constexpr int kColour = 10, kInches = 11, kFrequencyGridOn = 2, kTimeGridOn = 4;
-
 std::int64_t WholeSamples(double v) {
     if (!std::isfinite(v) || v <= 0.0)
         return 0;
@@ -158,14 +156,14 @@ void CPitchPane::PrintTrack(QPainter& dc) {
     // leaves the page's print font set: the axes are labelled in it, as on
     // every other printout.
     const QRect frame = DrawPrintedPictureFrame(dc, std::trunc(m_settings.pictureWidth),
-                                                std::trunc(m_settings.pictureHeight), m_settings.ints[kInches] != 0,
+                                                std::trunc(m_settings.pictureHeight), m_settings.inches != 0,
                                                 m_doc.GetTitle(), unit);
     const QRect inner = frame.adjusted(5, 5, -5, -5);
     if (m_trackValid && inner.width() > 0 && inner.height() > 0) {
         const Layout l = LayoutFrom(inner, unit * m_labelHeight, 1, true);
         Style style;
         style.screen = false;
-        style.colour = m_settings.ints[kColour] != 0;
+        style.colour = m_settings.colour != 0;
         style.dotSize = unit;
         style.labelFontScale = unit;
         style.intensityInAudioOnly = true;
@@ -186,9 +184,9 @@ QImage CPitchPane::RenderBitmap(int width, int height) {
     const int w = fm.horizontalAdvance(QStringLiteral("9999"));
     const int h = fm.height();
     QRect inner(0, 0, width, height);
-    if (m_settings.ints[kFrequencyGridOn] != 0)
+    if (m_settings.frequencyGrid != 0)
         inner.setLeft(w);
-    if (m_settings.ints[kTimeGridOn] != 0)
+    if (m_settings.timeGrid != 0)
         inner.setBottom(height - 2 * h - 1);
     dc.setPen(QPen(Qt::black, 1));
     dc.setBrush(Qt::NoBrush);
@@ -197,7 +195,7 @@ QImage CPitchPane::RenderBitmap(int width, int height) {
         const Layout l = LayoutFrom(inner, m_labelHeight, 1, true);
         Style style;
         style.screen = false;
-        style.colour = m_settings.ints[kColour] != 0;
+        style.colour = m_settings.colour != 0;
         style.intensityInAudioOnly = true;
         DrawLayers(dc, l, style);
     }
@@ -214,7 +212,7 @@ void CPitchPane::SaveAsBmp() {
         return;
     }
     SavePictureBitmap(*this, prompts, path, m_settings.pictureWidth, m_settings.pictureHeight,
-                      m_settings.ints[kInches] != 0, [this](int w, int h) { return RenderBitmap(w, h); });
+                      m_settings.inches != 0, [this](int w, int h) { return RenderBitmap(w, h); });
 }
 
 }  // namespace vocomet

@@ -82,14 +82,14 @@ void CPitchView::SetChannel(int channel) {
         return;
     OnInitialUpdate();
     m_pane->SetChannel(channel);
-    const auto& d = m_doc.settings.pitch.doubles;
+    const PitchSettings& p = m_doc.settings.pitch;
     m_readouts[kSampleRate]->setText(Trimmed("%6.0f", m_doc.settings.sampleRate));
     if (channel >= 0 && channel < std::min(m_doc.GetChannelCount(), kDocumentSlots))
         m_readouts[kSampleRate]->setText(Trimmed("%6.0f", m_doc.Channel(channel).rate));
-    m_readouts[kWindowLength]->setText(Trimmed("%6.0f", d[0]));
-    m_readouts[kStepSize]->setText(Trimmed("%6.0f", d[1]));
-    m_readouts[kDeviation]->setText(Trimmed("%6.0f", d[5]));
-    m_readouts[kThreshold]->setText(Trimmed("%6.0f", d[4]));
+    m_readouts[kWindowLength]->setText(Trimmed("%6.0f", p.windowMs));
+    m_readouts[kStepSize]->setText(Trimmed("%6.0f", p.stepMs));
+    m_readouts[kDeviation]->setText(Trimmed("%6.0f", p.deviationHz));
+    m_readouts[kThreshold]->setText(Trimmed("%6.0f", p.thresholdPercent));
     PlacePane();
 }
 

@@ -26,10 +26,6 @@ namespace vocomet {
 
 namespace {
 
-// Values of the spectrogram settings the drawing reads.
-constexpr int kDrawAudio = 7, kDrawLabels = 9, kFrequencyGridOn = 10, kFrequencyStep = 11,
-              kTimeGridOn = 12, kTimeStep = 13;
-
 constexpr unsigned kLeft = MainViewLink::kLeftButton;
 
 QRect ToQRect(const platform::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
@@ -114,8 +110,8 @@ bool CSpectrogramPane::LayOut() {
     // "99999" and that gap, so 10000 Hz shows whole.
     in.textWidth = fm.horizontalAdvance(QStringLiteral("99999")) + 5 + 2;
     in.textHeight = fm.height();
-    in.labelHeight = m_settings.values[kDrawLabels] != 0 && AnyLabels() ? LabelHeight() : 0;
-    in.audioTrace = m_settings.values[kDrawAudio] != 0;
+    in.labelHeight = m_settings.drawLabels != 0 && AnyLabels() ? LabelHeight() : 0;
+    in.audioTrace = m_settings.drawAudio != 0;
     const SpectrogramLayout before = m_layout;
     m_layout = LayOutSpectrogram(in);
     m_selection.SetPlot(m_layout.plot);
@@ -334,18 +330,18 @@ void CSpectrogramPane::DrawGrey(QPainter& dc, const QRect& plot) {
 }
 
 void CSpectrogramPane::DrawLayers(QPainter& dc, const LayerRects& at) {
-    if (m_settings.values[kDrawLabels] != 0)
+    if (m_settings.drawLabels != 0)
         DrawLabels(dc, at.labelStrip, at.scale);
-    if (m_settings.values[kDrawAudio] != 0)
+    if (m_settings.drawAudio != 0)
         DrawAudioTrace(dc, at.audioStrip, at.print);
     m_formantDotSize = std::max(1, at.scale);
     DrawGrey(dc, at.plot);
-    if (m_settings.values[kFrequencyGridOn] != 0)
-        DrawValueAxis(dc, at.plot, 0.0, SpectrogramFrequencyLimit(m_settings), m_settings.values[kFrequencyStep],
+    if (m_settings.frequencyGrid != 0)
+        DrawValueAxis(dc, at.plot, 0.0, SpectrogramFrequencyLimit(m_settings), m_settings.frequencyGridStepHz,
                       kValueAxisLeft, QStringLiteral("Hz"), at.print, dc.font());
-    if (m_settings.values[kTimeGridOn] != 0)
+    if (m_settings.timeGrid != 0)
         DrawTimeAxis(dc, at.plot, 0, true, m_startMs, m_endMs,
-                     ThinnedTimeStep(m_settings.values[kTimeStep], m_endMs - m_startMs, at.plot.width(),
+                     ThinnedTimeStep(m_settings.timeGridStepMs, m_endMs - m_startMs, at.plot.width(),
                                      MinimumGridGap(dc)),
                      false, dc.font());
 }

@@ -31,7 +31,6 @@ namespace vocomet {
 
 namespace {
 
-constexpr int kInches = 6, kDrawAudio = 7, kDrawLabels = 9, kFrequencyGridOn = 10, kTimeGridOn = 12;
 // Where a formant plot made from the spectrogram opens when no plot window
 // has been placed yet.
 constexpr WindowPlacement kPlotFromSpectrogramPlacement{50, 50, 500, 400};
@@ -233,12 +232,12 @@ CSpectrogramPane::LayerRects CSpectrogramPane::PrintedLayers(QRect plot, int sca
     LayerRects at;
     at.print = true;
     at.scale = scale;
-    if (m_settings.values[kDrawLabels] != 0 && AnyLabels()) {
+    if (m_settings.drawLabels != 0 && AnyLabels()) {
         const int h = LabelHeight() * scale;
         at.labelStrip = QRect(plot.x(), plot.y(), plot.width(), h);
         plot.setTop(plot.top() + h + 1);
     }
-    if (m_settings.values[kDrawAudio] != 0) {
+    if (m_settings.drawAudio != 0) {
         const int quarter = plot.height() / 4;
         at.audioStrip = QRect(plot.x(), plot.y(), plot.width(), std::max(quarter - 1, 0));
         plot.setTop(plot.top() + quarter);
@@ -251,7 +250,7 @@ void CSpectrogramPane::PrintSpectrogram(QPainter& dc) {
     dc.save();
     int unit = 0;
     QRect plot = DrawPrintedPictureFrame(dc, m_settings.pictureWidth, m_settings.pictureHeight,
-                                         m_settings.values[kInches] != 0, m_doc.GetTitle(), unit);
+                                         m_settings.inches != 0, m_doc.GetTitle(), unit);
     plot.adjust(5, 5, -5, -5);
     if (m_valid && !plot.isEmpty())
         DrawLayers(dc, PrintedLayers(plot, std::max(unit, 1)));
@@ -273,9 +272,9 @@ QImage CSpectrogramPane::RenderBitmap(int width, int height) {
     const int tw = fm.horizontalAdvance(QStringLiteral("100000"));
     const int th = fm.height();
     QRect plot(0, 0, width, height);
-    if (m_settings.values[kFrequencyGridOn] != 0)
+    if (m_settings.frequencyGrid != 0)
         plot.setLeft(plot.left() + tw);
-    if (m_settings.values[kTimeGridOn] != 0)
+    if (m_settings.timeGrid != 0)
         plot.setBottom(plot.bottom() - 2 * th);
     dc.setPen(QPen(Qt::black, 2));
     dc.setBrush(Qt::NoBrush);
@@ -296,7 +295,7 @@ void CSpectrogramPane::SaveAsBmp() {
         return;
     }
     SavePictureBitmap(*this, prompts, path, m_settings.pictureWidth, m_settings.pictureHeight,
-                      m_settings.values[kInches] != 0, [this](int w, int h) { return RenderBitmap(w, h); });
+                      m_settings.inches != 0, [this](int w, int h) { return RenderBitmap(w, h); });
 }
 
 }  // namespace vocomet

@@ -556,15 +556,15 @@ std::vector<StripText> ChannelPainter::DrawEggMarks(QPainter& dc, const CChannel
     const StripClip clip(dc, g.r);
     const MarkMapping traceMap{ch.shownStart, ch.shownEnd, g.r, g.traceScale, Trunc(g.h * g.traceFraction),
                                g.traceRect, nameBox};
-    if (ch.eggPoints2Valid != 0 && ch.eggPoints2Int != 0)
+    if (ch.eggPoints2Valid != 0 && ch.drawEggPoints2 != 0)
         DrawSeriesMarks(dc, ch.eggPoints2, traceMap, style.series[0], style.nameFont);
     if (ch.peaksValid != 0 && ch.drawPeaks != 0)
         DrawSeriesMarks(dc, ch.peaks, traceMap, style.series[1], style.nameFont);
     if (ch.valleysValid != 0 && ch.drawValleys != 0)
         DrawSeriesMarks(dc, ch.valleys, traceMap, style.series[2], style.nameFont);
-    if (ch.eggPoints3Ints[0] != 0 && ch.eggPoints3Ints[1] != 0)
+    if (ch.eggPoints3Valid != 0 && ch.drawEggPoints3 != 0)
         DrawSeriesMarks(dc, ch.eggPoints3, traceMap, style.series[3], style.nameFont);
-    if (ch.eggPoints4Ints[0] != 0 && ch.eggPoints4Ints[1] != 0)
+    if (ch.eggPoints4Valid != 0 && ch.drawEggPoints4 != 0)
         DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont);
     if (ch.cyclesValid == 0 || ch.drawThresholdMarks == 0)
         return {};
@@ -686,7 +686,7 @@ void ChannelPainter::PaintChannels(QPainter& dc, COrielDoc& doc, const PaintCont
     const QRect grid(rs.left, rs.top + ctx.verticalOffset, std::max(rs.Width(), 0),
                      std::max(ctx.stackHeight - rs.top, 0));
     if (grid.width() > 0 && grid.height() > 0 && ctx.visibleEndTime > ctx.visibleStartTime)
-        DrawTimeAxis(dc, grid, 0, true, ctx.visibleStartTime, ctx.visibleEndTime, doc.settings.display.fifth, false,
+        DrawTimeAxis(dc, grid, 0, true, ctx.visibleStartTime, ctx.visibleEndTime, doc.settings.display.timeGridStepMs, false,
                      ctx.appFont, kGridColour);
 
     // Which channels are drawn, and the reads their traces need, together.

@@ -53,14 +53,14 @@ QImage COrielView::RenderBitmap(int width, int height) {
     const QRect plot(0, 0, width, std::max(height - 2 * textHeight, 0));
     const double start = m_scroll.visibleStartTime;
     const double end = m_scroll.visibleEndTime;
-    if (display.fourth != 0 && !plot.isEmpty() && end > start)
-        DrawTimeAxis(dc, plot, 0, true, start, end, display.fifth, true, appFont, kGridColour);
+    if (display.pictureTimeGrid != 0 && !plot.isEmpty() && end > start)
+        DrawTimeAxis(dc, plot, 0, true, start, end, display.timeGridStepMs, true, appFont, kGridColour);
 
     const std::span<CChannels> channels = ChannelsInUse();
     const std::vector<PictureChannelBox> boxes =
         ToChannelBoxes(BitmapBoxes(channels, width, plot.height(), m_layout.StackHeight()));
     PictureStyle style;
-    style.colour = display.sixth != 0;
+    style.colour = display.pictureColour != 0;
     style.paper = false;
     style.nameFont = appFont;
     style.nameInset = 2;
@@ -83,7 +83,7 @@ void COrielView::OnFileSaveAsBmp() {
     {
         const platform::BusyGuard busy(prompts);
         const DisplaySettings& display = m_doc.settings.display;
-        const PictureSize size = BitmapPictureSize(display.pictureWidth, display.pictureHeight, display.first != 0,
+        const PictureSize size = BitmapPictureSize(display.pictureWidth, display.pictureHeight, display.pictureInches != 0,
                                                    physicalDpiX() / 25.4, physicalDpiY() / 25.4);
         if (BitmapSizeAllowed(size.width, size.height)) {
             try {
@@ -120,7 +120,7 @@ void COrielView::OnPrint(QPainter& dc) {
 
     QRect plot;
     int unit = 3;
-    DrawPrintFrame(dc, display.pictureWidth, display.pictureHeight, display.first != 0,
+    DrawPrintFrame(dc, display.pictureWidth, display.pictureHeight, display.pictureInches != 0,
                    QString::fromStdString(m_doc.GetTitle()), plot, unit, false);
     const std::span<CChannels> channels = ChannelsInUse();
     const std::vector<PictureChannelBox> boxes = ToChannelBoxes(
@@ -129,11 +129,11 @@ void COrielView::OnPrint(QPainter& dc) {
     const double start = m_scroll.visibleStartTime;
     const double end = m_scroll.visibleEndTime;
     dc.setFont(font);
-    if (display.fourth != 0 && !plot.isEmpty() && end > start)
-        DrawTimeAxis(dc, plot, 0, true, start, end, display.fifth, true, font, kGridColour);
+    if (display.pictureTimeGrid != 0 && !plot.isEmpty() && end > start)
+        DrawTimeAxis(dc, plot, 0, true, start, end, display.timeGridStepMs, true, font, kGridColour);
 
     PictureStyle style;
-    style.colour = display.sixth != 0;
+    style.colour = display.pictureColour != 0;
     style.paper = true;
     style.nameFont = font;
     style.nameInset = 2 * unit;
