@@ -243,6 +243,10 @@ bool GridTableView::TakeText(ColumnTexts& texts, const std::string& text) {
         std::replace_if(shape.begin(), shape.end(), [](char ch) { return ch >= '1' && ch <= '9'; }, '0');
     if (!texts.shapes.insert(std::move(shape)).second)
         return false;
+    return Widen(texts, text);
+}
+
+bool GridTableView::Widen(ColumnTexts& texts, const std::string& text) const {
     const int needed = CellWidthFor(QString::fromStdString(text));
     if (needed <= texts.widest)
         return false;
@@ -268,11 +272,7 @@ bool GridTableView::TakeCell(ColumnTexts& texts, int row, int column) {
     const std::string text = Grid().FormatCell(row, column);
     (minus ? texts.negative : texts.positive) = true;
     (minus ? texts.bottom : texts.top) = ReachOfDigits(text, Grid().Column(column).decimals, *d);
-    const int needed = CellWidthFor(QString::fromStdString(text));
-    if (needed <= texts.widest)
-        return false;
-    texts.widest = needed;
-    return true;
+    return Widen(texts, text);
 }
 
 void GridTableView::MeasureTexts(int fromRow) {

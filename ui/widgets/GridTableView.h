@@ -91,6 +91,8 @@ private:
     // Widens the column's record for a cell; true when its widest grew.
     bool TakeCell(ColumnTexts& texts, int row, int column);
     bool TakeText(ColumnTexts& texts, const std::string& text);
+    // Measures text; true when the column's widest grew to take it.
+    bool Widen(ColumnTexts& texts, const std::string& text) const;
 
     GridItemModel* m_model;
     bool m_applying = false;
