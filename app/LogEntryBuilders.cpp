@@ -37,13 +37,11 @@ std::string WithShownNames(const COrielDoc& doc, std::string description) {
     return description;
 }
 
-// Reads a value at a time without disturbing the value shown at the cursor.
-double CalibratedSampleAt(CChannels& ch, double t) {
-    const double kept = ch.valueAtCursor;
-    const double raw = ch.GetSampleAtTime(t);
-    ch.valueAtCursor = kept;
-    return ch.CalibrateValue(raw);
-}
+// The values the recording holds, read without disturbing the values shown
+// at the cursor and the marker; a read that fails throws.
+double CalibratedSampleAt(const CChannels& ch, double t) { return ch.CalibrateValue(ch.RecordedSampleAtTime(t)); }
+
+double CalibratedValueAtMarker(const CChannels& ch) { return ch.CalibrateValue(ch.RecordedSampleAtMarker()); }
 
 std::vector<LogEntry> EggCycleEntries(const COrielDoc& doc, bool selectionOnly) {
     std::vector<LogEntry> entries;
@@ -72,13 +70,10 @@ std::vector<LogEntry> EggCycleEntries(const COrielDoc& doc, bool selectionOnly) 
 
 }  // namespace
 
-LogEntry MarkerEntry(COrielDoc& doc) {
+LogEntry MarkerEntry(const COrielDoc& doc) {
     LogEntry e = StartEntry(doc, WithShownNames(doc, "Marker Entry: time"));
     e.AddValue(doc.Channel(0).markerTime);
-    ForEachShown(doc, [&](int i) {
-        const CChannels& ch = doc.Channel(i);
-        e.AddValue(ch.CalibrateValue(ch.valueAtMarker));
-    });
+    ForEachShown(doc, [&](int i) { e.AddValue(CalibratedValueAtMarker(doc.Channel(i))); });
     return e;
 }
 
@@ -103,7 +98,7 @@ std::int64_t DataSelectionRowCount(double start, double end, double step) {
     return static_cast<std::int64_t>(std::ceil(q));
 }
 
-std::vector<LogEntry> DataSelectionEntries(COrielDoc& doc, double step) {
+std::vector<LogEntry> DataSelectionEntries(const COrielDoc& doc, double step) {
     std::vector<LogEntry> entries;
     const CChannels& first = doc.Channel(0);
     const double start = first.selStartTime;
@@ -140,7 +135,7 @@ std::optional<LogEntry> EggMarkerEntry(COrielDoc& doc) {
     CChannels& ch = doc.Channel(*egg);
     LogEntry e = StartEntry(doc, "EGG Entries: time, value, peak Velocity");
     e.AddValue(ch.markerTime);
-    e.AddValue(ch.CalibrateValue(ch.valueAtMarker));
+    e.AddValue(CalibratedValueAtMarker(ch));
     const double kept = ch.velocityAtCursor;
     e.AddValue(ch.GetVelocityAt(ch.markerTime));
     ch.velocityAtCursor = kept;

@@ -7,8 +7,13 @@
 //
 // Every entry: source = the document's title, description = the kind of
 // entry and the names of its values, values in that order. Times are in ms;
-// sample values calibrated. The shown channels are the channels in use
-// whose show flag is set, in channel order.
+// sample values calibrated, read from the recording when the entry is made.
+// The shown channels are the channels in use whose show flag is set, in
+// channel order.
+//
+// A builder that reads samples throws platform::FileException, naming the
+// file and why, when a sample the recording holds cannot be read (its file
+// fails or was cut short): it makes no entry with a value in its place.
 
 #include <cstdint>
 #include <optional>
@@ -25,10 +30,14 @@ inline constexpr std::int64_t kMaxDataSelectionEntries = 1000000;
 inline constexpr const char* kLogStepNotPositive = "The log selection step must be greater than 0 ms.";
 inline constexpr const char* kLogTooManyEntries =
     "The selection gives too many log entries at this step. Please select less or choose a larger step.";
+// Followed by why (the file and the system's reason) when an entry needs a
+// sample the recording's file does not give.
+inline constexpr const char* kLogReadFailed =
+    "Nothing was entered in the log: a value could not be read from the recording.";
 
 // "Marker Entry: time ,<name> ,<name>...": channel 0's marker time, then
 // each shown channel's calibrated value at its marker.
-LogEntry MarkerEntry(COrielDoc& doc);
+LogEntry MarkerEntry(const COrielDoc& doc);
 
 // "Duration Entry: start, end, duration ": channel 0's selection start,
 // end and end - start.
@@ -43,7 +52,7 @@ std::int64_t DataSelectionRowCount(double start, double end, double step);
 // "Data Selection Entry: time ,<name>...": one entry per row of channel 0's
 // selection at step ms; values the row's time and each shown channel's
 // calibrated sample at that time. None for a step of 0 or less.
-std::vector<LogEntry> DataSelectionEntries(COrielDoc& doc, double step);
+std::vector<LogEntry> DataSelectionEntries(const COrielDoc& doc, double step);
 
 // The document's EGG channel, when it names a channel in use.
 std::optional<int> EggChannelOf(const COrielDoc& doc);

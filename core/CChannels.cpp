@@ -1,4 +1,5 @@
 #include "core/CChannels.h"
+#include "core/DataFileReads.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace vocomet {
@@ -289,10 +291,7 @@ void CChannels::SetAnchorPixel(int x, int /*y*/) {
 void CChannels::AnchorChanged() {
     if (samples.IsNull() && !sourceFile)
         return;  // no data: nothing to read, the selection stays
-    // The marker may sit exactly on the sample count: read the last sample.
-    std::int64_t n = ReadableCount();
-    if (n > 0) {
-        std::int64_t k = std::min<std::int64_t>(static_cast<std::int64_t>(markerSample), n - 1);
+    if (const std::int64_t k = MarkerIndex(); k >= 0) {
         float value = 0.0f;
         if (ReadSample(k, value))
             valueAtMarker = value;
@@ -363,23 +362,52 @@ bool CChannels::ReadSample(std::int64_t k, float& value) const {
     }
     if (!sourceFile || !sourceFile->IsOpen())
         return false;
-    // Frame k holds stride values; this channel's is number channelNumber.
-    // A channel number outside the frame would read another frame's value.
-    if (stride <= 0 || channelNumber < 1 || channelNumber > stride)
-        return false;
-    const std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 4 - stride;
-    if (k > limit / stride)
-        return false;
-    const std::int64_t offset = (k * stride + (channelNumber - 1)) * 4;
     try {
-        float v = 0.0f;
-        if (sourceFile->ReadAt(offset, &v, sizeof v) != sizeof v)
-            return false;
-        value = v;
+        value = RecordedSample(k);
         return true;
     } catch (const platform::FileException&) {
         return false;
     }
+}
+
+float CChannels::RecordedSample(std::int64_t k) const {
+    if (!samples.IsNull())
+        return samples[static_cast<std::size_t>(k)];
+    const platform::File& file = *sourceFile;
+    // Frame k holds stride values; this channel's is number channelNumber.
+    // A channel number outside the frame would read another frame's value.
+    const std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 4 - std::max(stride, 0);
+    if (stride <= 0 || channelNumber < 1 || channelNumber > stride || k > limit / stride)
+        throw platform::FileException(platform::FileException::Cause::Generic, file.GetFilePath(),
+                                      "Cannot read \"" + file.GetFilePath() + "\": its frames hold no sample " +
+                                          std::to_string(k) + " of channel " + std::to_string(channelNumber));
+    const std::int64_t offset = (k * stride + (channelNumber - 1)) * 4;
+    float v = 0.0f;
+    if (file.ReadAt(offset, &v, sizeof v) != sizeof v)
+        ThrowDataFileCutShort(file, stride * std::int64_t{4}, ReadableCount(), k);
+    return v;
+}
+
+std::int64_t CChannels::MarkerIndex() const {
+    // The marker may sit exactly on the sample count: the last sample.
+    const std::int64_t n = ReadableCount();
+    if (n <= 0)
+        return -1;
+    return static_cast<std::int64_t>(Clamp(markerSample, 0.0, static_cast<double>(n - 1)));
+}
+
+double CChannels::RecordedSampleAtTime(double t) const {
+    const std::int64_t i = IndexAtTime(t, sampleCount, static_cast<std::size_t>(ReadableCount()));
+    if (i < 0 || (samples.IsNull() && !sourceFile))
+        return valueAtCursor;
+    return RecordedSample(i);
+}
+
+double CChannels::RecordedSampleAtMarker() const {
+    const std::int64_t k = MarkerIndex();
+    if (k < 0 || (samples.IsNull() && !sourceFile))
+        return valueAtMarker;
+    return RecordedSample(k);
 }
 
 double CChannels::GetSampleAtTime(double t) { return ReadSampleAtTime(t).value_or(valueAtCursor); }

@@ -118,6 +118,15 @@ public:
     // that cannot be read (its file fails or ends early): the stored value
     // is not what the recording holds there.
     std::optional<double> ReadSampleAtTime(double t);
+    // The raw sample the recording holds at t, where GetSampleAtTime reads,
+    // and at the marker, where placing the marker read the value at the
+    // marker; the stored values stay as they are. A channel without data
+    // gives the stored value. A sample that exists and cannot be read
+    // throws platform::FileException naming the file and why
+    // (DataFileCutShort when the file no longer holds it), so that no
+    // stored value stands in for it.
+    double RecordedSampleAtTime(double t) const;
+    double RecordedSampleAtMarker() const;
     // Intensity (dB) at t; 0 unless the curve is valid.
     double GetIntensityAt(double t);
     // Velocity / acceleration at t, stored as velocityAtCursor /
@@ -404,6 +413,12 @@ private:
     platform::Rect LabelRect(const LABEL& label, int x, int y, const platform::TextMeasurer& measurer) const;
     // The value at the marker and the collapsed selection.
     void AnchorChanged();
+    // The marker's whole sample among the readable samples; -1 when there
+    // are none.
+    std::int64_t MarkerIndex() const;
+    // Sample k (0 <= k < ReadableCount()) from the block, else from the
+    // source file: a read that fails throws (see RecordedSampleAtTime).
+    float RecordedSample(std::int64_t k) const;
 
     platform::File m_intensityFile;  // kept open between reads
     // The intensity file this channel made goes with the channel, or when a

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 
+#include "core/DataFileReads.h"
+#include "core/NativeReaders.h"
 #include "support/DocumentFixture.h"
+#include "support/FailingReads.h"
+#include "support/NativeFixtureWriter.h"
 
 namespace vocomet {
 namespace {
@@ -67,10 +75,8 @@ protected:
 };
 
 TEST_F(LogEntryBuildersTest, MarkerEntryNamesTheShownChannelsAndCalibratesTheirValues) {
-    doc->Channel(0).markerTime = 4.0;
-    doc->Channel(0).valueAtMarker = 40.0;
-    doc->Channel(1).markerTime = 4.0;
-    doc->Channel(1).valueAtMarker = -20.0;
+    doc->Channel(0).SetAnchorTime(4.0);  // sample 40: 40
+    doc->Channel(1).SetAnchorTime(4.0);  // sample 20: -20
     const LogEntry e = MarkerEntry(*doc);
     EXPECT_EQ(e.source, "take1.vcm");
     EXPECT_EQ(e.description, "Marker Entry: time ,Audio ,EGG");
@@ -165,8 +171,7 @@ TEST_F(LogEntryBuildersTest, EggSelectionTakesCyclesStrictlyInside) {
 TEST_F(LogEntryBuildersTest, EggMarkerEntryTakesTheVelocityAtTheMarker) {
     SetCycles({10.0, 20.0});
     CChannels& egg = doc->Channel(1);
-    egg.markerTime = 10.0;
-    egg.valueAtMarker = -50.0;
+    egg.SetAnchorTime(10.0);  // sample 50: -50
     egg.velocity = DoubleBlock::Allocate(500);
     egg.velocityCount = 500;
     for (std::size_t k = 0; k < 500; ++k)
@@ -187,6 +192,79 @@ TEST_F(LogEntryBuildersTest, LongTitlesAndNamesAreCut) {
     EXPECT_EQ(e.source.size(), kLogTextBytes);
     EXPECT_EQ(e.description.size(), kLogTextBytes);
     EXPECT_EQ(e.description.rfind("Marker Entry: time ,aaa", 0), 0u);
+}
+
+// A recording kept on disk whose scratch copy fails: an entry that needs a
+// sample the file no longer gives fails with the file and why, never with
+// a value the recording does not hold (the one last read at the cursor).
+TEST_F(LogEntryBuildersTest, AnEntryOfASampleThatCannotBeReadFailsWithTheFileAndWhy) {
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovPcFloat24;
+    file.channels.push_back(test::RampChannel("Audio", 1000.0, 301000, 0.5f, 1e-6f));
+    file.channels.push_back(test::RampChannel("EGG", 1000.0, 301000, -0.25f, 1e-6f));
+    const std::string path = PathIn("long.vcm");
+    test::WriteNativeFixture(path, file);
+    doc = std::make_unique<COrielDoc>(app, prompts);
+    RegisterNativeReaders(doc->Formats());
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_TRUE(doc->Channel(0).IsFileBacked());
+    ASSERT_TRUE(doc->GetDataFile()->WaitForBackgroundFill());
+    const std::string scratch = doc->GetDataFile()->GetFilePath();
+    ASSERT_NE(scratch, path);
+    doc->settings.egg.channel = 1;
+    for (int i = 0; i < 2; ++i) {
+        CChannels& ch = doc->Channel(i);
+        ch.SetAnchorTime(100.0);
+        ch.SetCursorTime(104.0);
+        ch.UpdateSelection();
+        ch.valueAtCursor = 0.777;
+    }
+
+    const struct {
+        const char* command;
+        std::function<std::vector<LogEntry>()> build;
+        std::vector<double> firstValues;  // what the file holds
+    } kinds[] = {
+        {"Enter at Marker", [&] { return std::vector<LogEntry>{MarkerEntry(*doc)}; },
+         {100.0, 0.5f + 1e-6f * 100.0f, -0.25f + 1e-6f * 100.0f}},
+        {"Enter Data Selection", [&] { return DataSelectionEntries(*doc, 1.0); },
+         {100.0, 0.5f + 1e-6f * 100.0f, -0.25f + 1e-6f * 100.0f}},
+        {"Enter EGG at Marker", [&] { return std::vector<LogEntry>{EggMarkerEntry(*doc).value()}; },
+         {100.0, -0.25f + 1e-6f * 100.0f}},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.command);
+        const std::vector<LogEntry> entries = kind.build();
+        ASSERT_FALSE(entries.empty());
+        for (std::size_t v = 0; v < kind.firstValues.size(); ++v)
+            EXPECT_DOUBLE_EQ(entries[0].values[v], kind.firstValues[v]) << "value " << v;
+    }
+
+    // Another program cuts the scratch copy to its first 50 frames.
+    std::filesystem::resize_file(scratch, 50 * 2 * 4);
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.command);
+        try {
+            kind.build();
+            ADD_FAILURE() << "no failure";
+        } catch (const DataFileCutShort& e) {
+            EXPECT_EQ(std::string(e.what()), scratch + " was cut short by another program: 50 of 301000 frames remain");
+        }
+    }
+
+    // The disk fails.
+    if (!test::FailReadsOf(scratch))
+        GTEST_SKIP() << "no file here whose reads fail with EIO";
+    const std::string why = "Cannot read \"" + path + "\" from its scratch copy \"" + scratch + "\": " + std::strerror(EIO);
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.command);
+        try {
+            kind.build();
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::FileException& e) {
+            EXPECT_EQ(std::string(e.what()), why);
+        }
+    }
 }
 
 }  // namespace

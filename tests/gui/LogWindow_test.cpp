@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,9 @@
 #include "ui/widgets/GridTableView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/NativeReaders.h"
+#include "support/FailingReads.h"
+#include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -312,6 +317,73 @@ TEST_F(ViewEntriesTest, ASixtySecondSelectionAtOneMillisecondGoesInAsOneBatch) {
     EXPECT_EQ(Rows(), 60000);
     EXPECT_EQ(layouts, 1);  // the table view followed once
     EXPECT_EQ(log->Form()->Table()->model()->rowCount(), 60000);
+    prompts.answers = {Answer::No};
+    EXPECT_TRUE(log->PromptSaveAndClose());
+    DeleteLater();
+}
+
+// A recording kept on disk whose scratch copy can no longer be read: each
+// entry that reads samples says which file and why, and the log gains no
+// row; an entry that reads none still goes in.
+TEST_F(LogWindowTest, EntriesOfSamplesThatCannotBeReadSayWhyAndAddNoRow) {
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovPcFloat24;
+    file.channels.push_back(test::RampChannel("Audio", 1000.0, 301000, 0.5f, 1e-6f));
+    file.channels.push_back(test::RampChannel("EGG", 1000.0, 301000, -0.25f, 1e-6f));
+    const std::string path = PathIn("long.vcm");
+    test::WriteNativeFixture(path, file);
+    auto document = std::make_unique<COrielDoc>(app, prompts);
+    RegisterNativeReaders(document->Formats());
+    ASSERT_TRUE(document->OnOpenDocument(path));
+    COrielDoc& doc = *document;
+    ASSERT_TRUE(doc.Channel(0).IsFileBacked());
+    auto* child = new CChildFrame(std::move(document));
+    frame.MdiArea()->addSubWindow(child);
+    COrielView* view = child->GetView();
+    doc.settings.egg.channel = 1;
+    doc.settings.logSelectionStep = 1.0;
+    for (int i = 0; i < 2; ++i) {
+        CChannels& ch = doc.Channel(i);
+        ch.SetAnchorTime(100.0);
+        ch.SetCursorTime(104.0);
+        ch.UpdateSelection();
+    }
+    CFrameLog* log = OnLogNew(frame, prompts, placement);
+    ASSERT_NE(log, nullptr);
+    const auto rows = [&] { return log->Form()->Table()->model()->rowCount(); };
+    view->OnLogEnterAtMarker();
+    view->OnLogEnterDataSelection();
+    view->OnLogEnterEGGAtMarker();
+    ASSERT_EQ(rows(), 6);
+    EXPECT_TRUE(prompts.messages.empty());
+
+    const std::string scratch = doc.GetDataFile()->GetFilePath();
+    if (!test::FailReadsOf(scratch))
+        GTEST_SKIP() << "no file here whose reads fail with EIO";
+    const std::string told = std::string(kLogReadFailed) + "\n\nCannot read \"" + path +
+                             "\" from its scratch copy \"" + scratch + "\": " + std::strerror(EIO);
+    const struct {
+        const char* command;
+        void (COrielView::*handler)();
+    } commands[] = {
+        {"Enter at Marker", &COrielView::OnLogEnterAtMarker},
+        {"Enter Data Selection", &COrielView::OnLogEnterDataSelection},
+        {"Enter EGG at Marker", &COrielView::OnLogEnterEGGAtMarker},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        prompts.messages.clear();
+        (view->*c.handler)();
+        EXPECT_EQ(rows(), 6);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text, told);
+        EXPECT_EQ(prompts.messages[0].icon, platform::Icon::Warning);
+    }
+    prompts.messages.clear();
+    view->OnLogEnterDuration();
+    EXPECT_EQ(rows(), 7);
+    EXPECT_TRUE(prompts.messages.empty());
+
     prompts.answers = {Answer::No};
     EXPECT_TRUE(log->PromptSaveAndClose());
     DeleteLater();

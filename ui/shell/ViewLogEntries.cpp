@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "app/LogEntryBuilders.h"
@@ -12,22 +13,32 @@
 #include "ui/shell/CommandRouting.h"
 #include "ui/shell/COrielView.h"
 #include "core/COrielDoc.h"
+#include "platform/FailureText.h"
+#include "platform/File.h"
 #include "platform/UserPrompts.h"
 
 namespace vocomet {
 
 namespace {
 
-// Adds what the builder makes; a failure ends the command without a message
-// of its own (the log window has said what went wrong), and the entries
-// already added stay.
+// Adds what the builder makes, with the wait cursor on while it works when
+// busy. A sample the builder cannot read (only the builders read files)
+// ends the command with the file and why, and nothing is added; any other
+// failure ends it without a message of its own (the log window has said
+// what went wrong), and the entries already added stay.
 template <typename Build>
-void EnterIntoLog(CFrameLog* log, Build&& build) {
+void EnterIntoLog(CFrameLog* log, platform::UserPrompts& prompts, Build&& build, bool busy = false) {
     if (!log)
         return;
+    std::optional<platform::BusyGuard> wait;
+    if (busy)
+        wait.emplace(prompts);
     try {
-        const std::vector<LogEntry> entries = build();
-        log->AddEntries(entries);
+        log->AddEntries(build());
+    } catch (const platform::FileException& e) {
+        wait.reset();
+        prompts.Message(platform::WithReason(kLogReadFailed, e.what()), platform::Buttons::Ok,
+                        platform::Icon::Warning);
     } catch (const std::exception&) {
     }
 }
@@ -68,13 +79,13 @@ bool COrielView::CanLogEnterEGGSelection() const {
 void COrielView::OnLogEnterAtMarker() {
     if (m_doc.GetChannelCount() < 1)
         return;
-    EnterIntoLog(LogFrame(), [this] { return std::vector<LogEntry>{MarkerEntry(m_doc)}; });
+    EnterIntoLog(LogFrame(), m_doc.Prompts(), [this] { return std::vector<LogEntry>{MarkerEntry(m_doc)}; });
 }
 
 void COrielView::OnLogEnterDuration() {
     if (m_doc.GetChannelCount() < 1)
         return;
-    EnterIntoLog(LogFrame(), [this] { return std::vector<LogEntry>{DurationEntry(m_doc)}; });
+    EnterIntoLog(LogFrame(), m_doc.Prompts(), [this] { return std::vector<LogEntry>{DurationEntry(m_doc)}; });
 }
 
 void COrielView::OnLogEnterDataSelection() {
@@ -95,12 +106,11 @@ void COrielView::OnLogEnterDataSelection() {
         prompts.Message(kLogTooManyEntries, platform::Buttons::Ok, platform::Icon::Warning);
         return;
     }
-    platform::BusyGuard busy(prompts);
-    EnterIntoLog(log, [this, step] { return DataSelectionEntries(m_doc, step); });
+    EnterIntoLog(log, prompts, [this, step] { return DataSelectionEntries(m_doc, step); }, true);
 }
 
 void COrielView::OnLogEnterEGGAtMarker() {
-    EnterIntoLog(LogFrame(), [this] {
+    EnterIntoLog(LogFrame(), m_doc.Prompts(), [this] {
         std::vector<LogEntry> entries;
         if (std::optional<LogEntry> e = EggMarkerEntry(m_doc))
             entries.push_back(std::move(*e));
@@ -109,11 +119,11 @@ void COrielView::OnLogEnterEGGAtMarker() {
 }
 
 void COrielView::OnLogEnterEGGAll() {
-    EnterIntoLog(LogFrame(), [this] { return EggAllEntries(m_doc); });
+    EnterIntoLog(LogFrame(), m_doc.Prompts(), [this] { return EggAllEntries(m_doc); });
 }
 
 void COrielView::OnLogEnterEGGSelection() {
-    EnterIntoLog(LogFrame(), [this] { return EggSelectionEntries(m_doc); });
+    EnterIntoLog(LogFrame(), m_doc.Prompts(), [this] { return EggSelectionEntries(m_doc); });
 }
 
 }  // namespace vocomet
