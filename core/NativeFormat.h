@@ -154,9 +154,9 @@ struct NativeParseResult {
 // read. Sample counts must be whole numbers of 0 or more; in the
 // interleaved layouts every channel must have channel 0's count and rate,
 // a frame holding one sample of each at one time. Rates must be finite and
-// positive, and so must the
-// duration of a channel with samples (an empty one may last 0 ms), since
-// every time and position of a channel is worked out from them. Throws
+// positive, and so must the duration of a channel with samples (an empty
+// one may last 0 ms), since every time and position of a channel is worked
+// out from them. Throws
 // platform::FileException on a read error.
 NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layout);
 
