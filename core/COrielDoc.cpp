@@ -443,13 +443,20 @@ std::string COrielDoc::WithFilterExtension(const std::string& path, int filterIn
     return path + (extension == "." ? "" : ".") + added;
 }
 
+bool COrielDoc::ChannelsShareOneRate() const {
+    for (int c = 1; c < GetChannelCount(); ++c)
+        if (Channel(c).rate != Channel(0).rate)
+            return false;
+    return true;
+}
+
 int COrielDoc::CodeForFilter(int filterIndex) const {
     const int code = GetFileTypeCode();
-    if (filterIndex == kNativeFilter)
-        return code == kFileTypeNativeByChannel || code == kFileTypeUsb2Float ? code : kFileTypeNativeFloat24;
     if (filterIndex == kWaveFilterIndex)
         return kFileTypeWave;
-    return kFileTypeNativeFloat24;
+    if (filterIndex == kNativeFilter && (code == kFileTypeNativeByChannel || code == kFileTypeUsb2Float))
+        return code;
+    return ChannelsShareOneRate() ? kFileTypeNativeFloat24 : kFileTypeNativeByChannel;
 }
 
 void COrielDoc::OnFileSave() { FileSave(); }

@@ -553,11 +553,12 @@ void SelectShownWindow(COrielDoc& document) {
 
 namespace {
 
-bool SameSampleCounts(const COrielDoc& document) {
+// Frames hold one sample of every channel at one time.
+bool SameRatesAndCounts(const COrielDoc& document) {
     for (int c = 1; c < document.GetChannelCount(); ++c)
         if (document.Channel(c).ReadableCount() != document.Channel(0).ReadableCount())
             return false;
-    return true;
+    return document.ChannelsShareOneRate();
 }
 
 }  // namespace
@@ -608,7 +609,7 @@ UndoState WriteUndoCopy(COrielDoc& document, const std::string& path) {
     request.channelCount = state.channelCount;
     request.targetPath = path;
     request.willFlush = false;
-    if (SameSampleCounts(document))
+    if (SameRatesAndCounts(document))
         WriteKovPcFloat24File(document, file, request);
     else
         WriteKovPcFloatFile(document, file, request);

@@ -66,6 +66,34 @@ double SaturatedInt32(double value) {
                       static_cast<double>(std::numeric_limits<std::int32_t>::max()));
 }
 
+// Where the lines of a file begin: after the header the user gave, and
+// after a UTF-8 byte-order mark at the start of the file.
+std::int64_t FirstLineByte(const platform::File& file, std::int64_t headerBytes) {
+    std::uint8_t mark[3] = {};
+    if (file.ReadAt(0, mark, sizeof mark) == sizeof mark && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
+        return std::max<std::int64_t>(headerBytes, sizeof mark);
+    return headerBytes;
+}
+
+// Hands every line from byte start to the end of the file to
+// onLine(std::string_view text, std::int64_t lineNumber), the lines of the
+// bytes before start counted in the numbers. False when a line is longer
+// than the lines of an ASCII file can be.
+template <typename OnLine>
+bool ForEachAsciiLine(const platform::File& file, std::int64_t start, std::int64_t length, OnLine&& onLine) {
+    AsciiLineScanner scanner;
+    ReadPieces(file, 0, start, [&scanner](const std::uint8_t* p, std::size_t n) {
+        scanner.Skip(reinterpret_cast<const char*>(p), n);
+        return true;
+    });
+    const bool pure = ReadPieces(file, start, length, [&](const std::uint8_t* p, std::size_t n) {
+        return scanner.Feed(reinterpret_cast<const char*>(p), n, onLine);
+    });
+    if (pure)
+        scanner.Finish(onLine);
+    return pure;
+}
+
 void FinishRecording(COrielDoc& document, RecordingData& recording, int code) {
     recording.channelCount = 1;
     recording.fileTypeCode = code;
@@ -93,42 +121,52 @@ std::string CheckGenericLayout(const GenericFileAnswers& answers, std::int64_t f
     return why;
 }
 
-std::optional<AsciiNumber> AsciiLineNumber(std::string_view line) {
-    constexpr std::string_view kBlanks = " \t\v\f";
-    const std::size_t first = line.find_first_not_of(kBlanks);
+AsciiNumber AsciiLineNumber(std::string_view line) {
+    const auto digitsFrom = [line](std::size_t at) {
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+            ++at;
+        return at;
+    };
+    std::size_t first = line.find_first_not_of(" \t\v\f");
     if (first == std::string_view::npos)
-        return std::nullopt;
-    std::string_view text = line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // from_chars takes no sign of its own and reads "inf" and "nan" too:
-    // only digits, a point and an exponent are let through to it.
-    if (text.empty() || (text.front() < '0' && text.front() != '.') || text.front() > '9' ||
-        text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
-        return std::nullopt;
+        return {};
+    const bool negative = line[first] == '-';
+    if (negative || line[first] == '+')
+        ++first;
     AsciiNumber n;
-    n.decimal = text.find_first_of(".eE") != std::string_view::npos;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, n.value, std::chars_format::general);
-    if (stop != end || (error != std::errc() && error != std::errc::result_out_of_range))
-        return std::nullopt;
-    if (error == std::errc::result_out_of_range) {
-        // Digits alone can only be too large; a decimal may be too large or
-        // too small, and from_chars does not say which.
-        if (n.decimal)
-            return std::nullopt;
-        n.value = std::numeric_limits<double>::infinity();
+    std::size_t end = digitsFrom(first);
+    bool digits = end > first;
+    if (end < line.size() && line[end] == '.') {
+        const std::size_t fraction = digitsFrom(end + 1);
+        digits = digits || fraction > end + 1;
+        n.decimal = digits;
+        end = fraction;
+    }
+    if (!digits)
+        return {};
+    // An exponent counts only with its digits: "1e" is 1.
+    if (end + 1 < line.size() && (line[end] == 'e' || line[end] == 'E')) {
+        const std::size_t sign = line[end + 1] == '+' || line[end + 1] == '-' ? 1 : 0;
+        const std::size_t exponentEnd = digitsFrom(end + 1 + sign);
+        if (exponentEnd > end + 1 + sign) {
+            n.decimal = true;
+            end = exponentEnd;
+        }
+    }
+    // from_chars takes no '+' and no leading blanks: it is given the
+    // digits, point and exponent alone, and reads them in every locale.
+    const std::string_view text = line.substr(first, end - first);
+    if (std::from_chars(text.data(), text.data() + text.size(), n.value, std::chars_format::general).ec ==
+        std::errc::result_out_of_range) {
+        // A line is too short for its digits alone to leave a double's
+        // range: the exponent's sign says whether the number is too large
+        // or too small.
+        const std::size_t e = text.find_first_of("eE");
+        n.value = e != std::string_view::npos && text[e + 1] == '-' ? 0.0 : std::numeric_limits<double>::infinity();
     }
     if (negative)
         n.value = -n.value;
     return n;
-}
-
-std::string AsciiNotANumberMessage(std::int64_t line) {
-    return "Line " + std::to_string(line) + " of the file is not a number.";
 }
 
 std::string AsciiBeyondSampleMessage(std::int64_t line) {
@@ -148,49 +186,22 @@ int ReadAsciiFile(COrielDoc& document, platform::File& file, LoadTarget& target)
             return fail(kZeroLengthMessage);
         if (const std::string why = CheckGenericLayout(a, length); !why.empty())
             return fail(why);
-        const std::int64_t start = a.headerBytes;
-        // The lines of the header the user said to skip count in the
-        // numbers of the lines after it.
-        const auto skipHeader = [&](AsciiLineScanner& scanner) {
-            ReadPieces(file, 0, start, [&scanner](const std::uint8_t* p, std::size_t n) {
-                scanner.Skip(reinterpret_cast<const char*>(p), n);
-                return true;
-            });
-        };
+        const std::int64_t start = FirstLineByte(file, a.headerBytes);
 
-        // First pass: count the lines, make sure each holds a number, and
-        // see whether the file holds integers or sample values.
+        // First pass: count the lines, see whether the file holds integers
+        // or sample values, and find the first value no sample can take.
         std::int64_t count = 0;
         bool decimal = false;
-        std::int64_t notANumber = 0;     // the first line that is no number
-        std::int64_t beyondSample = 0;   // the first number no sample can take
-        {
-            AsciiLineScanner scanner;
-            skipHeader(scanner);
-            const auto check = [&](std::string_view line, std::int64_t number) {
-                if (notANumber != 0)
-                    return;
-                const std::optional<AsciiNumber> n = AsciiLineNumber(line);
-                if (!n) {
-                    notANumber = number;
-                    return;
-                }
-                ++count;
-                decimal = decimal || n->decimal;
-                if (beyondSample == 0 && !(std::fabs(n->value) <= std::numeric_limits<float>::max()))
-                    beyondSample = number;
-            };
-            const bool pure = ReadPieces(file, start, length, [&](const std::uint8_t* p, std::size_t n) {
-                return scanner.Feed(reinterpret_cast<const char*>(p), n, check) && notANumber == 0;
-            });
-            if (notANumber != 0)
-                return fail(AsciiNotANumberMessage(notANumber));
-            if (!pure)
-                return fail(kNotPureAsciiMessage);
-            scanner.Finish(check);
-            if (notANumber != 0)
-                return fail(AsciiNotANumberMessage(notANumber));
-        }
+        std::int64_t beyondSample = 0;
+        const bool pure = ForEachAsciiLine(file, start, length, [&](std::string_view line, std::int64_t number) {
+            const AsciiNumber n = AsciiLineNumber(line);
+            ++count;
+            decimal = decimal || n.decimal;
+            if (beyondSample == 0 && !(std::fabs(n.value) <= std::numeric_limits<float>::max()))
+                beyondSample = number;
+        });
+        if (!pure)
+            return fail(kNotPureAsciiMessage);
         if (count == 0)
             return fail(kZeroLengthMessage);
         // Integers saturate; sample values must fit.
@@ -208,21 +219,15 @@ int ReadAsciiFile(COrielDoc& document, platform::File& file, LoadTarget& target)
         const double scale = a.sixteenBit != 0 ? 1.0 / 32768.0 : 1.0 / 128.0;
         std::int64_t filled = 0;
         bool changed = false;
-        const auto store = [&](std::string_view line, std::int64_t) {
-            const std::optional<AsciiNumber> n = AsciiLineNumber(line);
-            if (!n || filled >= count) {
+        const bool same = ForEachAsciiLine(file, start, length, [&](std::string_view line, std::int64_t) {
+            const AsciiNumber n = AsciiLineNumber(line);
+            if (filled >= count) {
                 changed = true;
                 return;
             }
-            out[filled++] = decimal ? static_cast<float>(n->value)
-                                    : static_cast<float>(SaturatedInt32(n->value) * scale);
-        };
-        AsciiLineScanner scanner;
-        const bool pure = ReadPieces(file, start, length, [&](const std::uint8_t* p, std::size_t n) {
-            return scanner.Feed(reinterpret_cast<const char*>(p), n, store);
+            out[filled++] = decimal ? static_cast<float>(n.value) : static_cast<float>(SaturatedInt32(n.value) * scale);
         });
-        scanner.Finish(store);
-        if (!pure || changed || filled != count)  // the file changed between the passes
+        if (!same || changed || filled != count)  // the file changed between the passes
             return fail(kIncorrectDataMessage);
 
         LoadSummaries summary(1, count);

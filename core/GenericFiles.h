@@ -4,21 +4,26 @@
 // document's settings.genericAnswers: header bytes to skip, sample rate,
 // ASCII or integer binary, 8 or 16 bits, byte order).
 //
-// ASCII files hold one number per line. A line ends at CR, at LF or at
-// CR LF (each ending ends one line), and a last line without an ending is
-// read too. Blank lines (nothing but spaces and tabs) carry no sample and
-// are skipped, so a file with blank lines between its numbers or at its end
-// reads as its numbers alone. Every other line holds one decimal number,
-// with blanks around it if need be, and nothing else: a line that does not
-// is refused with its line number (counted from the file's first byte,
-// blank lines and the skipped header included). Numbers are read the same
-// in every locale (a point before the fraction, never a comma).
+// ASCII files hold one number per line. A UTF-8 byte-order mark at the
+// start of the file (as Windows editors write one) is skipped. A line ends
+// at CR, at LF or at CR LF (each ending ends one line), and a last line
+// without an ending is read too. Blank lines (nothing but spaces and tabs)
+// carry no sample and are skipped, so a file with blank lines between its
+// numbers or at its end reads as its numbers alone. Every other line reads
+// as the number it starts with: blanks and a sign, then digits with a
+// decimal point and an exponent if it has them, up to the first character
+// that cannot go on with the number ("100 ms" is 100, "12abc" 12); a line
+// without such digits reads 0. Numbers are read the same in every locale
+// (a point before the fraction, never a comma).
 //
 // A file of integers holds samples of the answers' width: a 16-bit sample
 // n is n / 32768, an 8-bit one n / 128 (integers beyond the 32-bit range
 // saturate). A file in which any number is written with a decimal point or
 // an exponent holds the sample values themselves, every line of it (its
-// integers too: a sine written as text has its 1, 0 and -1): 0.5 is 0.5.
+// integers too: a sine written as text has its 1, 0 and -1): 0.5 is 0.5. A
+// value too large for a sample is refused with its line number (counted
+// from the file's first byte, blank lines and the skipped header
+// included); one too small for a sample reads 0.
 //
 // Integer binary files hold 8-bit unsigned (offset binary) or 16-bit signed
 // samples in either byte order.
@@ -33,7 +38,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,21 +68,18 @@ std::string CheckGenericLayout(const GenericFileAnswers& answers, std::int64_t f
 
 // The number one line of an ASCII file holds.
 struct AsciiNumber {
-    // An integer beyond the range of a double is an infinity of its sign.
+    // A number beyond the range of a double is an infinity of its sign;
+    // one too small for a double is 0.
     double value = 0;
     // Written with a decimal point or an exponent.
     bool decimal = false;
 };
 
-// The number of a line: blanks, an optional sign, digits with an optional
-// point and exponent, blanks. Nothing when the line holds anything else
-// (no digits, a second number, a word, a decimal comma, "inf" or "nan"),
-// or a decimal beyond the range of a double.
-std::optional<AsciiNumber> AsciiLineNumber(std::string_view line);
+// The number a line starts with (see above): 0 when it starts with none.
+AsciiNumber AsciiLineNumber(std::string_view line);
 
-// What the user is told when line (1-based) holds no number, or, in a file
-// of sample values, one no sample can take.
-std::string AsciiNotANumberMessage(std::int64_t line);
+// What the user is told when line (1-based) holds, in a file of sample
+// values, a number no sample can take.
 std::string AsciiBeyondSampleMessage(std::int64_t line);
 
 // Splits text, given in pieces, into the lines of an ASCII file (see above).

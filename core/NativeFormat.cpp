@@ -176,11 +176,13 @@ NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layou
     auto fits = [length](std::int64_t pos, std::int64_t count, std::int64_t size) {
         return count >= 0 && pos <= length && count <= (length - pos) / size;
     };
-    // The header's count as a whole number; -1 when it is no count.
-    auto wholeCount = [](double c) -> std::int64_t {
-        if (!std::isfinite(c) || c < 0.0 || c >= 9.0e15)
-            return -1;
-        return static_cast<std::int64_t>(c);
+    // The channel goes into the description, so that the refusal can show
+    // its value.
+    auto refuse = [&result, &d](NativeParseStatus status, int channel, NativeChannelDescription&& ch) {
+        d.channels.push_back(std::move(ch));
+        result.status = status;
+        result.badChannel = channel;
+        return result;
     };
 
     std::int64_t pos = static_cast<std::int64_t>(kNativeFileHeaderSize);
@@ -218,20 +220,18 @@ NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layou
             done += batch;
         }
 
-        ch.sampleCount = wholeCount(ch.header.sampleCount);
-        if (ch.sampleCount < 0)
+        const double count = ch.header.sampleCount;
+        if (!(count >= 0.0) || !std::isfinite(count) || count != std::floor(count))
+            return refuse(NativeParseStatus::BadCount, i, std::move(ch));
+        if (count >= 9.0e15)  // more than any file holds
             return fail();
+        ch.sampleCount = static_cast<std::int64_t>(count);
         const double rate = ch.header.rate;
         const double duration = ch.header.duration;
         const bool rateOk = std::isfinite(rate) && rate > 0.0;
         const bool durationOk = std::isfinite(duration) && (duration > 0.0 || (duration == 0.0 && ch.sampleCount == 0));
-        if (!rateOk || !durationOk) {
-            // The description keeps the channel, so the refusal can show its value.
-            d.channels.push_back(std::move(ch));
-            result.status = rateOk ? NativeParseStatus::BadDuration : NativeParseStatus::BadRate;
-            result.badChannel = i;
-            return result;
-        }
+        if (!rateOk || !durationOk)
+            return refuse(rateOk ? NativeParseStatus::BadDuration : NativeParseStatus::BadRate, i, std::move(ch));
         if (!info.interleaved) {
             if (!fits(pos, ch.sampleCount, sampleSize))
                 return fail();
@@ -243,11 +243,17 @@ NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layou
 
     if (info.interleaved) {
         d.frameCount = d.channels[0].sampleCount;
-        // Every channel of a frame file has the frame count; a channel that
-        // claims another count has no consistent place in the frames.
-        for (const NativeChannelDescription& ch : d.channels)
-            if (ch.sampleCount != d.frameCount)
-                return fail();
+        // A frame holds one sample of every channel at one time: a channel
+        // of another count has no consistent place in the frames, and one
+        // of another rate would be shown and measured on the wrong times.
+        for (int i = 1; i < n; ++i) {
+            const NativeChannelDescription& ch = d.channels[static_cast<std::size_t>(i)];
+            if (ch.sampleCount != d.frameCount || ch.header.rate != d.channels[0].header.rate) {
+                result.status = NativeParseStatus::FramesDisagree;
+                result.badChannel = i;
+                return result;
+            }
+        }
         if (d.frameCount > std::numeric_limits<std::int64_t>::max() / (4 * n) || !fits(pos, d.frameCount * n, 4))
             return fail();
         d.frameOffset = pos;

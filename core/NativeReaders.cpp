@@ -312,32 +312,50 @@ int FileTypeCodeFor(NativeLayout layout, int channelCount) {
     return kFileTypeNone;
 }
 
-// Why a channel's header value cannot be loaded, for the refusal.
-std::string TimingRefusal(const NativeParseResult& parsed) {
-    const bool rate = parsed.status == NativeParseStatus::BadRate;
-    const NativeChannelHeader& h = parsed.file.channels.size() > static_cast<std::size_t>(parsed.badChannel)
-                                       ? parsed.file.channels[static_cast<std::size_t>(parsed.badChannel)].header
-                                       : NativeChannelHeader{};
-    char value[64];
-    std::snprintf(value, sizeof value, "%g", rate ? h.rate : h.duration);
-    return "Channel " + std::to_string(parsed.badChannel + 1) + " of this file gives " +
-           (rate ? std::string("a sample rate of ") + value + " Hz; a recording needs a positive rate."
-                 : std::string("a duration of ") + value + " ms; a recording with samples needs a positive duration.");
+// Why a channel's header values cannot be loaded, for the refusal.
+std::string ChannelRefusal(const NativeParseResult& parsed) {
+    const auto& channels = parsed.file.channels;
+    const auto bad = static_cast<std::size_t>(parsed.badChannel);
+    const NativeChannelHeader h = bad < channels.size() ? channels[bad].header : NativeChannelHeader{};
+    const std::string subject = "Channel " + std::to_string(parsed.badChannel + 1) + " of this file gives ";
+    char text[200];
+    switch (parsed.status) {
+    case NativeParseStatus::BadRate:
+        std::snprintf(text, sizeof text, "a sample rate of %g Hz; a recording needs a positive rate.", h.rate);
+        break;
+    case NativeParseStatus::BadDuration:
+        std::snprintf(text, sizeof text, "a duration of %g ms; a recording with samples needs a positive duration.",
+                      h.duration);
+        break;
+    case NativeParseStatus::BadCount:
+        std::snprintf(text, sizeof text, "a sample count of %.10g; a channel holds a whole number of samples.",
+                      h.sampleCount);
+        break;
+    default: {
+        // The channels of a frame file disagree; channel 0 is the first.
+        const NativeChannelHeader& first = channels.front().header;
+        std::snprintf(text, sizeof text,
+                      "%.0f samples at %.10g Hz, but channel 1 gives %.0f samples at %.10g Hz; the channels of an "
+                      "interleaved file share one rate and one sample count.",
+                      h.sampleCount, h.rate, first.sampleCount, first.rate);
+        break;
+    }
+    }
+    return subject + text;
 }
 
 // A channel with samples lasts count x 1000 / rate ms. A duration written
 // rounded, or as the span of a selection (which reaches almost a sample past
 // its whole count of samples), stays within a factor of two of that; one
 // further off is not the duration of these samples, and every time of the
-// channel would be wrong by as much. Empty: the duration agrees (or the
-// channel has no samples to agree with).
+// channel would be wrong by as much. An empty channel (as an empty
+// selection is saved) lasts less than one sample. Empty: the duration
+// agrees.
 std::string DisagreeingDuration(int channel, const NativeChannelDescription& ch) {
-    if (ch.sampleCount <= 0)
-        return {};
     const double count = static_cast<double>(ch.sampleCount);
     const double lasting = count * 1000.0 / ch.header.rate;
-    const double ratio = ch.header.duration / lasting;
-    if (ratio >= 0.5 && ratio <= 2.0)
+    if (count == 0 ? ch.header.duration < 1000.0 / ch.header.rate
+                   : ch.header.duration >= 0.5 * lasting && ch.header.duration <= 2.0 * lasting)
         return {};
     char text[160];
     std::snprintf(text, sizeof text, "a duration of %g ms, but its %.0f samples at %.10g Hz last %g ms.",
@@ -353,7 +371,9 @@ int ReadNative(COrielDoc& document, platform::File& file, LoadTarget& target, Na
         case NativeParseStatus::WrongChannelCount: Fail(kWrongChannelNumberMessage);
         case NativeParseStatus::ShortFile: Fail(kIncorrectDataMessage);
         case NativeParseStatus::BadRate:
-        case NativeParseStatus::BadDuration: Fail(TimingRefusal(parsed));
+        case NativeParseStatus::BadDuration:
+        case NativeParseStatus::BadCount:
+        case NativeParseStatus::FramesDisagree: Fail(ChannelRefusal(parsed));
         case NativeParseStatus::Ok: break;
         }
         for (std::size_t i = 0; i < parsed.file.channels.size(); ++i) {

@@ -11,9 +11,12 @@
 //                   be loaded (wrong channel count, a file cut short or
 //                   inconsistent, no memory, the scratch file cannot be
 //                   made, a channel's rate outside the loadable rates, a
-//                   duration that is no finite positive number or one more
-//                   than a factor of two away from what the channel's
-//                   samples last at its rate): the reason
+//                   sample count that is no whole number, a duration that
+//                   is no finite positive number or one more than a factor
+//                   of two away from what the channel's samples last at its
+//                   rate (one sample period or more for an empty channel),
+//                   channels of an interleaved layout that differ in rate
+//                   or count): the reason
 //                   goes to the target, which fails the open with it, and
 //                   no message of the reader's own is shown.
 // The recording is asked of the target only once the headers are accepted.

@@ -463,6 +463,16 @@ bool DescribeWave(const platform::File& file, WaveLayout& w, std::string& refusa
     w.rate = static_cast<double>(f.sampleRate);
     w.frames = w.chunks.dataLength / static_cast<std::int64_t>(w.blockAlign);
     w.durationMs = static_cast<double>(w.frames) * 1000.0 / w.rate;
+    // Data that declares bytes but holds not one frame would open as an
+    // empty recording, which a save would then write over the file.
+    if (w.frames == 0 && w.chunks.declaredLength > 0) {
+        const std::string frame = "its first frame of " + std::to_string(w.blockAlign) + " bytes.";
+        refusal = w.chunks.declaredLength >= w.blockAlign
+                      ? "This WAV file is cut short: its sound data ends before " + frame
+                      : "This WAV file is damaged: its sound data of " + std::to_string(w.chunks.declaredLength) +
+                            " bytes ends before " + frame;
+        return false;
+    }
     return true;
 }
 
@@ -639,6 +649,7 @@ int CWave::FindWaveChunks(const platform::File& file, WaveChunks& chunks) {
                 // Streams written before their length was known carry a
                 // placeholder size: the data ends with the file.
                 chunks.dataOffset = body;
+                chunks.declaredLength = size;
                 chunks.dataLength = std::min<std::int64_t>(size, length - body);
                 if (!pastTheEnd)
                     WeighBytesAfterData(file, length, size, chunks);

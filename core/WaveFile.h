@@ -82,6 +82,7 @@ struct WaveChunks {
     bool formatFound = false;     // a "fmt " chunk came before "data"
     std::int64_t dataOffset = 0;  // the first byte of the "data" chunk's body
     std::int64_t dataLength = 0;  // its size, cut to the bytes the file holds
+    std::uint32_t declaredLength = 0;  // its size as its header declares it
     // The file holds bytes after the declared data that are no chunks of
     // their own: more than its header declares.
     bool moreThanDeclared = false;
@@ -118,7 +119,8 @@ int MuLawToLinear(std::uint8_t byte);
 // whose subformat is none of them; float of other than 32 bits; PCM of more
 // than 32 bits), no format chunk before the data, no channels or more than
 // the document's 20, a rate outside the loadable rates, frames that do not
-// hold their channels. So is a file with both the "RIFF" and "WAVE" ids
+// hold their channels, data that declares bytes but holds no whole frame
+// (a data chunk that declares none opens empty). So is a file with both the "RIFF" and "WAVE" ids
 // whose chunks are damaged before its data (a chunk that runs past the end
 // of the file, a file cut short inside its chunk headers, no data chunk).
 // The user aborting a long load gives kReaderEndOpen.

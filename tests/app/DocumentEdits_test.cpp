@@ -309,11 +309,14 @@ TEST_F(DocumentEditsTest, UndoRestoresWhateverTheFileType) {
         const char* what;
         int code;
         bool fileBacked;
+        double secondRate = 1000.0;  // of channel 1
     } cases[] = {
         {"native", kFileTypeNativeFloat24, false},
         {"wav", 2, false},
         {"nist sphere", 10, false},
         {"file-backed native", kFileTypeNativeFloat24, true},
+        // Samples of two rates cannot share frames.
+        {"channel by channel, two rates", kFileTypeNativeByChannel, false, 2000.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,6 +324,10 @@ TEST_F(DocumentEditsTest, UndoRestoresWhateverTheFileType) {
         auto original = std::make_unique<COrielDoc>(app, prompts);
         Fill(*d, 3, 100, c.fileBacked, c.code);
         Fill(*original, 3, 100, false, c.code);
+        for (COrielDoc* doc : {d.get(), original.get()}) {
+            doc->Channel(1).rate = c.secondRate;
+            doc->Channel(1).duration = 100 * 1000.0 / c.secondRate;
+        }
         d->SetSaveAsRequired(c.code == 10);
         d->Channel(2).show = 0;
         EditSession session;
@@ -341,6 +348,7 @@ TEST_F(DocumentEditsTest, UndoRestoresWhateverTheFileType) {
         EXPECT_EQ(d->Channel(1).calC, 3.0);
         EXPECT_EQ(d->Channel(2).show, 0);
         EXPECT_EQ(d->Channel(1).velocityValid, 0);
+        EXPECT_EQ(d->Channel(1).rate, c.secondRate);
         if (c.fileBacked) {
             EXPECT_FALSE(fs::exists(cutData)) << "the edited scratch file goes with the recording";
         }

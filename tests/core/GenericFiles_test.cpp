@@ -157,6 +157,12 @@ TEST_F(GenericFilesTest, AsciiLinesEndsAndValues) {
         {"blanks and signs", "  +5\n\t-6 \t\n-0\n", true, {5, -6, 0}},
         {"beyond 32 bits saturates", "99999999999\n-99999999999\n", true, {2147483647.0, -2147483648.0}},
         {"a line of 256 characters", std::string(253, ' ') + "123\n", true, {123}},
+        // The mark a Windows editor puts before UTF-8 text is no part of the
+        // first line.
+        {"UTF-8 byte-order mark, CR LF", "\xEF\xBB\xBF" "100\r\n-200\r\n300\r\n", true, {100, -200, 300}},
+        {"byte-order mark before a blank line", "\xEF\xBB\xBF\n1\n", true, {1}},
+        {"byte-order mark, 8-bit, no final line end", "\xEF\xBB\xBF" "100\n-200\n300", false, {100, -200, 300}},
+        {"a byte-order mark further on is text", "1\n\xEF\xBB\xBF" "2\n", true, {1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +174,61 @@ TEST_F(GenericFilesTest, AsciiLinesEndsAndValues) {
             expected.push_back(static_cast<float>(v / (c.sixteen ? 32768.0 : 128.0)));
         EXPECT_EQ(got, expected);
         EXPECT_EQ(doc->GetFileTypeCode(), kFileTypeAscii);
+    }
+}
+
+TEST_F(GenericFilesTest, EachLineReadsItsLeadingNumber) {
+    // A line's number is what it starts with: blanks, a sign, digits with a
+    // point and an exponent if it has them, up to the first character that
+    // cannot go on with it; a line without digits reads 0. Each line is read
+    // after an integer (a file of integers, unless the line's own number
+    // has a point or an exponent) and after a decimal (a file of values).
+    const struct {
+        const char* line;
+        double number;
+        bool decimal;  // the number has a point or an exponent
+    } cases[] = {
+        {"100 ms", 100, false},
+        {"12abc", 12, false},
+        {"100\xC2\xA0", 100, false},  // a trailing no-break space
+        {"  +5", 5, false},
+        {"\t-6 \t", -6, false},
+        {"-0", 0, false},
+        {"7 8", 7, false},
+        {"1e", 1, false},
+        {"2e+x", 2, false},
+        {"0x10", 0, false},
+        {"0,25", 0, false},
+        {"abc", 0, false},
+        {"-", 0, false},
+        {"+-1", 0, false},
+        {"- 5", 0, false},
+        {".", 0, false},
+        {"nan", 0, false},
+        {"-inf", 0, false},
+        {"\x01\xff", 0, false},
+        {"0.5 ms", 0.5, true},
+        {"-.25x", -0.25, true},
+        {"5.", 5, true},
+        {"1.5e", 1.5, true},
+        {"3e2abc", 300, true},
+        {"2.5E-1;", 0.25, true},
+        {"0.5\xC2\xA0", 0.5, true},
+        {"1e-400", 0, true},
+        {"-1e-400", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const bool afterDecimal : {false, true}) {
+            prompts.messages.clear();
+            const std::vector<float> got =
+                OpenBytes(std::string(afterDecimal ? "0.5" : "1") + "\n" + c.line + "\n", Answers(false, true));
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            const bool values = afterDecimal || c.decimal;
+            ASSERT_EQ(got.size(), 2u);
+            EXPECT_EQ(got[1], static_cast<float>(values ? c.number : c.number / 32768.0))
+                << (afterDecimal ? "after a decimal" : "after an integer");
+        }
     }
 }
 
@@ -186,6 +247,7 @@ TEST_F(GenericFilesTest, AsciiDecimalsAreSampleValues) {
         {"points at either end, signs, blanks, CR LF", " .5 \r\n\t-5.\t\r\n+0.125\r\n", {0.5f, -5.0f, 0.125f}},
         {"exponent of an integer", "2\n3e2\n", {2.0f, 300.0f}},
         {"beyond a sample's precision", "0.1\n1e-30\n", {0.1f, 1e-30f}},
+        {"after a UTF-8 byte-order mark", "\xEF\xBB\xBF" "0.5\r\n-0.25\r\n", {0.5f, -0.25f}},
     };
     for (const auto& c : cases) {
         for (const bool sixteen : {true, false}) {
@@ -294,31 +356,24 @@ TEST_F(GenericFilesTest, CorruptInputsFailWithTheirReasonAndLeaveTheDocumentAsIt
         {"negative header", "1\n2\n", Answers(true, true, false, 8000, -1), "The header size must be 0 bytes or more."},
         {"rate 0", "1\n2\n", Answers(true, true, false, 0), "The sample rate must be more than 0 Hz."},
         {"negative rate", "1\n2\n", Answers(false, true, false, -8000), "The sample rate must be more than 0 Hz."},
-        // Lines that hold no number, named by their line in the file.
-        {"a word", "0.5\nabc\n0.25\n", Answers(false), "Line 2 of the file is not a number."},
-        {"a decimal comma", "0.5\n0,25\n", Answers(false), "Line 2 of the file is not a number."},
-        {"an integer with text after it", "1\n2\n12abc\n", Answers(false), "Line 3 of the file is not a number."},
-        {"a number with a unit", "-6 ms\n", Answers(false), "Line 1 of the file is not a number."},
-        {"two numbers on a line", "0.5 0.25\n", Answers(false), "Line 1 of the file is not a number."},
-        {"a sign alone", "1\n-\n", Answers(false), "Line 2 of the file is not a number."},
-        {"a point alone", ".\n", Answers(false), "Line 1 of the file is not a number."},
-        {"a broken exponent", "1e\n", Answers(false), "Line 1 of the file is not a number."},
-        {"two signs", "+-1\n", Answers(false), "Line 1 of the file is not a number."},
-        {"nan", "0.5\nnan\n", Answers(false), "Line 2 of the file is not a number."},
-        {"infinity", "-inf\n", Answers(false), "Line 1 of the file is not a number."},
-        {"hexadecimal", "0x10\n", Answers(false), "Line 1 of the file is not a number."},
-        {"blank lines count, CR LF", "1\r\n\r\n  \r\n2\r\nx\r\n", Answers(false),
-         "Line 5 of the file is not a number."},
-        {"the last line without an ending", "1\n2\nx", Answers(false), "Line 3 of the file is not a number."},
-        {"after a header of two lines", "h1\r\nh2\n1\nx\n", Answers(false, true, false, 8000, 7),
-         "Line 4 of the file is not a number."},
-        {"control bytes", "1\n2\n\x01\xff\n", Answers(false), "Line 3 of the file is not a number."},
-        {"the first refusal is the one told", "1\nx\n" + tooLong, Answers(false), "Line 2 of the file is not a number."},
-        {"a decimal beyond a double", "0.5\n1e400\n", Answers(false), "Line 2 of the file is not a number."},
+        // Sample values no sample can take, named by their line in the file.
+        {"a decimal beyond a double", "0.5\n1e400\n", Answers(false),
+         "Line 2 of the file holds a number beyond the range of a sample."},
+        {"beyond a double, text after it", "-1e400 V\n", Answers(false),
+         "Line 1 of the file holds a number beyond the range of a sample."},
         {"a sample value beyond a float", "0.5\n-1e39\n", Answers(false),
          "Line 2 of the file holds a number beyond the range of a sample."},
         {"an integer beyond a float in a file of sample values", "0.5\n1" + std::string(40, '0') + "\n",
          Answers(false), "Line 2 of the file holds a number beyond the range of a sample."},
+        {"blank lines count, CR LF", "1\r\n\r\n  \r\n2\r\n1e39\r\n", Answers(false),
+         "Line 5 of the file holds a number beyond the range of a sample."},
+        {"the last line without an ending", "1\n2\n1e39", Answers(false),
+         "Line 3 of the file holds a number beyond the range of a sample."},
+        {"after a header of two lines", "h1\r\nh2\n1\n1e39\n", Answers(false, true, false, 8000, 7),
+         "Line 4 of the file holds a number beyond the range of a sample."},
+        {"after a byte-order mark", "\xEF\xBB\xBF" "1e39\n", Answers(false),
+         "Line 1 of the file holds a number beyond the range of a sample."},
+        {"only a byte-order mark", "\xEF\xBB\xBF", Answers(false), kZeroLengthMessage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

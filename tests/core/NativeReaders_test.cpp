@@ -297,7 +297,8 @@ TEST_F(NativeReadersTest, AudioChannelRule) {
         int audio0, audio1;
     };
     const Case cases[] = {
-        {FixtureLayout::KovPcFloat24, 8000.0, 22050.0, 0, 1},
+        {FixtureLayout::KovPcFloat, 8000.0, 22050.0, 0, 1},
+        {FixtureLayout::KovPcFloat24, 22050.0, 22050.0, 1, 0},  // the channels of frames share one rate
         {FixtureLayout::KovPcFloat24, 8000.0, 8000.0, 0, 0},
         {FixtureLayout::KovPc, 16000.0, 22050.0, 1, 0},
         {FixtureLayout::KovMac, 8000.0, 11025.0, 0, 1},
@@ -396,11 +397,19 @@ TEST_F(NativeReadersTest, CorruptFilesAreRefusedAndLeaveTheDocumentAsItWas) {
          [](auto& b, auto& at, bool be) {
              PutF64(b, at.channelHeader[0] + 16, std::numeric_limits<double>::quiet_NaN(), be);
          },
-         shortFile},
+         "Channel 1 of this file gives a sample count of nan; a channel holds a whole number of samples."},
         {"negative sample count", FixtureLayout::KovMac,
-         [](auto& b, auto& at, bool be) { PutF64(b, at.channelHeader[1] + 16, -2, be); }, shortFile},
+         [](auto& b, auto& at, bool be) { PutF64(b, at.channelHeader[1] + 16, -2, be); },
+         "Channel 2 of this file gives a sample count of -2; a channel holds a whole number of samples."},
+        // A frame holds one sample of every channel at one time.
         {"frame channels disagree on the count", FixtureLayout::KovPcFloat24,
-         [](auto& b, auto& at, bool be) { PutF64(b, at.channelHeader[1] + 16, 100, be); }, shortFile},
+         [](auto& b, auto& at, bool be) { PutF64(b, at.channelHeader[1] + 16, 100, be); },
+         "Channel 2 of this file gives 100 samples at 22050 Hz, but channel 1 gives 300 samples at 22050 Hz; the "
+         "channels of an interleaved file share one rate and one sample count."},
+        {"frame channels disagree on the rate", FixtureLayout::Usb2Float,
+         [](auto& b, auto& at, bool be) { PutF64(b, at.channelHeader[1] + 8, 44100, be); },
+         "Channel 2 of this file gives 300 samples at 44100 Hz, but channel 1 gives 300 samples at 22050 Hz; the "
+         "channels of an interleaved file share one rate and one sample count."},
         {"samples cut", FixtureLayout::KovMac, [](auto& b, auto&, bool) { b.resize(b.size() - 1); }, shortFile},
         {"frames cut", FixtureLayout::KovPcFloat24, [](auto& b, auto&, bool) { b.resize(b.size() - 4); }, shortFile},
         {"type string without NUL", FixtureLayout::KovPcFloat24,
@@ -450,7 +459,7 @@ TEST_F(NativeReadersTest, CorruptFilesAreRefusedAndLeaveTheDocumentAsItWas) {
     }
 }
 
-TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithTheirReason) {
+TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefusedWithTheirReason) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const double kLasting = 300 * 1000.0 / 22050.0;  // ms, the test file's channels
@@ -461,6 +470,7 @@ TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithT
         std::optional<double> duration;  // written into channel 2
         bool empty;                      // channel 2 has no samples
         const char* refusal;             // nullptr: loads
+        std::optional<double> count = {};  // written into channel 2 (every channel of a frame file)
     };
     const Case cases[] = {
         {"rate NaN", FixtureLayout::KovPcFloat24, nan, {}, false, "Channel 1 of this file gives a sample rate of nan Hz"},
@@ -482,7 +492,22 @@ TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithT
         {"a little under half", FixtureLayout::KovMac, {}, kLasting / 2.01, false, "but its 300 samples"},
         {"twice", FixtureLayout::KovePc, {}, kLasting * 2.0, false, nullptr},
         {"half", FixtureLayout::Usb2Float, {}, kLasting * 0.5, false, nullptr},
-        {"empty channel of 1e300 ms", FixtureLayout::KovPcFloat, {}, 1e300, true, nullptr},
+        {"empty channel of 1e300 ms", FixtureLayout::KovPcFloat, {}, 1e300, true,
+         "Channel 2 of this file gives a duration of 1e+300 ms, but its 0 samples at 22050 Hz last 0 ms."},
+        // A count of no samples lasts less than one sample; a count is a
+        // whole number. The samples stay in the file.
+        {"count 0 for 300000 ms", FixtureLayout::KovPcFloat, {}, 300000.0, false,
+         "Channel 2 of this file gives a duration of 300000 ms, but its 0 samples at 22050 Hz last 0 ms.", 0.0},
+        {"count 0 for 300000 ms (frames)", FixtureLayout::KovPcFloat24, {}, 300000.0, false,
+         "but its 0 samples at 22050 Hz last 0 ms.", 0.0},
+        {"count 0 for one sample", FixtureLayout::KovePc, {}, 1000.0 / 22050.0, false,
+         "but its 0 samples at 22050 Hz last 0 ms.", 0.0},
+        {"count 0 for less than a sample", FixtureLayout::KovPcFloat, {}, 0.04, false, nullptr, 0.0},
+        {"count 0.5", FixtureLayout::KovPc, {}, {}, false,
+         "Channel 2 of this file gives a sample count of 0.5; a channel holds a whole number of samples.", 0.5},
+        {"count 5e-324", FixtureLayout::Usb2Float, {}, {}, false,
+         "Channel 1 of this file gives a sample count of 4.940656458e-324;", 5e-324},
+        {"count 300.5", FixtureLayout::KovMac, {}, {}, false, "gives a sample count of 300.5;", 300.5},
         // Rates that neither the analyses nor a WAV copy could carry.
         {"rate of 1e11 Hz", FixtureLayout::KovPc, 1e11, {}, false,
          "Channel 2 of this file gives a sample rate of 1e+11 Hz; Vocomet works with rates from 1 Hz to 50 MHz."},
@@ -510,6 +535,11 @@ TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithT
         }
         if (c.duration)
             PutF64(bytes, at.channelHeader[1] + 0, *c.duration, be);
+        if (c.count) {
+            PutF64(bytes, at.channelHeader[1] + 16, *c.count, be);
+            if (frames)
+                PutF64(bytes, at.channelHeader[0] + 16, *c.count, be);
+        }
         const std::string path = WriteBytes(bytes);
 
         std::unique_ptr<LoadTarget> target;
@@ -519,7 +549,7 @@ TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithT
         if (!c.refusal) {
             EXPECT_EQ(result, kReaderLoaded);
             ASSERT_TRUE(doc->OnOpenDocument(path));
-            EXPECT_EQ(doc->Channel(1).sampleCount, c.empty ? 0.0 : 300.0);
+            EXPECT_EQ(doc->Channel(1).sampleCount, c.count.value_or(c.empty ? 0.0 : 300.0));
             EXPECT_EQ(doc->Channel(1).duration, *c.duration);
             continue;
         }
@@ -547,6 +577,20 @@ TEST_F(NativeReadersTest, RatesAndDurationsThatNoRecordingCanHaveAreRefusedWithT
               std::string(kFailedToOpenDocument) +
                   "\n\nChannel 1 of this file gives a duration of 1e+300 ms, but its 3 samples at 11025 Hz last "
                   "0.272109 ms.");
+    EXPECT_EQ(doc->GetPathName(), goodPath);
+
+    // Frames whose second channel claims twice the rate, so that its
+    // 2400 samples last 150 ms beside the first channel's 300 ms.
+    FixtureFile twoRates;
+    twoRates.channels = {test::RampChannel("at 8000", 8000.0, 2400, 0.0f, 0.0001f),
+                         test::RampChannel("at 16000", 16000.0, 2400, 0.0f, 0.0001f)};
+    prompts.messages.clear();
+    EXPECT_FALSE(doc->OnOpenDocument(Write(twoRates, "two rates.vcm")));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.LastMessage(),
+              std::string(kFailedToOpenDocument) +
+                  "\n\nChannel 2 of this file gives 2400 samples at 16000 Hz, but channel 1 gives 2400 samples at "
+                  "8000 Hz; the channels of an interleaved file share one rate and one sample count.");
     EXPECT_EQ(doc->GetPathName(), goodPath);
 }
 

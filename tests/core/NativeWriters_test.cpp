@@ -367,6 +367,37 @@ TEST_F(NativeWritersTest, InterleavedFramesPadAShortChannelSoTheFileReadsBack) {
     EXPECT_EQ(back->Channel(2).samples[299], f.channels[2].floats[299]);
 }
 
+TEST_F(NativeWritersTest, ARecordingOfSeveralRatesIsSavedChannelByChannel) {
+    // Frames hold one sample of every channel at one time: a recording
+    // whose channels differ in rate (as a Macintosh file's may) goes to a
+    // native file channel by channel, and reads back with its rates.
+    FixtureFile f = ThreeChannels(FixtureLayout::KovMac);
+    for (FixtureChannel& c : f.channels) {
+        c.shorts.assign(c.floats.size(), 0);
+        for (std::size_t k = 0; k < c.shorts.size(); ++k)
+            c.shorts[k] = static_cast<std::int16_t>(k * 10);
+        c.floats.clear();
+    }
+    f.channels[1].rate = 11025.0;
+    Load(f);
+    ASSERT_EQ(doc->GetFileTypeCode(), kFileTypeNativeMac);
+    const std::string out = PathIn("two rates.vcm");
+    prompts.paths.push_back(out);
+    prompts.saveFilters.push_back(kNativeFilter);
+    doc->OnFileSaveAs();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_EQ(doc->GetFileTypeCode(), kFileTypeNativeByChannel);
+    auto back = Reopen(out);
+    ASSERT_EQ(back->GetChannelCount(), 3);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(back->Channel(c).rate, doc->Channel(c).rate);
+        EXPECT_EQ(back->Channel(c).sampleCount, 300.0);
+        EXPECT_EQ(back->Channel(c).samples[299], doc->Channel(c).samples[299]);
+    }
+    EXPECT_EQ(back->Channel(1).rate, 11025.0);
+}
+
 // ---- the save dispatch and closing ------------------------------------------------------------------
 
 TEST_F(NativeWritersTest, DispatchWithoutAWriterWritesNothing) {

@@ -330,6 +330,20 @@ TEST_F(WaveFileTest, ChunkWalkAndFormatChecks) {
         {"cut inside a chunk header", Riff(pcm8 + "da"), kReaderNotMine, 0, "ends inside a chunk header"},
         {"huge chunk size", Riff(Chunk("junk", "", 0xFFFFFFF0) + pcm8 + data4), kReaderNotMine, 0,
          "a chunk of 4294967280 bytes before its data runs past the end"},
+        // Data that declares bytes but holds no whole frame; data that
+        // declares none is an empty recording.
+        {"cut right after the data chunk's header", Riff(Fmt(1, 1, 8000, 2, 16) + "data" + Le32(4800)),
+         kReaderNotMine, 0, "This WAV file is cut short: its sound data ends before its first frame of 2 bytes."},
+        {"cut inside the first frame", Riff(Fmt(1, 2, 8000, 4, 16) + "data" + Le32(4800) + Bytes({1, 2, 3})),
+         kReaderNotMine, 0, "This WAV file is cut short: its sound data ends before its first frame of 4 bytes."},
+        {"block alignment 65535", Riff(Fmt(1, 1, 8000, 65535, 16) + Chunk("data", std::string(4800, '\0'))),
+         kReaderNotMine, 0,
+         "This WAV file is damaged: its sound data of 4800 bytes ends before its first frame of 65535 bytes."},
+        {"data of less than a frame", Riff(Fmt(1, 2, 8000, 4, 16) + Chunk("data", Bytes({1, 2}))), kReaderNotMine, 0,
+         "This WAV file is damaged: its sound data of 2 bytes ends before its first frame of 4 bytes."},
+        {"data that declares no bytes", Riff(pcm8 + Chunk("data", "")), kReaderLoaded, 0, nullptr},
+        {"data that declares no bytes, a chunk after it", Riff(pcm8 + Chunk("data", "") + Chunk("LIST", "abcd")),
+         kReaderLoaded, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
