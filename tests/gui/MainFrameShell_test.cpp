@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -563,6 +564,96 @@ TEST(StatusWindowPlace, ShownAfterTheFrameAsItsToolWindow) {
     frame.hide();
     frame.show();
     EXPECT_FALSE(status->isVisible());
+}
+
+// An edit that changes a document's channels or length shows them in the
+// status window at once, as opening the file does: a stretch of speech
+// pasted into a new document, a cut of everything, an undo; no reading of
+// the recording as it was stays behind.
+TEST(StatusWindowAfterEdits, ShowsTheDocumentsChannelsAtOnce) {
+    SpeechApplication a;
+    ASSERT_TRUE(a.Open());
+    QMdiArea* area = a.main->MdiArea();
+    CStatusWindow* status = a.main->StatusWindow();
+    ASSERT_NE(status, nullptr);
+    QAbstractItemModel* model = status->Form()->Table()->model();
+    const auto cell = [&](int row, int column) { return model->index(row, column).data().toString().toStdString(); };
+    const auto run = [&](const char* command) {
+        QAction* action = ActionAt(a.main->menuBar(), QString::fromLatin1(command));
+        ASSERT_NE(action, nullptr) << command;
+        action->trigger();
+        QApplication::processEvents();
+    };
+    // The mouse over the middle of a view's first strip: a time and a value.
+    const auto hover = [](COrielView* view) {
+        const CChannels& ch = view->GetDocument().Channel(0);
+        const QPoint at((ch.strip.left + ch.strip.right) / 2, (ch.strip.top + ch.strip.bottom) / 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    };
+    const auto expectChannelsOf = [&](const COrielDoc& doc, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(status->windowTitle().toStdString(), "StatusWindow::" + doc.GetTitle());
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(cell(0, kStatusName), doc.Channel(0).name);
+        EXPECT_EQ(cell(0, kStatusRate), "22050.0");
+        EXPECT_EQ(cell(0, kStatusUnit), "normalized");
+        EXPECT_EQ(cell(0, kStatusValue), "");
+        EXPECT_EQ(status->Form()->CursorText()->text().toStdString(), "");
+    };
+
+    // Half a second of the speech copied.
+    COrielView* source = a.document->GetView();
+    CChannels& speech = a.document->GetDocument().Channel(0);
+    ASSERT_GT(speech.sampleCount, 15000);
+    speech.selStartSample = 2205;
+    speech.selEndSample = 13230;
+    speech.selStartTime = 100.0;
+    speech.selEndTime = speech.selEndSample * 1000.0 / speech.rate;
+    speech.selLengthSamples = speech.selEndSample - speech.selStartSample;
+    speech.selLengthTime = speech.selEndTime - speech.selStartTime;
+    a.document->GetDocument().selectionPresent = 1;
+    source->selectionShown = true;
+    run("Edit > Copy");
+
+    // File > New: an empty table; the paste fills it.
+    run("File > New");
+    auto* fresh = qobject_cast<CChildFrame*>(area->activeSubWindow());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, a.document);
+    EXPECT_EQ(model->rowCount(), 0);
+    run("Edit > Paste");
+    ASSERT_TRUE(fresh->GetDocument().IsDataLoaded());
+    ASSERT_NEAR(fresh->GetDocument().Channel(0).duration, 500.0, 1.0);
+    expectChannelsOf(fresh->GetDocument(), "after a paste into a new document");
+    const QString shot =
+        QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/status-window-after-paste.png");
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    EXPECT_TRUE(status->grab().save(shot));
+    // The mouse now reads the pasted speech.
+    hover(fresh->GetView());
+    EXPECT_NE(cell(0, kStatusValue), "");
+    EXPECT_NE(status->Form()->CursorText()->text().toStdString(), "");
+
+    // Everything cut: the channel stays, empty, with nothing read at a cursor.
+    run("Edit > Select All");
+    run("Edit > Cut");
+    ASSERT_FALSE(fresh->GetDocument().IsDataLoaded());
+    expectChannelsOf(fresh->GetDocument(), "after a cut of everything");
+
+    // The opened speech read, cut into and the cut undone.
+    const double whole = speech.duration;
+    area->setActiveSubWindow(a.document);
+    QApplication::processEvents();
+    hover(source);
+    ASSERT_NE(cell(0, kStatusValue), "");
+    run("Edit > Cut");
+    hover(source);
+    run("Edit > Undo");
+    ASSERT_NEAR(a.document->GetDocument().Channel(0).duration, whole, 0.1);
+    expectChannelsOf(a.document->GetDocument(), "after an undo");
+    EXPECT_TRUE(a.prompts.messages.empty());
 }
 
 TEST(ChannelNames, Windows1252NamesReadRightInTheStatusTableAndTheMenus) {
