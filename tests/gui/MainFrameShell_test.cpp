@@ -1,6 +1,7 @@
 // The main frame as a user meets it in a whole application: the toolbar
 // and its enabling, the status bar's prompts, the window list and the
-// next-window keys, the title, a minimised document window, every shortcut
+// next-window keys, the title, a minimised document window, the status
+// window after minimising and after an edit, every shortcut
 // in the menus of the window it belongs to, channel names beyond ASCII, the
 // EGG options without an EGG channel and the analysis windows placed again.
 
@@ -16,6 +17,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -440,6 +443,109 @@ TEST(WindowMenu, GoingToAMinimisedWindowRestoresIt) {
         EXPECT_FALSE(first->isMinimized());
         EXPECT_EQ(first->geometry(), normal);
     }
+}
+
+// The minimise button of a window's title bar, pressed.
+void PressMinimiseButton(QMdiSubWindow* window) {
+    QStyleOptionTitleBar title;
+    title.initFrom(window);
+    title.titleBarFlags = window->windowFlags();
+    title.titleBarState = int(window->windowState());
+    title.subControls = QStyle::SC_All;
+    title.rect = QRect(0, 0, window->width(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, window));
+    const QRect button =
+        window->style()->subControlRect(QStyle::CC_TitleBar, &title, QStyle::SC_TitleBarMinButton, window);
+    ASSERT_TRUE(button.isValid());
+    // The title bar knows the button under the pointer from its moves
+    // (which the test library does not send to a widget).
+    QMouseEvent move(QEvent::MouseMove, QPointF(button.center()), window->mapToGlobal(QPointF(button.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, button.center());
+    // The area lays out its windows and scroll bars over a few turns.
+    QTest::qWait(50);
+}
+
+// A minimised window is a title bar along the bottom of the area, in sight
+// and clear of the status window, shown or hidden, at the main window's
+// maximised size; a click on it goes to it. The keyboard, and with it the
+// status window, goes to the window used before it.
+TEST(MinimisedWindow, StaysInSightClearOfTheStatusWindowWhichFollowsTheActiveDocument) {
+    RecordingApplication a;
+    ASSERT_NE(a.main, nullptr);
+    a.main->showMaximized();
+    QApplication::processEvents();
+    QMdiArea* area = a.main->MdiArea();
+    CStatusWindow* status = a.main->StatusWindow();
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(status->isVisible());
+    CChildFrame* first = a.Open("first.vcm");
+    CChildFrame* second = a.Open("second.vcm");
+    ASSERT_TRUE(first && second);
+    area->setActiveSubWindow(first);
+    area->setActiveSubWindow(second);
+    a.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.main));
+    // The status window lies over the bottom left of the area.
+    const QRect viewport(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    ASSERT_TRUE(viewport.intersects(status->frameGeometry()));
+
+    const auto expectInSight = [&](QMdiSubWindow* w, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(w->isMinimized());
+        EXPECT_TRUE(w->isVisible());
+        const QRect bar(w->mapToGlobal(QPoint(0, 0)), w->size());
+        EXPECT_TRUE(viewport.contains(bar)) << bar.x() << "," << bar.y();
+        if (status->isVisible())
+            EXPECT_FALSE(bar.intersects(status->frameGeometry())) << bar.x() << "," << bar.y();
+        // Along the bottom of the area, as far as the status window leaves room.
+        EXPECT_GE(bar.bottom(), viewport.bottom() - 2 * w->height());
+    };
+    const auto expectShown = [&](CChildFrame* frame, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(area->activeSubWindow(), frame);
+        EXPECT_EQ(status->Owner(), frame->GetView());
+        EXPECT_EQ(status->windowTitle().toStdString(), "StatusWindow::" + frame->windowTitle().toStdString());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(PressMinimiseButton(second));
+    expectInSight(second, "with the status window shown");
+    expectShown(first, "the other document, used before it");
+
+    // A click on the title bar goes to it (it stays minimised).
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, QPoint(second->width() / 3, second->height() / 2));
+    QApplication::processEvents();
+    expectShown(second, "the minimised document, clicked");
+
+    // With the status window hidden, and shown again over the place.
+    second->showNormal();
+    status->close();
+    area->setActiveSubWindow(second);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(PressMinimiseButton(second));
+    expectInSight(second, "with the status window hidden");
+    expectShown(first, "the other document, the status window hidden");
+    status->show();
+    QTest::qWait(50);
+    expectInSight(second, "with the status window shown again");
+
+    // The window used before it is an analysis window of the other
+    // document: the status window shows that document.
+    second->showNormal();
+    area->setActiveSubWindow(first);
+    first->GetView()->markerShown = true;
+    ActionAt(a.main->menuBar(), QStringLiteral("Analysis > Pitch"))->trigger();
+    auto* pitch = qobject_cast<CPitchFrame*>(area->activeSubWindow());
+    ASSERT_NE(pitch, nullptr);
+    area->setActiveSubWindow(second);
+    QApplication::processEvents();
+    expectShown(second, "before minimising");
+    ASSERT_NO_FATAL_FAILURE(PressMinimiseButton(second));
+    expectInSight(second, "the pitch window in front");
+    EXPECT_EQ(area->activeSubWindow(), pitch);
+    EXPECT_EQ(status->Owner(), first->GetView());
+    pitch->close();
+    QApplication::processEvents();
 }
 
 // Closing a window brings forward the window the user was in before it,
