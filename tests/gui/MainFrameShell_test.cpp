@@ -1,6 +1,7 @@
 // The main frame as a user meets it in a whole application: the toolbar
 // and its enabling, the status bar's prompts, the window list and the
-// next-window keys, the title, a minimised document window, every shortcut
+// next-window keys, the title, a minimised document window, the status
+// window after minimising and after an edit, every shortcut
 // in the menus of the window it belongs to, channel names beyond ASCII, the
 // EGG options without an EGG channel and the analysis windows placed again.
 
@@ -13,8 +14,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -441,6 +445,109 @@ TEST(WindowMenu, GoingToAMinimisedWindowRestoresIt) {
     }
 }
 
+// The minimise button of a window's title bar, pressed.
+void PressMinimiseButton(QMdiSubWindow* window) {
+    QStyleOptionTitleBar title;
+    title.initFrom(window);
+    title.titleBarFlags = window->windowFlags();
+    title.titleBarState = int(window->windowState());
+    title.subControls = QStyle::SC_All;
+    title.rect = QRect(0, 0, window->width(), window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, window));
+    const QRect button =
+        window->style()->subControlRect(QStyle::CC_TitleBar, &title, QStyle::SC_TitleBarMinButton, window);
+    ASSERT_TRUE(button.isValid());
+    // The title bar knows the button under the pointer from its moves
+    // (which the test library does not send to a widget).
+    QMouseEvent move(QEvent::MouseMove, QPointF(button.center()), window->mapToGlobal(QPointF(button.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &move);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, button.center());
+    // The area lays out its windows and scroll bars over a few turns.
+    QTest::qWait(50);
+}
+
+// A minimised window is a title bar along the bottom of the area, in sight
+// and clear of the status window, shown or hidden, at the main window's
+// maximised size; a click on it goes to it. The keyboard, and with it the
+// status window, goes to the window used before it.
+TEST(MinimisedWindow, StaysInSightClearOfTheStatusWindowWhichFollowsTheActiveDocument) {
+    RecordingApplication a;
+    ASSERT_NE(a.main, nullptr);
+    a.main->showMaximized();
+    QApplication::processEvents();
+    QMdiArea* area = a.main->MdiArea();
+    CStatusWindow* status = a.main->StatusWindow();
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(status->isVisible());
+    CChildFrame* first = a.Open("first.vcm");
+    CChildFrame* second = a.Open("second.vcm");
+    ASSERT_TRUE(first && second);
+    area->setActiveSubWindow(first);
+    area->setActiveSubWindow(second);
+    a.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.main));
+    // The status window lies over the bottom left of the area.
+    const QRect viewport(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    ASSERT_TRUE(viewport.intersects(status->frameGeometry()));
+
+    const auto expectInSight = [&](QMdiSubWindow* w, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(w->isMinimized());
+        EXPECT_TRUE(w->isVisible());
+        const QRect bar(w->mapToGlobal(QPoint(0, 0)), w->size());
+        EXPECT_TRUE(viewport.contains(bar)) << bar.x() << "," << bar.y();
+        if (status->isVisible())
+            EXPECT_FALSE(bar.intersects(status->frameGeometry())) << bar.x() << "," << bar.y();
+        // Along the bottom of the area, as far as the status window leaves room.
+        EXPECT_GE(bar.bottom(), viewport.bottom() - 2 * w->height());
+    };
+    const auto expectShown = [&](CChildFrame* frame, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(area->activeSubWindow(), frame);
+        EXPECT_EQ(status->Owner(), frame->GetView());
+        EXPECT_EQ(status->windowTitle().toStdString(), "StatusWindow::" + frame->windowTitle().toStdString());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(PressMinimiseButton(second));
+    expectInSight(second, "with the status window shown");
+    expectShown(first, "the other document, used before it");
+
+    // A click on the title bar goes to it (it stays minimised).
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, QPoint(second->width() / 3, second->height() / 2));
+    QApplication::processEvents();
+    expectShown(second, "the minimised document, clicked");
+
+    // With the status window hidden, and shown again over the place.
+    second->showNormal();
+    status->close();
+    area->setActiveSubWindow(second);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(PressMinimiseButton(second));
+    expectInSight(second, "with the status window hidden");
+    expectShown(first, "the other document, the status window hidden");
+    status->show();
+    QTest::qWait(50);
+    expectInSight(second, "with the status window shown again");
+
+    // The window used before it is an analysis window of the other
+    // document: the status window shows that document.
+    second->showNormal();
+    area->setActiveSubWindow(first);
+    first->GetView()->markerShown = true;
+    ActionAt(a.main->menuBar(), QStringLiteral("Analysis > Pitch"))->trigger();
+    auto* pitch = qobject_cast<CPitchFrame*>(area->activeSubWindow());
+    ASSERT_NE(pitch, nullptr);
+    area->setActiveSubWindow(second);
+    QApplication::processEvents();
+    expectShown(second, "before minimising");
+    ASSERT_NO_FATAL_FAILURE(PressMinimiseButton(second));
+    expectInSight(second, "the pitch window in front");
+    EXPECT_EQ(area->activeSubWindow(), pitch);
+    EXPECT_EQ(status->Owner(), first->GetView());
+    pitch->close();
+    QApplication::processEvents();
+}
+
 // Closing a window brings forward the window the user was in before it,
 // whatever order the windows were opened in; the next command then works on
 // that window's document.
@@ -563,6 +670,96 @@ TEST(StatusWindowPlace, ShownAfterTheFrameAsItsToolWindow) {
     frame.hide();
     frame.show();
     EXPECT_FALSE(status->isVisible());
+}
+
+// An edit that changes a document's channels or length shows them in the
+// status window at once, as opening the file does: a stretch of speech
+// pasted into a new document, a cut of everything, an undo; no reading of
+// the recording as it was stays behind.
+TEST(StatusWindowAfterEdits, ShowsTheDocumentsChannelsAtOnce) {
+    SpeechApplication a;
+    ASSERT_TRUE(a.Open());
+    QMdiArea* area = a.main->MdiArea();
+    CStatusWindow* status = a.main->StatusWindow();
+    ASSERT_NE(status, nullptr);
+    QAbstractItemModel* model = status->Form()->Table()->model();
+    const auto cell = [&](int row, int column) { return model->index(row, column).data().toString().toStdString(); };
+    const auto run = [&](const char* command) {
+        QAction* action = ActionAt(a.main->menuBar(), QString::fromLatin1(command));
+        ASSERT_NE(action, nullptr) << command;
+        action->trigger();
+        QApplication::processEvents();
+    };
+    // The mouse over the middle of a view's first strip: a time and a value.
+    const auto hover = [](COrielView* view) {
+        const CChannels& ch = view->GetDocument().Channel(0);
+        const QPoint at((ch.strip.left + ch.strip.right) / 2, (ch.strip.top + ch.strip.bottom) / 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    };
+    const auto expectChannelsOf = [&](const COrielDoc& doc, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(status->windowTitle().toStdString(), "StatusWindow::" + doc.GetTitle());
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(cell(0, kStatusName), doc.Channel(0).name);
+        EXPECT_EQ(cell(0, kStatusRate), "22050.0");
+        EXPECT_EQ(cell(0, kStatusUnit), "normalized");
+        EXPECT_EQ(cell(0, kStatusValue), "");
+        EXPECT_EQ(status->Form()->CursorText()->text().toStdString(), "");
+    };
+
+    // Half a second of the speech copied.
+    COrielView* source = a.document->GetView();
+    CChannels& speech = a.document->GetDocument().Channel(0);
+    ASSERT_GT(speech.sampleCount, 15000);
+    speech.selStartSample = 2205;
+    speech.selEndSample = 13230;
+    speech.selStartTime = 100.0;
+    speech.selEndTime = speech.selEndSample * 1000.0 / speech.rate;
+    speech.selLengthSamples = speech.selEndSample - speech.selStartSample;
+    speech.selLengthTime = speech.selEndTime - speech.selStartTime;
+    a.document->GetDocument().selectionPresent = 1;
+    source->selectionShown = true;
+    run("Edit > Copy");
+
+    // File > New: an empty table; the paste fills it.
+    run("File > New");
+    auto* fresh = qobject_cast<CChildFrame*>(area->activeSubWindow());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, a.document);
+    EXPECT_EQ(model->rowCount(), 0);
+    run("Edit > Paste");
+    ASSERT_TRUE(fresh->GetDocument().IsDataLoaded());
+    ASSERT_NEAR(fresh->GetDocument().Channel(0).duration, 500.0, 1.0);
+    expectChannelsOf(fresh->GetDocument(), "after a paste into a new document");
+    const QString shot =
+        QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/status-window-after-paste.png");
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    EXPECT_TRUE(status->grab().save(shot));
+    // The mouse now reads the pasted speech.
+    hover(fresh->GetView());
+    EXPECT_NE(cell(0, kStatusValue), "");
+    EXPECT_NE(status->Form()->CursorText()->text().toStdString(), "");
+
+    // Everything cut: the channel stays, empty, with nothing read at a cursor.
+    run("Edit > Select All");
+    run("Edit > Cut");
+    ASSERT_FALSE(fresh->GetDocument().IsDataLoaded());
+    expectChannelsOf(fresh->GetDocument(), "after a cut of everything");
+
+    // The opened speech read, cut into and the cut undone.
+    const double whole = speech.duration;
+    area->setActiveSubWindow(a.document);
+    QApplication::processEvents();
+    hover(source);
+    ASSERT_NE(cell(0, kStatusValue), "");
+    run("Edit > Cut");
+    hover(source);
+    run("Edit > Undo");
+    ASSERT_NEAR(a.document->GetDocument().Channel(0).duration, whole, 0.1);
+    expectChannelsOf(a.document->GetDocument(), "after an undo");
+    EXPECT_TRUE(a.prompts.messages.empty());
 }
 
 TEST(ChannelNames, Windows1252NamesReadRightInTheStatusTableAndTheMenus) {

@@ -28,6 +28,7 @@
 #include "ui/shell/COrielApp.h"
 #include "ui/shell/COrielView.h"
 #include "ui/shell/CStatusWindow.h"
+#include "ui/shell/MinimisedWindows.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "platform/UserPrompts.h"
@@ -168,14 +169,19 @@ QAction* InstallMainFrameCommands(CMainFrame& frame, ApplicationState& app, plat
     });
 
     // The active document's view feeds the status window and shows its
-    // document there.
+    // document there; an analysis window brought to the front shows its
+    // document's, when the status window shows another.
     QObject::connect(frame.MdiArea(), &QMdiArea::subWindowActivated, &frame, [&frame](QMdiSubWindow* w) {
-        auto* child = qobject_cast<CChildFrame*>(w);
+        CChildFrame* child = w ? DocumentFrameOfWindow(*frame.MdiArea(), w) : nullptr;
         if (!child || !child->GetView())
             return;
-        child->GetView()->statusWindow = frame.StatusWindow();
-        child->GetView()->OnSetFocus();
+        COrielView* view = child->GetView();
+        view->statusWindow = frame.StatusWindow();
+        if (child != w && (!view->statusWindow || view->statusWindow->Owner() == view))
+            return;
+        view->OnSetFocus();
     });
+    KeepMinimisedWindowsInSight(*frame.MdiArea(), frame.StatusWindow());
 
     QObject::connect(&frame, &CMainFrame::closing, &frame, [&frame, &app, &statusPlacement] {
         if (CStatusWindow* status = frame.StatusWindow()) {
@@ -195,8 +201,7 @@ namespace {
 constexpr const char* kListedWindow = "vocometListedWindow";
 
 // A minimised window the user goes to comes back to its size, as it does
-// in any multiple-document program; left minimised, its title bar may lie
-// under the status window.
+// in any multiple-document program.
 void RestoreIfMinimized(QMdiSubWindow* window) {
     if (window && window->isMinimized())
         window->showNormal();

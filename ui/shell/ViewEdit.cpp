@@ -12,6 +12,7 @@
 #include "ui/shell/CommandRouting.h"
 #include "ui/shell/CFrameLabelView.h"
 #include "ui/shell/COrielView.h"
+#include "ui/shell/CStatusWindow.h"
 #include "ui/shell/ViewAnalysisOpeners.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
@@ -68,6 +69,13 @@ void COrielView::FinishEdit(bool newChannels) {
     // The pitch window measures the changed samples again.
     if (auto* pitch = hooks.pitchPane ? dynamic_cast<PitchPaneService*>(hooks.pitchPane()) : nullptr)
         pitch->SetChannel(AnalysedChannel(m_doc));
+    // The status window shows the channels as they now are, as after an
+    // open: a paste into an empty document brings its rows, and nothing read
+    // from the samples before the edit stays.
+    if (statusWindow) {
+        statusWindow->SetTitle(QString::fromStdString(m_doc.GetTitle()));
+        statusWindow->ShowDocument(this, &m_doc);
+    }
 }
 
 void COrielView::OnEditCopy() { EditSession::Copy(m_doc, m_doc.App().clipboard, m_doc.Prompts()); }
