@@ -1,7 +1,7 @@
 // The main frame as a user meets it in a whole application: the toolbar
 // and its enabling, the status bar's prompts, the window list and the
-// next-window keys, the title, numbered new documents, a minimised document
-// window, every shortcut
+// next-window keys, the title, numbered new documents and the questions at
+// quit, a minimised document window, every shortcut
 // in the menus of the window it belongs to, channel names beyond ASCII, the
 // EGG options without an EGG channel and the analysis windows placed again.
 
@@ -497,6 +497,41 @@ TEST(WindowMenu, NewDocumentsAndRecordingsAreNumberedInTheRun) {
     CChildFrame* fourth = a.FileNew();
     ASSERT_NE(fourth, nullptr);
     EXPECT_EQ(fourth->windowTitle(), QStringLiteral("Untitled4"));
+}
+
+// At quit each question about a document comes with that document's window
+// in front and names it, whichever window the user left in front.
+TEST(ClosingAWindow, QuitAsksAboutEachDocumentWithItsWindowInFront) {
+    UntitledApplication a;
+    ASSERT_NE(a.main, nullptr);
+    CChildFrame* recorded = a.Active();
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_TRUE(a.Record(*recorded, true)) << a.prompts.LastMessage();
+    CChildFrame* edited = a.FileNew();
+    CChildFrame* recording = a.FileNew();
+    CChildFrame* untouched = a.FileNew();
+    ASSERT_TRUE(edited && recording && untouched);
+    edited->GetDocument().SetModifiedFlag();
+    ASSERT_TRUE(a.Record(*recording, false)) << a.prompts.LastMessage();
+    // The user left the untouched one in front, the first one minimised.
+    recorded->showMinimized();
+    a.main->MdiArea()->setActiveSubWindow(untouched);
+    QApplication::processEvents();
+    ASSERT_EQ(a.main->MdiArea()->activeSubWindow(), untouched);
+
+    a.prompts.messages.clear();
+    a.prompts.inFront.clear();
+    a.prompts.answers = {platform::Answer::No, platform::Answer::No, platform::Answer::No};
+    EXPECT_TRUE(a.main->close());
+    std::vector<std::pair<std::string, std::string>> asked;
+    for (std::size_t i = 0; i < a.prompts.messages.size(); ++i)
+        asked.emplace_back(a.prompts.messages[i].text, a.prompts.inFront[i]);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Save Changes to ' Untitled1 ' before closing ?", "Untitled1"},
+        {"Save Changes to ' Untitled2 ' before closing ?", "Untitled2"},
+        {"A recording is in progress.\nStop it and keep it in the document?", "Untitled3"},
+    };
+    EXPECT_EQ(asked, expected);
 }
 
 TEST(WindowMenu, NextWindowKeysWorkFromInsideAnyWindow) {
