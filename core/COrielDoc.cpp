@@ -184,6 +184,8 @@ std::string COrielDoc::GetTitle() const {
         return m_title;
     if (!m_pathName.empty())
         return std::filesystem::path(m_pathName).filename().string();
+    if (m_untitledNumber > 0)
+        return kUntitled + std::to_string(m_untitledNumber);
     return kUntitled;
 }
 
@@ -415,7 +417,7 @@ int COrielDoc::SaveDocumentAs(const std::string& path, int fileTypeCode, bool se
 
 std::string COrielDoc::OwnNameProposal() const {
     if (m_pathName.empty())
-        return DefaultNameStem();
+        return m_title.empty() ? std::string(kUntitled) : DefaultNameStem();
     const std::filesystem::path own(m_pathName);
     return (own.parent_path() / own.stem()).string();
 }

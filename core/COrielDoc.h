@@ -168,9 +168,14 @@ public:
     const std::string& GetPathName() const { return m_pathName; }
     void SetPathName(const std::string& path);
     // The title set by SetTitle, else the file name of the path, else
-    // "Untitled".
+    // "Untitled" followed by the document's untitled number ("Untitled2"),
+    // or alone when it has none.
     std::string GetTitle() const;
     void SetTitle(const std::string& title) { m_title = title; }
+    // The number a new untitled document takes in the run, which tells it
+    // apart from the others in its title; 0 for none. Save As still offers
+    // the name "Untitled".
+    void SetUntitledNumber(int number) { m_untitledNumber = number; }
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 
@@ -284,7 +289,8 @@ private:
     // What Save As offers: the document's own file in its own folder, less
     // its extension, which the filter picked puts back (a document read
     // from a format these saves do not write must not be offered under that
-    // format's name).
+    // format's name); "Untitled" for an untitled document, whatever its
+    // number.
     std::string OwnNameProposal() const;
     bool CanSaveInPlace() const;
     void SaveCopy(bool selectionOnly);
@@ -314,6 +320,7 @@ private:
     std::string m_pathName;
     std::string m_loadingPath;
     std::string m_title;
+    int m_untitledNumber = 0;
     bool m_modified = false;
 };
 

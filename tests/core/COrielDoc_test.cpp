@@ -763,6 +763,17 @@ TEST_F(DocTest, SaveAsOffersTheDocumentsOwnName) {
         ASSERT_EQ(prompts.saveRequests.size(), 1u);
         EXPECT_EQ(prompts.saveRequests[0].initialPath, c.offered) << c.own << c.title;
     }
+    // A new document's number tells it apart in its title (and what is
+    // named after the title); Save As still offers the plain name.
+    prompts = test::ScriptedPrompts();
+    auto numbered = MakeDocument(1, std::string());
+    numbered->SetUntitledNumber(2);
+    EXPECT_EQ(numbered->GetTitle(), "Untitled2");
+    numbered->OnFileSaveAs();
+    numbered->OnFileSaveCopyAs();
+    ASSERT_EQ(prompts.saveRequests.size(), 2u);
+    EXPECT_EQ(prompts.saveRequests[0].initialPath, "Untitled");
+    EXPECT_EQ(prompts.saveRequests[1].initialPath, "Copy_Untitled2");
 }
 
 TEST_F(DocTest, AFailedSaveAsKeepsTheTargetAndTheDocument) {

@@ -1,7 +1,8 @@
 // The main frame as a user meets it in a whole application: the toolbar
 // and its enabling, the status bar's prompts, the window list and the
-// next-window keys, the title, a minimised document window, the status
-// window after minimising and after an edit, every shortcut
+// next-window keys, the title, numbered new documents and the questions at
+// quit, a minimised document window, the status window after minimising and
+// after an edit, every shortcut
 // in the menus of the window it belongs to, channel names beyond ASCII, the
 // EGG options without an EGG channel and the analysis windows placed again.
 
@@ -25,6 +26,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,12 +51,15 @@
 #include "ui/shell/MainFrameCommands.h"
 #include "ui/shell/MainToolBar.h"
 #include "ui/shell/ViewChannelCommands.h"
+#include "acquisition/AcquisitionState.h"
+#include "acquisition/CSoundIn.h"
 #include "app/StatusTable.h"
 #include "core/ApplicationSettings.h"
 #include "core/COrielDoc.h"
 #include "support/NativeFixtureWriter.h"
 #include "gui/AppTestOptions.h"
 #include "gui/SpeechWindowFixture.h"
+#include "platform/FakeAudio.h"
 #include "platform/ProfileStore.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
@@ -170,6 +176,82 @@ struct RecordingApplication {
             frame->GetView()->OnInitialUpdate();
         }
         return frame;
+    }
+};
+
+// Prompts that note which window was in front when each message came.
+class FrontNotingPrompts : public test::ScriptedPrompts {
+public:
+    QMdiArea* area = nullptr;
+    std::vector<std::string> inFront;  // the active window's title at each message
+
+    platform::Answer Message(const std::string& text, platform::Buttons buttons, platform::Icon icon,
+                             const std::string& caption) override {
+        const QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+        inFront.push_back(active ? active->windowTitle().toStdString() : std::string());
+        return ScriptedPrompts::Message(text, buttons, icon, caption);
+    }
+};
+
+// A whole application with its start-up document, File > New and the fake
+// sound card to record from.
+struct UntitledApplication {
+    std::string start = test::FreshTempDir();
+    FrontNotingPrompts prompts;
+    platform::MemoryProfileStore profile;
+    std::shared_ptr<platform::FakeAudioBackend> soundCard = std::make_shared<platform::FakeAudioBackend>();
+    std::unique_ptr<COrielApp> app;
+    CMainFrame* main = nullptr;
+
+    UntitledApplication() {
+        app = std::make_unique<COrielApp>(test::AppOptions(start, prompts, profile));
+        if (!app->InitInstance({}))
+            return;
+        main = app->MainFrame();
+        main->resize(1100, 800);
+        main->show();
+        main->activateWindow();
+        (void)QTest::qWaitForWindowActive(main);
+        app->State().acquisition.audioBackend = soundCard;
+        prompts.area = main->MdiArea();
+    }
+    ~UntitledApplication() {
+        if (main && app->State().acquisition.recording.load()) {
+            prompts.answers.assign(4, platform::Answer::No);
+            main->close();
+        }
+    }
+
+    CChildFrame* Active() const { return qobject_cast<CChildFrame*>(main->MdiArea()->activeSubWindow()); }
+    CChildFrame* FileNew() {
+        MenuCommandAt(*main->menuBar(), QStringLiteral("File > New"))->trigger();
+        return Active();
+    }
+    // Record/Play > Record in the frame, a second of tone from the sound
+    // card, then (when stop) the press in the view that ends the recording.
+    bool Record(CChildFrame& frame, bool stop) {
+        main->MdiArea()->setActiveSubWindow(&frame);
+        MenuCommandAt(*main->menuBar(), QStringLiteral("Record/Play > Record"))->trigger();
+        AcquisitionState& acquisition = app->State().acquisition;
+        if (!QTest::qWaitFor([&] { return acquisition.recording.load() != 0; }, 2000))
+            return false;
+        platform::FakeAudioStream* stream = soundCard->LastStream();
+        if (!stream)
+            return false;
+        const int rate = acquisition.soundIn->GetSampleRate();
+        std::vector<std::int16_t> tone(static_cast<std::size_t>(rate));
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(0.05 * static_cast<double>(i))));
+        stream->SetCaptureSource(tone);
+        for (std::size_t done = 0; done < tone.size(); done += 441)
+            if (!stream->Pump(std::min<std::size_t>(441, tone.size() - done)))
+                return false;
+        QApplication::processEvents();
+        if (!stop)
+            return true;
+        QWidget* viewport = frame.GetView()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(300, 100));
+        return acquisition.recording.load() == 0 && frame.GetDocument().IsDataLoaded();
     }
 };
 
@@ -381,6 +463,79 @@ TEST(WindowMenu, ListsTheOpenWindowsWithTheActiveOneChecked) {
     EXPECT_EQ(a.main->MdiArea()->activeSubWindow(), first);
     EXPECT_TRUE(WindowList(a.main)[0].second);
     a.main->LogFrame()->close();
+}
+
+// The start-up document, File > New and a recording are told apart: each
+// new document takes the next number of the run in its window's title and
+// in the Window menu; Save As still offers "Untitled".
+TEST(WindowMenu, NewDocumentsAndRecordingsAreNumberedInTheRun) {
+    UntitledApplication a;
+    ASSERT_NE(a.main, nullptr);
+    CChildFrame* first = a.Active();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(a.Record(*first, true)) << a.prompts.LastMessage();
+    CChildFrame* second = a.FileNew();
+    CChildFrame* third = a.FileNew();
+    ASSERT_TRUE(second && third && second != first && third != second);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Untitled1"));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Untitled2"));
+    EXPECT_EQ(third->windowTitle(), QStringLiteral("Untitled3"));
+    const std::vector<std::pair<QString, bool>> expected = {{QStringLiteral("&1 Untitled1"), false},
+                                                            {QStringLiteral("&2 Untitled2"), false},
+                                                            {QStringLiteral("&3 Untitled3"), true}};
+    EXPECT_EQ(WindowList(a.main), expected);
+    // The status window names the recording by its number too.
+    a.main->MdiArea()->setActiveSubWindow(first);
+    EXPECT_EQ(a.main->StatusWindow()->windowTitle(), QStringLiteral("StatusWindow::Untitled1"));
+
+    // Save As of the recording offers the plain name (cancelled here).
+    a.prompts.saveRequests.clear();
+    MenuCommandAt(*a.main->menuBar(), QStringLiteral("File > Save As..."))->trigger();
+    ASSERT_EQ(a.prompts.saveRequests.size(), 1u);
+    EXPECT_EQ(a.prompts.saveRequests[0].initialPath, "Untitled");
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Untitled1"));
+
+    // A number is not given twice in a run.
+    third->close();
+    QApplication::processEvents();
+    CChildFrame* fourth = a.FileNew();
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(fourth->windowTitle(), QStringLiteral("Untitled4"));
+}
+
+// At quit each question about a document comes with that document's window
+// in front and names it, whichever window the user left in front.
+TEST(ClosingAWindow, QuitAsksAboutEachDocumentWithItsWindowInFront) {
+    UntitledApplication a;
+    ASSERT_NE(a.main, nullptr);
+    CChildFrame* recorded = a.Active();
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_TRUE(a.Record(*recorded, true)) << a.prompts.LastMessage();
+    CChildFrame* edited = a.FileNew();
+    CChildFrame* recording = a.FileNew();
+    CChildFrame* untouched = a.FileNew();
+    ASSERT_TRUE(edited && recording && untouched);
+    edited->GetDocument().SetModifiedFlag();
+    ASSERT_TRUE(a.Record(*recording, false)) << a.prompts.LastMessage();
+    // The user left the untouched one in front, the first one minimised.
+    recorded->showMinimized();
+    a.main->MdiArea()->setActiveSubWindow(untouched);
+    QApplication::processEvents();
+    ASSERT_EQ(a.main->MdiArea()->activeSubWindow(), untouched);
+
+    a.prompts.messages.clear();
+    a.prompts.inFront.clear();
+    a.prompts.answers = {platform::Answer::No, platform::Answer::No, platform::Answer::No};
+    EXPECT_TRUE(a.main->close());
+    std::vector<std::pair<std::string, std::string>> asked;
+    for (std::size_t i = 0; i < a.prompts.messages.size(); ++i)
+        asked.emplace_back(a.prompts.messages[i].text, a.prompts.inFront[i]);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Save Changes to ' Untitled1 ' before closing ?", "Untitled1"},
+        {"Save Changes to ' Untitled2 ' before closing ?", "Untitled2"},
+        {"A recording is in progress.\nStop it and keep it in the document?", "Untitled3"},
+    };
+    EXPECT_EQ(asked, expected);
 }
 
 TEST(WindowMenu, NextWindowKeysWorkFromInsideAnyWindow) {

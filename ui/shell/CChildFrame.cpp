@@ -56,9 +56,22 @@ void CChildFrame::changeEvent(QEvent* event) {
     }
 }
 
+void CChildFrame::BringForward() {
+    if (!isVisible())
+        return;
+    if (isMinimized())
+        showNormal();
+    if (QMdiArea* area = mdiArea())
+        area->setActiveSubWindow(this);
+    raise();
+}
+
 void CChildFrame::closeEvent(QCloseEvent* event) {
     // The save question comes first: a Cancel leaves the frame, its
-    // analysis windows and the status window as they were.
+    // analysis windows and the status window as they were. At quit the
+    // documents are asked about one after the other, each in front.
+    if (m_document->IsModified())
+        BringForward();
     if (!m_document->SaveModified()) {
         event->ignore();
         return;

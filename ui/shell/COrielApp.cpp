@@ -212,7 +212,12 @@ CChildFrame* COrielApp::OpenDocumentFile(const QString& path) {
 CChildFrame* COrielApp::NewDocument() {
     if (!m_mainFrame)
         return nullptr;
-    return AddFrame(MakeDocument());
+    // Each new document takes the next number of the run ("Untitled1",
+    // "Untitled2", ...), so that its windows, the Window menu, the log and
+    // the questions tell it from the others.
+    std::unique_ptr<COrielDoc> doc = MakeDocument();
+    doc->SetUntitledNumber(++m_untitledCount);
+    return AddFrame(std::move(doc));
 }
 
 CChildFrame* COrielApp::ActiveChildFrame() const {

@@ -136,6 +136,7 @@ private:
     QFont m_appFont;
     std::array<QPen, 256> m_greyPens;
     std::unique_ptr<CMainFrame> m_mainFrame;
+    // New documents made in the run: the last one's untitled number.
     int m_untitledCount = 0;
 
     QAction* m_saveAction = nullptr;

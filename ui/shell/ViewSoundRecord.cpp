@@ -19,6 +19,7 @@
 #include "acquisition/CSoundIn.h"
 #include "ui/acquisition/CFormRecordPlay.h"
 #include "ui/acquisition/CFrameRecordPlay.h"
+#include "ui/shell/CChildFrame.h"
 #include "ui/shell/COrielView.h"
 #include "ui/shell/CStatusWindow.h"
 #include "core/ApplicationState.h"
@@ -113,7 +114,7 @@ public:
         frame.installEventFilter(this);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Close || !m_view)
             return false;
         COrielDoc& doc = m_view->GetDocument();
@@ -122,6 +123,10 @@ public:
         if (!acquisition.recording.load() || !acquisition.soundIn || !monitor ||
             acquisition.soundIn->GetMonitor() != monitor)
             return false;
+        // Asked with the recording's window in front (at quit another
+        // document may be).
+        if (auto* frame = qobject_cast<CChildFrame*>(watched))
+            frame->BringForward();
         const platform::Answer a =
             doc.Prompts().Message(kRecordingCloseQuestion, platform::Buttons::YesNoCancel, platform::Icon::Question);
         if (a == platform::Answer::Cancel) {
