@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -28,6 +29,8 @@
 #include "ui/shell/COrielView.h"
 #include "ui/shell/MainToolBar.h"
 #include "core/COrielDoc.h"
+#include "core/ChannelSetup.h"
+#include "core/ConfigurationFile.h"
 #include "core/FileTypeCode.h"
 #include "core/GenericFiles.h"
 #include "ui/documents/CDialogGenericFileSelection.h"
@@ -145,6 +148,57 @@ TEST(Application, ASettingsFileThatCannotBeWrittenAtExitIsToldOnStderr) {
               std::string::npos)
         << err;
     EXPECT_TRUE(f.prompts.messages.empty()) << "the windows are gone at exit";
+}
+
+// A settings file cut to 1,500 bytes, its signature whole: the document
+// window the user moved opens there at the next start, and the file is
+// whole again, its own settings kept and the rest at their defaults.
+TEST(Application, ASettingsFileCutShortKeepsTheWindowPlacesOfTheRun) {
+    AppFixture f;
+    const std::string tmp = f.start + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp)));
+    ApplicationSettings earlier;
+    SetChannelSetupDefaults(earlier.channelSetup, 0);
+    earlier.inputSource = kInputLine;
+    earlier.outputRoute = kOutputComputer;
+    earlier.placements[kPlacementMainChild] = {20, 30, 400, 250};
+    ConfigurationBlock whole;
+    FillStartupDefaults(whole, earlier);
+    const std::string settings = ConfigurationFilePath(tmp);
+    test::WriteAll(settings, std::string(reinterpret_cast<const char*>(whole.data()), 1500));
+
+    ASSERT_TRUE(f.app->InitInstance({}));
+    CChildFrame* frame = f.Frames().front();
+    EXPECT_EQ(frame->geometry(), QRect(20, 30, 400, 250));
+    frame->move(60, 70);
+    frame->resize(520, 280);
+    // The document goes before the exit, as it does when the run ends.
+    QPointer<CChildFrame> closing(frame);
+    frame->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 5000));
+    EXPECT_EQ(f.app->ExitInstance(), 0);
+
+    ConfigurationBlock written;
+    ASSERT_TRUE(written.TryRead(settings));
+    EXPECT_EQ(written.GetValidLength(), cfg::kBlockSize);
+    EXPECT_TRUE(written.HasSignature());
+    const platform::ByteView bytes = written.View();
+    const std::size_t slot0 = cfg::kPlacementsAt + 16 * kPlacementMainChild;
+    EXPECT_EQ((WindowPlacement{bytes.I32LE(slot0), bytes.I32LE(slot0 + 4), bytes.I32LE(slot0 + 8),
+                               bytes.I32LE(slot0 + 12)}),
+              (WindowPlacement{60, 70, 520, 280}));
+    EXPECT_EQ(bytes.Text(cfg::kInputSourceAt, cfg::kRoutingTextSize), kInputLine);
+    EXPECT_EQ(bytes.F64LE(cfg::kLogStepAt), 10.0);  // beyond the cut: the start-up default
+
+    // The next start opens the document window where the user left it.
+    f.app.reset();
+    COrielApp next(test::AppOptions(f.start, f.prompts, f.profile));
+    ASSERT_TRUE(next.InitInstance({}));
+    ASSERT_EQ(next.MainFrame()->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(next.MainFrame()->MdiArea()->subWindowList().front()->geometry(), QRect(60, 70, 520, 280));
+    EXPECT_EQ(next.State().settings.inputSource, kInputLine);
+    EXPECT_TRUE(f.prompts.messages.empty()) << f.prompts.LastMessage();
+    EXPECT_EQ(next.ExitInstance(), 0);
 }
 
 TEST(Application, OpensTheFileNamedOnTheCommandLineAndDroppedFiles) {
