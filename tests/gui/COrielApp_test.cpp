@@ -7,12 +7,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdint>
@@ -327,6 +329,65 @@ TEST(Application, HelpTopicsNamesAPageItFoundButCouldNotOpen) {
         EXPECT_EQ(prompts.messages.size(), told);
         app.ExitInstance();
     }
+}
+
+// F1 through the desktop's opener: a stand-in for xdg-open first on the
+// PATH, which fails as xdg-open does on a machine with no program for the
+// page, then opens it. The failure names the page, the exit status and the
+// opener's words; the open says nothing.
+TEST(Application, HelpTellsWhyTheDesktopsOpenerFailed) {
+    AppFixture f;
+    const QString bin = QString::fromStdString(f.start) + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    const std::string opened = f.start + "/opened";
+    const auto writeOpener = [&](const std::string& script) {
+        test::WriteAll(opener.toStdString(), script);
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    writeOpener("#!/bin/sh\n"
+                "echo \"/usr/bin/xdg-open: 882: lynx: not found\" >&2\n"
+                "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                "exit 3\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{path};
+
+    ASSERT_TRUE(f.app->InitInstance({}));
+    CMainFrame* main = f.app->MainFrame();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_NE(f.app->ActiveChildFrame(), nullptr);
+    const QString page = QString::fromStdString(f.start) + QStringLiteral("/ManualVOCM/HelpIndex_VOCM.htm");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(page).absolutePath()));
+    test::WriteAll(page.toStdString(), "<html></html>");
+    const std::string url = QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded).toStdString();
+
+    QTest::keyClick(f.Frames().front()->GetView(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.prompts.messages.empty(); }, 10000));
+    EXPECT_EQ(f.prompts.LastMessage(), "The help page \"" + page.toStdString() +
+                                           "\" could not be opened: xdg-open ended with exit status 3 "
+                                           "(no method available for opening '" + url + "').");
+
+    // An opener that cannot even be started is no missing xdg-utils.
+    writeOpener("#!/nowhere/sh\n");
+    QTest::keyClick(f.Frames().front()->GetView(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.prompts.messages.size() == 2; }, 10000));
+    EXPECT_EQ(f.prompts.LastMessage().rfind("The help page \"" + page.toStdString() +
+                                                "\" could not be opened: xdg-open could not be started (",
+                                            0),
+              0u)
+        << f.prompts.LastMessage();
+
+    writeOpener("#!/bin/sh\necho \"$1\" > '" + opened + "'\n");
+    QTest::keyClick(f.Frames().front()->GetView(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChildren<QProcess*>().isEmpty(); }, 10000));
+    EXPECT_EQ(test::ReadAll(opened), url + "\n");
+    EXPECT_EQ(f.prompts.messages.size(), 2u) << f.prompts.LastMessage();
+    EXPECT_EQ(f.app->ExitInstance(), 0);
 }
 
 TEST(Application, FileOpenStartsWithTheFilterLastChosen) {
