@@ -114,13 +114,16 @@ bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& 
         return false;
     // A file cut short was read at start-up as far as it goes, the rest
     // defaulted; it is written back whole: the fields it holds whole as it
-    // holds them, the others with their start-up defaults.
+    // holds them, the others with their start-up defaults. The closing
+    // documents left it alone, so the run's placements go in here, where
+    // they would have put them into a whole file.
     const bool whole = block.GetValidLength() == cfg::kBlockSize;
     if (!whole) {
         ConfigurationBlock mended;
         FillStartupDefaults(mended, app);
         std::copy_n(block.data(), block.GetWholeFieldsLength(), mended.data());
         block = mended;
+        PutPlacements(block, app);
     }
     const ConfigurationBlock before = block;
     block.PutSignature();

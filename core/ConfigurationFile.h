@@ -51,7 +51,8 @@ void FillStartupDefaults(ConfigurationBlock& block, const ApplicationSettings& a
 // with the signature but shorter than a block is judged as the start-up read
 // judges it: it is written back whole, the fields it holds whole kept, every
 // other one with its start-up default (FillStartupDefaults), and the patch
-// on top. When the patch changes no byte of a whole file the file is not
+// on top with the run's placements (no closing document could write them
+// into it). When the patch changes no byte of a whole file the file is not
 // touched (and the result is true). On false, why (when given) says why.
 bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app);
 bool WriteExitConfiguration(const std::string& path, const ApplicationSettings& app, std::string* why);

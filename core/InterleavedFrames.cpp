@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "core/DataFileReads.h"
@@ -98,16 +97,6 @@ void WriteFloatsLE(platform::File& out, float* values, std::size_t count) {
 }
 
 }  // namespace
-
-std::int32_t TruncateToInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
 
 SampleRange ChannelRange(const CChannels& channel, bool selectionOnly) {
     const std::int64_t readable = std::max<std::int64_t>(0, channel.ReadableCount());

@@ -47,8 +47,4 @@ struct SampleRange {
 };
 SampleRange ChannelRange(const CChannels& channel, bool selectionOnly);
 
-// A double as a whole int32: truncated, clamped to the int32 range, 0 for
-// NaN.
-std::int32_t TruncateToInt32(double value);
-
 }  // namespace vocomet

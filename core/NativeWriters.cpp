@@ -11,6 +11,7 @@
 #include "core/InterleavedFrames.h"
 #include "core/NativeFormat.h"
 #include "core/WaveFile.h"
+#include "platform/Numbers.h"
 #include "platform/Progress.h"
 #include "platform/UserPrompts.h"
 
@@ -157,8 +158,8 @@ void EncodeNativeChannelHeader(const CChannels& ch, double duration, double samp
     b.I32LE(72, ch.scaleMode);
     b.I32LE(76, ch.stripHeight);
     b.I32LE(80, ch.channelNumber);
-    b.I32LE(84, TruncateToInt32(ch.gain));
-    b.I32LE(88, TruncateToInt32(ch.filterRate));
+    b.I32LE(84, platform::WholeInt(ch.gain));
+    b.I32LE(88, platform::WholeInt(ch.filterRate));
     b.I32LE(92, labelCount);
     b.I32LE(96, ch.drawReference);
     b.I32LE(100, ch.timeReference);

@@ -203,13 +203,15 @@ TEST_F(ConfigurationFileTest, ExitWritesAFileCutShortBackWhole) {
         {100, 100},          // between two ChannelSetup ints
         {102, 100},          // inside one
         {1036, 1032},        // inside the sample rate double
+        {1500, 1500},        // after the placements, inside the spectrogram ints
         {2003, 2000},        // inside a calibration coefficient
         {2250, 2248},        // inside a unit text
         {2930, 2908},        // inside the font record
         {cfg::kBlockSize - 1, cfg::kBlockSize - 4},
     };
-    // The exit's own fields.
-    const test::Ranges exitFields = {{0, 72}, {2768, 2836}};
+    // The exit's own fields, and the run's placements, which the closing
+    // documents could not write into the cut file.
+    const test::Ranges exitFields = {{0, 72}, {856, 1032}, {2768, 2836}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cut);
         test::WriteAll(path, BytesOf(file).substr(0, c.cut));
@@ -217,6 +219,7 @@ TEST_F(ConfigurationFileTest, ExitWritesAFileCutShortBackWhole) {
         app.playGridChannel = 9;
         app.inputSource = "Line";
         app.recordingForm[kFormPlayRoute] = 0;
+        app.placements[kPlacementMainChild] = {60, 70, 520, 280};
         std::string why;
         ASSERT_TRUE(WriteExitConfiguration(path, app, &why)) << why;
         const std::string written = test::ReadAll(path);
@@ -226,6 +229,10 @@ TEST_F(ConfigurationFileTest, ExitWritesAFileCutShortBackWhole) {
         EXPECT_EQ(9, after.View().I32LE(cfg::kPlayGridChannelAt));
         EXPECT_EQ("Line", after.View().Text(cfg::kInputSourceAt, cfg::kRoutingTextSize));
         EXPECT_EQ(0, after.View().I32LE(cfg::kRecordingFormAt + 4 * kFormPlayRoute));
+        for (int slot = 0; slot < kPlacementCount; ++slot)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(app.placements[slot][k], after.View().I32LE(cfg::kPlacementsAt + 16 * slot + 4 * k))
+                    << "placement " << slot << ", value " << k;
         int reported = 0;
         for (std::size_t i = 0; i < cfg::kBlockSize; ++i) {
             bool own = false;

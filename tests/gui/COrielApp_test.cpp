@@ -6,12 +6,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +31,8 @@
 #include "ui/shell/COrielView.h"
 #include "ui/shell/MainToolBar.h"
 #include "core/COrielDoc.h"
+#include "core/ChannelSetup.h"
+#include "core/ConfigurationFile.h"
 #include "core/FileTypeCode.h"
 #include "core/GenericFiles.h"
 #include "ui/documents/CDialogGenericFileSelection.h"
@@ -145,6 +150,57 @@ TEST(Application, ASettingsFileThatCannotBeWrittenAtExitIsToldOnStderr) {
               std::string::npos)
         << err;
     EXPECT_TRUE(f.prompts.messages.empty()) << "the windows are gone at exit";
+}
+
+// A settings file cut to 1,500 bytes, its signature whole: the document
+// window the user moved opens there at the next start, and the file is
+// whole again, its own settings kept and the rest at their defaults.
+TEST(Application, ASettingsFileCutShortKeepsTheWindowPlacesOfTheRun) {
+    AppFixture f;
+    const std::string tmp = f.start + "/tmp";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp)));
+    ApplicationSettings earlier;
+    SetChannelSetupDefaults(earlier.channelSetup, 0);
+    earlier.inputSource = kInputLine;
+    earlier.outputRoute = kOutputComputer;
+    earlier.placements[kPlacementMainChild] = {20, 30, 400, 250};
+    ConfigurationBlock whole;
+    FillStartupDefaults(whole, earlier);
+    const std::string settings = ConfigurationFilePath(tmp);
+    test::WriteAll(settings, std::string(reinterpret_cast<const char*>(whole.data()), 1500));
+
+    ASSERT_TRUE(f.app->InitInstance({}));
+    CChildFrame* frame = f.Frames().front();
+    EXPECT_EQ(frame->geometry(), QRect(20, 30, 400, 250));
+    frame->move(60, 70);
+    frame->resize(520, 280);
+    // The document goes before the exit, as it does when the run ends.
+    QPointer<CChildFrame> closing(frame);
+    frame->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 5000));
+    EXPECT_EQ(f.app->ExitInstance(), 0);
+
+    ConfigurationBlock written;
+    ASSERT_TRUE(written.TryRead(settings));
+    EXPECT_EQ(written.GetValidLength(), cfg::kBlockSize);
+    EXPECT_TRUE(written.HasSignature());
+    const platform::ByteView bytes = written.View();
+    const std::size_t slot0 = cfg::kPlacementsAt + 16 * kPlacementMainChild;
+    EXPECT_EQ((WindowPlacement{bytes.I32LE(slot0), bytes.I32LE(slot0 + 4), bytes.I32LE(slot0 + 8),
+                               bytes.I32LE(slot0 + 12)}),
+              (WindowPlacement{60, 70, 520, 280}));
+    EXPECT_EQ(bytes.Text(cfg::kInputSourceAt, cfg::kRoutingTextSize), kInputLine);
+    EXPECT_EQ(bytes.F64LE(cfg::kLogStepAt), 10.0);  // beyond the cut: the start-up default
+
+    // The next start opens the document window where the user left it.
+    f.app.reset();
+    COrielApp next(test::AppOptions(f.start, f.prompts, f.profile));
+    ASSERT_TRUE(next.InitInstance({}));
+    ASSERT_EQ(next.MainFrame()->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(next.MainFrame()->MdiArea()->subWindowList().front()->geometry(), QRect(60, 70, 520, 280));
+    EXPECT_EQ(next.State().settings.inputSource, kInputLine);
+    EXPECT_TRUE(f.prompts.messages.empty()) << f.prompts.LastMessage();
+    EXPECT_EQ(next.ExitInstance(), 0);
 }
 
 TEST(Application, OpensTheFileNamedOnTheCommandLineAndDroppedFiles) {
@@ -273,6 +329,65 @@ TEST(Application, HelpTopicsNamesAPageItFoundButCouldNotOpen) {
         EXPECT_EQ(prompts.messages.size(), told);
         app.ExitInstance();
     }
+}
+
+// F1 through the desktop's opener: a stand-in for xdg-open first on the
+// PATH, which fails as xdg-open does on a machine with no program for the
+// page, then opens it. The failure names the page, the exit status and the
+// opener's words; the open says nothing.
+TEST(Application, HelpTellsWhyTheDesktopsOpenerFailed) {
+    AppFixture f;
+    const QString bin = QString::fromStdString(f.start) + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    const std::string opened = f.start + "/opened";
+    const auto writeOpener = [&](const std::string& script) {
+        test::WriteAll(opener.toStdString(), script);
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    writeOpener("#!/bin/sh\n"
+                "echo \"/usr/bin/xdg-open: 882: lynx: not found\" >&2\n"
+                "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                "exit 3\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{path};
+
+    ASSERT_TRUE(f.app->InitInstance({}));
+    CMainFrame* main = f.app->MainFrame();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_NE(f.app->ActiveChildFrame(), nullptr);
+    const QString page = QString::fromStdString(f.start) + QStringLiteral("/ManualVOCM/HelpIndex_VOCM.htm");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(page).absolutePath()));
+    test::WriteAll(page.toStdString(), "<html></html>");
+    const std::string url = QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded).toStdString();
+
+    QTest::keyClick(f.Frames().front()->GetView(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.prompts.messages.empty(); }, 10000));
+    EXPECT_EQ(f.prompts.LastMessage(), "The help page \"" + page.toStdString() +
+                                           "\" could not be opened: xdg-open ended with exit status 3 "
+                                           "(no method available for opening '" + url + "').");
+
+    // An opener that cannot even be started is no missing xdg-utils.
+    writeOpener("#!/nowhere/sh\n");
+    QTest::keyClick(f.Frames().front()->GetView(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.prompts.messages.size() == 2; }, 10000));
+    EXPECT_EQ(f.prompts.LastMessage().rfind("The help page \"" + page.toStdString() +
+                                                "\" could not be opened: xdg-open could not be started (",
+                                            0),
+              0u)
+        << f.prompts.LastMessage();
+
+    writeOpener("#!/bin/sh\necho \"$1\" > '" + opened + "'\n");
+    QTest::keyClick(f.Frames().front()->GetView(), Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->findChildren<QProcess*>().isEmpty(); }, 10000));
+    EXPECT_EQ(test::ReadAll(opened), url + "\n");
+    EXPECT_EQ(f.prompts.messages.size(), 2u) << f.prompts.LastMessage();
+    EXPECT_EQ(f.app->ExitInstance(), 0);
 }
 
 TEST(Application, FileOpenStartsWithTheFilterLastChosen) {

@@ -347,7 +347,7 @@ void COrielApp::BuildMenus() {
         if (ActiveChildFrame())
             OnHelpTopics();
         else
-            OnMainFrameHelpTopics(m_state.startFolder, *m_prompts, m_options.openPage);
+            OnMainFrameHelpTopics(m_state.startFolder, *m_prompts, HelpPageOpener());
     });
     help->addAction(QStringLiteral("&About Vocomet..."), this, [this] { OnHelpAbout(); });
     InstallCommandRouting(*m_mainFrame);
@@ -428,7 +428,13 @@ void COrielApp::OnFileLoadConfiguration() {
 void COrielApp::OnHelpTopics() {
     const QString page =
         QString::fromStdString(m_state.startFolder) + QStringLiteral("/ManualVOCM/HelpIndex_VOCM.htm");
-    OpenHelpPage({page}, *m_prompts, m_options.openPage);
+    OpenHelpPage({page}, *m_prompts, HelpPageOpener());
+}
+
+std::function<bool(const QString&)> COrielApp::HelpPageOpener() {
+    if (m_options.openPage)
+        return m_options.openPage;
+    return DesktopPageOpener(*m_prompts, *m_mainFrame);
 }
 
 void COrielApp::OnHelpAbout() {

@@ -43,6 +43,9 @@ inline constexpr const char* kNoHelpFile = "No help file was found. Please conta
 // A help page that is there but that no program could open (%1: its path).
 inline constexpr const char* kHelpPageNotOpened =
     "The help page \"%1\" is there, but no program to open it was found (install xdg-utils).";
+// A help page that the opener failed to open (%1: its path; %2: why, in
+// the opener's words).
+inline constexpr const char* kHelpPageNotOpenedBecause = "The help page \"%1\" could not be opened: %2.";
 inline constexpr const char* kConfigurationSignature = "2005";
 inline constexpr int kRecentFileCount = 5;
 inline constexpr const char* kWebAddress = "https://vocomet.example.org/";
@@ -74,8 +77,8 @@ public:
         std::string firmwarePath = "ada.ldr";
         bool registerFileTypes = true;
         bool showMaximized = true;
-        // How Help opens its page; false when it could not. Default: the
-        // desktop's handler of the file.
+        // How Help opens its page; false when no program could be started
+        // on it. Default: xdg-open, whose failure is told (DesktopPageOpener).
         std::function<bool(const QString&)> openPage;
     };
 
@@ -114,6 +117,8 @@ public:
 
 private:
     void BuildMenus();
+    // How Help opens its page: the option's, else the desktop's opener.
+    std::function<bool(const QString&)> HelpPageOpener();
     // Enabling of the File commands; the menu also rebuilds its recent files.
     void UpdateFileCommands();
     void UpdateFileMenu();

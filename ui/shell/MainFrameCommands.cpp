@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -12,7 +13,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <exception>
 #include <vector>
@@ -321,15 +325,92 @@ bool CloseAllMdiWindows(QMdiArea& area) {
     return CloseEach(forms) && CloseEach(documents) && CloseEach(rest);
 }
 
-void OpenHelpPage(const QStringList& pages, platform::UserPrompts& prompts,
-                  const std::function<bool(const QString&)>& open) {
+namespace {
+
+// xdg-open as Help runs it. Its stderr goes to a file rather than a pipe:
+// a browser it waits for inherits it and may outlive Vocomet. The file goes
+// from the folder as soon as the opener runs; it is read through the handle
+// kept open here.
+class RunningOpener : public QProcess {
+public:
+    explicit RunningOpener(QObject& owner) : QProcess(&owner) {
+        connect(this, &QProcess::started, this, [this] { QFile::remove(errors.fileName()); });
+    }
+    ~RunningOpener() override {
+        // Vocomet ends first: nobody is told any more, and the program the
+        // opener started stays open.
+        disconnect(this, nullptr, nullptr, nullptr);
+        if (state() != NotRunning) {
+            kill();
+            waitForFinished(1000);
+        }
+    }
+
+    // The opener's own word on stderr: its last line, without the name it
+    // signs with.
+    QString Said() {
+        QString said;
+        if (errors.isOpen() && errors.seek(0)) {
+            const QStringList lines = QString::fromLocal8Bit(errors.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            if (!lines.isEmpty())
+                said = lines.back().trimmed();
+        }
+        const QString signature = QFileInfo(program()).fileName() + QStringLiteral(": ");
+        if (said.startsWith(signature))
+            said.remove(0, signature.size());
+        return said;
+    }
+
+    QTemporaryFile errors;
+};
+
+}  // namespace
+
+PageOpener DesktopPageOpener(platform::UserPrompts& prompts, QObject& owner) {
+    return [&prompts, &owner](const QString& page) {
+        const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (xdgOpen.isEmpty())
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+        auto* opener = new RunningOpener(owner);
+        const QString name = QFileInfo(xdgOpen).fileName();
+        const auto failed = [&prompts, page](const QString& why) {
+            prompts.Message(
+                QString::fromLatin1(kHelpPageNotOpenedBecause).arg(QDir::toNativeSeparators(page), why).toStdString());
+        };
+        const auto ended = [opener, name, failed](int code, QProcess::ExitStatus how) {
+            if (how == QProcess::CrashExit) {
+                failed(QStringLiteral("%1 was stopped before it ended").arg(name));
+            } else if (code != 0) {
+                const QString said = opener->Said();
+                failed(QStringLiteral("%1 ended with exit status %2").arg(name).arg(code) +
+                       (said.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(said)));
+            }
+            opener->deleteLater();
+        };
+        const auto notStarted = [opener, name, failed](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            failed(QStringLiteral("%1 could not be started (%2)").arg(name, opener->errorString()));
+            opener->deleteLater();
+        };
+        QObject::connect(opener, &QProcess::finished, opener, ended);
+        QObject::connect(opener, &QProcess::errorOccurred, opener, notStarted);
+        opener->setProgram(xdgOpen);
+        opener->setArguments({QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded)});
+        opener->setStandardInputFile(QProcess::nullDevice());
+        opener->setStandardOutputFile(QProcess::nullDevice());
+        opener->setStandardErrorFile(opener->errors.open() ? opener->errors.fileName() : QProcess::nullDevice());
+        opener->start();
+        return true;
+    };
+}
+
+void OpenHelpPage(const QStringList& pages, platform::UserPrompts& prompts, const PageOpener& open) {
     QString unopened;
     for (const QString& page : pages) {
         if (!QFileInfo::exists(page))
             continue;
-        // Without a program for the page (no xdg-open) the desktop's handler
-        // gives up with a word on stderr only.
-        if (open ? open(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        if (open(page))
             return;
         if (unopened.isEmpty())
             unopened = page;
@@ -341,7 +422,7 @@ void OpenHelpPage(const QStringList& pages, platform::UserPrompts& prompts,
 }
 
 void OnMainFrameHelpTopics(const std::string& startFolder, platform::UserPrompts& prompts,
-                           const std::function<bool(const QString&)>& open) {
+                           const PageOpener& open) {
     const QString folder = QString::fromStdString(startFolder);
     OpenHelpPage({folder + QStringLiteral("/Manual/HelpIndex.htm"), folder + QStringLiteral("/Manual/HelpIndex.html")},
                  prompts, open);

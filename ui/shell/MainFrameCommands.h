@@ -16,6 +16,7 @@
 
 class QAction;
 class QMdiArea;
+class QObject;
 class QMdiSubWindow;
 class QWidget;
 
@@ -88,15 +89,24 @@ void CloseDocumentWindows(QMdiArea& area, const COrielDoc& doc, const QMdiSubWin
 // left. False, with the rest left open, when a window refused.
 bool CloseAllMdiWindows(QMdiArea& area);
 
+// How Help opens a page: true when a program was started on it (one that
+// fails later says so itself), false when none could be.
+using PageOpener = std::function<bool(const QString&)>;
+
+// The desktop's opener of a page, xdg-open, run without waiting for it (it
+// may wait for the program it starts); when it ends in failure, a message
+// names the page, its exit status and what it wrote on stderr. A page it
+// opens brings no message. Without xdg-open on the PATH, the platform's own
+// handler. The running opener belongs to owner, and prompts must outlive it.
+PageOpener DesktopPageOpener(platform::UserPrompts& prompts, QObject& owner);
+
 // Opens the first of pages that is there and opens. None there: the no-help
-// message; one there that could not be opened: a message that names the
-// first such page and why. open: how a page is opened (default: the
-// desktop's handler); false when it could not be.
-void OpenHelpPage(const QStringList& pages, platform::UserPrompts& prompts,
-                  const std::function<bool(const QString&)>& open = {});
+// message; one there that no program could be started on: a message that
+// names the first such page and why.
+void OpenHelpPage(const QStringList& pages, platform::UserPrompts& prompts, const PageOpener& open);
 // Help when no document window takes it: "Manual/HelpIndex.htm" under the
 // start folder, then "Manual/HelpIndex.html" (OpenHelpPage).
 void OnMainFrameHelpTopics(const std::string& startFolder, platform::UserPrompts& prompts,
-                           const std::function<bool(const QString&)>& open = {});
+                           const PageOpener& open);
 
 }  // namespace vocomet
