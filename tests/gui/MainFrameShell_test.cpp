@@ -651,8 +651,9 @@ TEST(MinimisedWindow, StaysInSightClearOfTheStatusWindowWhichFollowsTheActiveDoc
         EXPECT_TRUE(w->isVisible());
         const QRect bar(w->mapToGlobal(QPoint(0, 0)), w->size());
         EXPECT_TRUE(viewport.contains(bar)) << bar.x() << "," << bar.y();
-        if (status->isVisible())
+        if (status->isVisible()) {
             EXPECT_FALSE(bar.intersects(status->frameGeometry())) << bar.x() << "," << bar.y();
+        }
         // Along the bottom of the area, as far as the status window leaves room.
         EXPECT_GE(bar.bottom(), viewport.bottom() - 2 * w->height());
     };
