@@ -68,11 +68,9 @@ MarkStyle MarkStyleFor(QPainter& dc, const QFont& appFont) {
     MarkStyle style{appFont, 5};
     const QPaintDevice* device = dc.device();
     if (device && device->width() > kScreenWidthLimit) {
-        QFont arial(QStringLiteral("Arial"));
-        arial.setWeight(QFont::Normal);
-        arial.setPixelSize(std::max(1, QFontMetrics(appFont).height()));
-        style.font = arial;
-        style.half = std::max(1, QFontMetrics(arial).height() / 2);
+        // As high as "0" in the surface's own text: the printer's units.
+        style.font = ArialOfLineHeight(QFontMetrics(appFont, device).height(), device);
+        style.half = std::max(1, QFontMetrics(style.font, device).height() / 2);
     }
     return style;
 }
