@@ -50,21 +50,35 @@ std::vector<float> Speech(const std::string& folder) {
     return v;
 }
 
-// An electroglottogram of a voice at f0 (Hz): a quick rise at contact, a
-// slow fall while the folds part, a flat open phase.
+// One cycle of an electroglottogram at `phase` (0 .. 1): a quick rise at
+// contact, a slow fall while the folds part, a flat open phase.
+float EggCycle(double phase) {
+    if (phase < 0.08)
+        return static_cast<float>(-0.8 + 1.6 * phase / 0.08);
+    if (phase < 0.5)
+        return static_cast<float>(0.8 - 1.6 * (phase - 0.08) / 0.42);
+    return -0.8f;
+}
+
+// An electroglottogram of a voice at f0 (Hz).
 std::vector<float> Egg(std::size_t n, double f0 = 120.0) {
     std::vector<float> v(n);
     const double period = kRate / f0;
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = EggCycle(std::fmod(static_cast<double>(i), period) / period);
+    return v;
+}
+
+// An electroglottogram whose f0 glides between `low` and `high` Hz and back
+// every 1.3 s.
+std::vector<float> GlidingEgg(std::size_t n, double low, double high) {
+    std::vector<float> v(n);
+    double phase = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double phase = std::fmod(static_cast<double>(i), period) / period;
-        double x;
-        if (phase < 0.08)
-            x = -0.8 + 1.6 * phase / 0.08;
-        else if (phase < 0.5)
-            x = 0.8 - 1.6 * (phase - 0.08) / 0.42;
-        else
-            x = -0.8;
-        v[i] = static_cast<float>(x);
+        v[i] = EggCycle(phase);
+        const double t = static_cast<double>(i) / kRate;
+        const double f0 = (low + high) / 2 + (high - low) / 2 * std::sin(2.0 * M_PI * t / 1.3);
+        phase = std::fmod(phase + f0 / kRate, 1.0);
     }
     return v;
 }
@@ -125,6 +139,12 @@ bool IsBlack(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
 bool Near(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 &&
            std::abs(qBlue(a) - qBlue(b)) < 60;
+}
+
+// Any ink at all, the faintest edge of a glyph too.
+bool Differs(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+           std::abs(qBlue(a) - qBlue(b)) > 8;
 }
 
 QRect ToQRect(const platform::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
@@ -228,8 +248,8 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
     EXPECT_EQ(CountColour(clean, r.left(), r.top(), r.left() + 2, r.bottom(), green), 0);
 
     // The four contact quotients of every cycle, one under the other from
-    // the strip's top, a text height apart, at its falling criterion mark,
-    // as many as the trace's part of the strip holds.
+    // the strip's top, a text height apart, just right of its falling
+    // criterion mark, as many as the trace's part of the strip holds.
     const QFontMetrics fm(view.appFont, &clean);
     const StripPanes parts = StripPanesOf(egg, egg.strip, scale);
     const int rowHeight = std::max(10, fm.height());
@@ -239,12 +259,12 @@ TEST_F(ChannelPainting, SpeechAndEggWithTheirOverlays) {
     for (const ArrayCycle& cycle : egg.cycles) {
         const QPoint rise = trace.At(cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
         const QPoint fall = trace.At(cycle.criterionFall.sampleIndex, cycle.criterionFall.amplitude);
-        if (!inside(rise, 3) || !inside(fall, 3) || fall.x() + fm.horizontalAdvance("0.000") >= r.right())
+        if (!inside(rise, 3) || !inside(fall, 3) || fall.x() + 1 + fm.horizontalAdvance("0.000") >= r.right())
             continue;
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
         for (int row = 0; row < rows; ++row) {
             const QString text = QString::asprintf("%5.3f", quotients[row]);
-            EXPECT_GT(TextCoverage(clean, view.appFont, QPoint(fall.x(), r.top() + rowHeight * row), text,
+            EXPECT_GT(TextCoverage(clean, view.appFont, QPoint(fall.x() + 1, r.top() + rowHeight * row), text,
                                    qRgb(0, 0, 0)),
                       0.9)
                 << text.toStdString() << " of the cycle at sample " << cycle.criterionFall.sampleIndex;
@@ -893,8 +913,9 @@ TEST_F(ChannelPainting, CycleValuesThatWouldMeetTheNameAreLeftOut) {
     EXPECT_TRUE(InkBox(img, QRect(inside.left(), name.bottom() + 1, 150, 40), IsBlack).isEmpty());
 }
 
-// A tone and the electroglottogram of a 140 Hz voice, `seconds` long, with
-// the EGG analysis, its panes and marks as the EGG command leaves them.
+// A tone and the electroglottogram of a voice gliding between 110 and
+// 130 Hz, `seconds` long, with the EGG analysis, its panes and marks as the
+// EGG command leaves them.
 void MakeEggRecording(COrielDoc& doc, double seconds) {
     const std::size_t n = static_cast<std::size_t>(seconds * kRate);
     doc.SetChannelCount(2);
@@ -909,7 +930,7 @@ void MakeEggRecording(COrielDoc& doc, double seconds) {
         ch.timeReference = c == 0 ? 1 : 0;
         ch.samples = platform::FloatBlock::Allocate(n);
     }
-    const std::vector<float> egg = Egg(n, 140.0);
+    const std::vector<float> egg = GlidingEgg(n, 110.0, 130.0);
     for (std::size_t i = 0; i < n; ++i) {
         doc.Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(i * 2.0 * M_PI * 140.0 / kRate));
         doc.Channel(1).samples[i] = egg[i];
@@ -926,7 +947,6 @@ void MakeEggRecording(COrielDoc& doc, double seconds) {
 // cycles, lacks) only inside the boxes written.
 void ExpectCycleTextsApart(const QImage& img, const QImage& bare, const ChannelPainter::CycleTexts& texts) {
     const std::vector<StripText>& values = texts.values;
-    ASSERT_FALSE(values.empty());
     for (std::size_t i = 0; i < values.size(); ++i) {
         const QRect& box = values[i].box;
         for (std::size_t j = 0; j < i; ++j)
@@ -946,8 +966,8 @@ void ExpectCycleTextsApart(const QImage& img, const QImage& bare, const ChannelP
 }
 
 // Each value stands in its own row: a quotient is the one of its row of a
-// cycle whose falling mark is at its left edge, and every column's rows
-// lie at the same heights, the first at the strip's top; a velocity
+// cycle whose falling mark's bar ends just left of it, and every column's
+// rows lie at the same heights, the first at the strip's top; a velocity
 // maximum's value is that of a cycle whose bar is just left of it, in the
 // velocity pane.
 void ExpectCycleValuesInTheirRows(const CChannels& egg, const ChannelPainter::CycleTexts& texts) {
@@ -960,14 +980,14 @@ void ExpectCycleValuesInTheirRows(const CChannels& egg, const ChannelPainter::Cy
     std::map<int, int> rowTops;
     for (const StripText& v : texts.values) {
         const std::string text = v.text.toStdString();
-        SCOPED_TRACE(testing::Message() << text << " at " << v.box.x() << "," << v.box.y() << ", row " << v.row);
+        SCOPED_TRACE(testing::Message() << text << " at " << v.at.x() << "," << v.at.y() << ", row " << v.row);
         ASSERT_LT(v.row, 4);
         const bool known = std::any_of(egg.cycles.begin(), egg.cycles.end(), [&](const ArrayCycle& c) {
             if (v.row < 0)
-                return xOf(c.velocityMax.sampleIndex) + 2 == v.box.left() &&
+                return xOf(c.velocityMax.sampleIndex) + 2 == v.at.x() &&
                        QString::asprintf("%5.1f", c.velocityMax.value) == v.text;
             const double quotients[] = {c.cq, c.cqH, c.cqPM, c.cqHT};
-            return xOf(c.criterionFall.sampleIndex) == v.box.left() &&
+            return xOf(c.criterionFall.sampleIndex) + 1 == v.at.x() &&
                    QString::asprintf("%5.3f", quotients[v.row]) == v.text;
         });
         EXPECT_TRUE(known) << "no cycle there has this value in this row";
@@ -976,13 +996,14 @@ void ExpectCycleValuesInTheirRows(const CChannels& egg, const ChannelPainter::Cy
             continue;
         }
         if (v.row == 0) {
-            EXPECT_EQ(v.box.top(), r.top()) << "the first row stands at the strip's top";
+            EXPECT_EQ(v.at.y(), r.top()) << "the first row stands at the strip's top";
         }
-        const auto [at, first] = rowTops.emplace(v.row, v.box.top());
-        ASSERT_EQ(at->second, v.box.top()) << "row " << v.row << " of another column stands at " << at->second;
+        const auto [at, first] = rowTops.emplace(v.row, v.at.y());
+        ASSERT_EQ(at->second, v.at.y()) << "row " << v.row << " of another column stands at " << at->second;
         EXPECT_LE(v.box.bottom(), parts.trace.bottom - 1) << "below the trace's part of the strip";
     }
-    ASSERT_FALSE(rowTops.empty());
+    if (rowTops.empty())
+        return;
     EXPECT_EQ(rowTops.begin()->first, 0);
     EXPECT_EQ(rowTops.begin()->second, r.top());
     // Rows follow each other a row's pitch apart, no row left out between.
@@ -1011,14 +1032,15 @@ int OffTheBlend(QRgb c, QRgb ink, QRgb background) {
 }
 
 // The solid pixels of `text` written with its top-left corner at `at` in
-// `font`, over an image of `size`.
-QImage TextMask(QSize size, const QFont& font, QPoint at, const QString& text) {
-    QImage mask(size, QImage::Format_RGB32);
+// `font`, over the part `area` of an image (pixel x, y of the image at
+// x - area.x(), y - area.y()).
+QImage TextMask(const QRect& area, const QFont& font, QPoint at, const QString& text) {
+    QImage mask(area.size(), QImage::Format_RGB32);
     mask.fill(Qt::white);
     QPainter p(&mask);
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(at.x(), at.y() + p.fontMetrics().ascent(), text);
+    p.drawText(at.x() - area.x(), at.y() - area.y() + p.fontMetrics().ascent(), text);
     return mask;
 }
 
@@ -1031,12 +1053,14 @@ void ExpectTextsLegible(const QImage& img, std::span<const StripText> texts, con
     int foreign = 0, unreadable = 0;
     for (const StripText& v : texts) {
         const QRect box = v.box.intersected(strip.adjusted(1, 1, -1, -1)).intersected(img.rect());
-        const QImage mask = TextMask(img.size(), v.font, v.box.topLeft(), v.text);
+        const QRect area = box.adjusted(-slack, -slack, slack, slack);
+        const QImage mask = TextMask(area, v.font, v.at, v.text);
+        const auto maskAt = [&](int x, int y) { return mask.pixel(x - area.x(), y - area.y()); };
         const QRgb ink = ToQColor(v.colour).rgb();
         const auto nearGlyph = [&](int x, int y, const std::function<bool(int, int)>& test) {
             for (int dy = -slack; dy <= slack; ++dy)
                 for (int dx = -slack; dx <= slack; ++dx)
-                    if (mask.valid(x + dx, y + dy) && test(x + dx, y + dy))
+                    if (img.valid(x + dx, y + dy) && test(x + dx, y + dy))
                         return true;
             return false;
         };
@@ -1044,154 +1068,234 @@ void ExpectTextsLegible(const QImage& img, std::span<const StripText> texts, con
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x) {
                 const QRgb c = img.pixel(x, y);
-                const bool glyph = nearGlyph(x, y, [&](int gx, int gy) { return !IsWhite(mask.pixel(gx, gy)); });
+                const bool glyph = nearGlyph(x, y, [&](int gx, int gy) { return !IsWhite(maskAt(gx, gy)); });
                 if (glyph ? OffTheBlend(c, ink, background) > 60 : !Near(c, background))
                     ++bad;
-                if (IsBlack(mask.pixel(x, y))) {
+                if (IsBlack(maskAt(x, y))) {
                     ++solid;
                     shown += nearGlyph(x, y, [&](int gx, int gy) { return Near(img.pixel(gx, gy), ink); }) ? 1 : 0;
                 }
             }
         if (bad > 0 && foreign++ < 5)
-            ADD_FAILURE() << bad << " pixels of other ink under " << v.text.toStdString() << " at " << v.box.x()
-                          << "," << v.box.y() << " (row " << v.row << ")";
+            ADD_FAILURE() << bad << " pixels of other ink under " << v.text.toStdString() << " at " << v.at.x()
+                          << "," << v.at.y() << " (row " << v.row << ")";
         if ((solid == 0 || shown < solid * 9 / 10) && unreadable++ < 5)
-            ADD_FAILURE() << v.text.toStdString() << " at " << v.box.x() << "," << v.box.y() << " shows " << shown
+            ADD_FAILURE() << v.text.toStdString() << " at " << v.at.x() << "," << v.at.y() << " shows " << shown
                           << " of its " << solid << " pixels";
     }
     EXPECT_EQ(foreign, 0) << "texts with other ink under them";
     EXPECT_EQ(unreadable, 0) << "texts not shown";
 }
 
+// No box hides more than its text: each box's edges touch the ink its text
+// leaves in it (its faintest edges too), within `slack` pixels (the page's
+// rasteriser may round otherwise than the printer's fonts).
+void ExpectBoxesTheSizeOfTheirTexts(const QImage& img, std::span<const StripText> texts, const QRect& strip,
+                                    QRgb background, int slack) {
+    int loose = 0;
+    for (const StripText& v : texts) {
+        const QRect box = v.box.intersected(strip.adjusted(1, 1, -1, -1)).intersected(img.rect());
+        QRect ink;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (Differs(img.pixel(x, y), background))
+                    ink |= QRect(x, y, 1, 1);
+        if ((ink.isEmpty() || ink.left() - box.left() > slack || box.right() - ink.right() > slack ||
+             ink.top() - box.top() > slack || box.bottom() - ink.bottom() > slack) &&
+            loose++ < 5)
+            ADD_FAILURE() << v.text.toStdString() << ": box " << box.x() << "," << box.y() << " " << box.width() << "x"
+                          << box.height() << ", its text's ink " << ink.x() << "," << ink.y() << " " << ink.width()
+                          << "x" << ink.height();
+    }
+    EXPECT_EQ(loose, 0) << "boxes larger than their texts";
+}
+
+// Every cycle's peak and marks stay in sight, wherever the channel's name
+// leaves them: the middle of each mark's bar (8 pixels high, and as wide as
+// the bar) shows a mark's colour, neither a box's background nor a text's
+// ink. The peak and valley marks, the criterion, 10 % and 90 % marks and
+// the pulse's top in the trace's part, the velocity maxima in their pane.
+void ExpectCycleMarksInSight(const QImage& img, const CChannels& egg, const ChannelPainter::CycleTexts& texts) {
+    const QRect r = texts.strip;
+    const int h = r.height();
+    const StripScale scale = StripScaleOf(egg, h, 0.5);
+    const StripMap trace{r, egg.shownStart, egg.shownEnd, scale.amplitude * scale.split,
+                         static_cast<int>(h * (scale.baseline + scale.shift))};
+    const double extent = 2.0 * std::max(std::fabs(egg.velocityMax), std::fabs(egg.velocityMin));
+    ASSERT_GT(extent, 0.0);
+    const StripMap pane{r, egg.shownStart, egg.shownEnd, h * scale.split / extent,
+                        static_cast<int>(h * scale.split / 2)};
+    const QRgb colours[] = {qRgb(0, 255, 0), qRgb(0, 0, 255), ToQColor(kCycleMarkColour).rgb(), qRgb(255, 0, 0)};
+    const QRect inside = r.adjusted(1, 1, -1, -1);
+    const QRect name = texts.name.box.adjusted(-1, -1, 1, 1);
+    int checked = 0, hidden = 0;
+    // The mark at p whose bar takes `width` columns from `left`.
+    const auto inSight = [&](QPoint p, int left, int width, const char* what, double sample) {
+        const QRect middle(left, p.y() - 4, width, 8);
+        if (p.x() < r.left() + 3 || p.x() > r.right() - 3 || middle.intersects(name))
+            return;
+        ++checked;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                if (!inside.contains(x, y) || std::any_of(std::begin(colours), std::end(colours),
+                                                          [&](QRgb mark) { return Near(c, mark); }))
+                    continue;
+                if (hidden++ < 8)
+                    ADD_FAILURE() << what << " of the cycle at sample " << sample << " hidden at " << x << "," << y;
+                return;
+            }
+    };
+    const auto onTrace = [&](double index, double value, const char* what) {
+        const QPoint p = trace.At(index, value);
+        inSight(p, p.x() - 1, 2, what, index);
+    };
+    for (const ArrayData& p : egg.peaks)
+        onTrace(p.sampleIndex, p.amplitude, "peak mark");
+    for (const ArrayData& p : egg.valleys)
+        onTrace(p.sampleIndex, p.amplitude, "valley mark");
+    for (const ArrayCycle& c : egg.cycles) {
+        onTrace(c.peak.sampleIndex, c.peak.amplitude, "the pulse's top");
+        onTrace(c.criterionRise.sampleIndex, c.criterionRise.amplitude, "rising criterion mark");
+        onTrace(c.criterionFall.sampleIndex, c.criterionFall.amplitude, "falling criterion mark");
+        onTrace(c.rise10.sampleIndex, c.rise10.amplitude, "rising 10 % mark");
+        onTrace(c.rise90.sampleIndex, c.rise90.amplitude, "rising 90 % mark");
+        onTrace(c.fall90.sampleIndex, c.fall90.amplitude, "falling 90 % mark");
+        onTrace(c.fall10.sampleIndex, c.fall10.amplitude, "falling 10 % mark");
+        const QPoint v = pane.At(c.velocityMax.sampleIndex, c.velocityMax.value);
+        inSight(v, v.x() + 1, 1, "velocity maximum's bar", c.velocityMax.sampleIndex);
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_EQ(hidden, 0) << "marks hidden";
+}
+
 TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
-    // 20 s of a 140 Hz voice: at full view most cycles keep only their
-    // marks; at 115 ms (16 cycles) every column that fits is written. Each
+    // 20 s of a voice gliding between 110 and 130 Hz: at full view the
+    // cycles keep only their marks; at 115 ms (13 cycles) every column that
+    // fits is written. On the screen, in a .bmp and on paper (printed at 300
+    // dots per inch and read back as a reader of the file sees it), each
     // value stands in its own row and reads clearly over the trace and the
-    // marks, and so does the channel's name, on the screen, in a .bmp and
-    // on paper.
+    // marks, and so does the channel's name; no box is larger than its text,
+    // and every cycle's peak and marks stay in sight.
     COrielDoc doc(app, prompts);
     MakeEggRecording(doc, 20.0);
     CChannels& egg = doc.Channel(1);
-    ASSERT_GT(egg.cycles.GetSize(), 2500);
+    ASSERT_GT(egg.cycles.GetSize(), 2300);
     doc.settings.display.pictureWidth = 6.0;
     doc.settings.display.pictureHeight = 4.0;
     doc.settings.display.pictureInches = 1;
     doc.settings.display.pictureColour = 1;
     // A screen background of the user's own, which the values' boxes take.
     doc.displayColours[0] = 0xE8F4FF;
-    const QRgb screenBackground = ToQColor(doc.displayColours[0]).rgb();
     const QRgb white = qRgb(255, 255, 255);
     COrielView view(doc);
     view.resize(1100, 420);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const auto withCycles = [&](bool on, auto&& render) {
-        egg.cyclesValid = on ? 1 : 0;
-        const auto result = render();
-        egg.cyclesValid = 1;
-        return result;
-    };
-    const auto screen = [&] {
+    const auto screen = [&](const std::string&) {
         view.RedrawBuffers();
         return view.SurfaceImage(COrielView::kClean).copy();
     };
-    const auto page = [&](const std::string& name) {
-        const std::string pdf = app.tempFolder + "/" + name + ".pdf";
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf));
-        printer.setResolution(150);
-        printer.setFullPage(true);
-        if (!view.PrintTo(printer))
-            return QImage();
-        const std::string png = app.tempFolder + "/" + name;
-        if (test::RunCommand("pdftoppm -r 150 -png -singlefile '" + pdf + "' '" + png + "'") != 0)
-            return QImage();
-        return QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
+    const auto bitmap = [&](const std::string&) { return view.RenderBitmap(900, 500); };
+    const auto page = [&](int dpi) {
+        return [&, dpi](const std::string& name) {
+            const std::string pdf = app.tempFolder + "/" + name + ".pdf";
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            printer.setResolution(dpi);
+            printer.setFullPage(true);
+            if (!view.PrintTo(printer))
+                return QImage();
+            // The page's top 6 inches: the picture starts an inch in and is
+            // 4 inches high.
+            const std::string png = app.tempFolder + "/" + name;
+            const std::string raster = "pdftoppm -r " + std::to_string(dpi) + " -H " + std::to_string(6 * dpi) +
+                                       " -png -singlefile '";
+            if (test::RunCommand(raster + pdf + "' '" + png + "'") != 0)
+                return QImage();
+            return QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
+        };
     };
-    const bool paper = test::HaveTool("pdftoppm");
-    // Where the values are and how they read, whatever the surface.
-    const auto expectReadable = [&](const QImage& img, const ChannelPainter::CycleTexts& texts, QRgb background,
-                                    int slack) {
-        ExpectCycleValuesInTheirRows(egg, texts);
-        ExpectTextsLegible(img, texts.values, texts.strip, background, slack);
-        SCOPED_TRACE("the channel's name");
-        ASSERT_FALSE(texts.name.box.isEmpty());
-        ExpectTextsLegible(img, std::span<const StripText>(&texts.name, 1), texts.strip, background, slack);
+    struct Medium {
+        std::string name;
+        std::function<QImage(const std::string&)> render;
+        QRgb background;
+        int slack;  // pixels a page's rasteriser may round otherwise
     };
+    std::vector<Medium> media{{"screen", screen, ToQColor(doc.displayColours[0]).rgb(), 1},
+                              {"bmp", bitmap, white, 1}};
+    if (test::HaveTool("pdftoppm"))
+        media.push_back({"paper", page(300), white, 2});
 
     for (const double zoom : {0.0, 115.0}) {
-        const std::string name = zoom == 0.0 ? "egg-20s-full" : "egg-20s-115ms";
-        SCOPED_TRACE(name);
         if (zoom == 0.0) {
             view.OnZoomHome();
         } else {
             doc.settings.zoomDuration = zoom;
             view.ScrollToTime(10000.0);
         }
-        {
-            SCOPED_TRACE("screen");
-            const QImage img = withCycles(true, screen);
+        for (const Medium& medium : media) {
+            const std::string name = (zoom == 0.0 ? "egg-20s-full-" : "egg-20s-115ms-") + medium.name;
+            SCOPED_TRACE(name);
+            egg.cyclesValid = 0;
+            const QImage bare = medium.render(name + "-bare");
+            egg.cyclesValid = 1;
+            const QImage img = medium.render(name);
             const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
-            SaveImage(img, (name + ".png").c_str());
-            ExpectCycleTextsApart(img, withCycles(false, screen), texts);
-            expectReadable(img, texts, screenBackground, 1);
-            // No mark of a later cycle hides a value: each column's first
-            // quotient shows whole (the cycle found by its falling mark's x).
-            const QRect r = ToQRect(egg.strip);
-            int seen = 0;
-            for (const ArrayCycle& cycle : egg.cycles) {
-                const int x = r.left() + static_cast<int>((cycle.criterionFall.sampleIndex - egg.shownStart) *
-                                                          r.width() / (egg.shownEnd - egg.shownStart));
-                const auto column = std::find_if(texts.values.begin(), texts.values.end(), [&](const StripText& v) {
-                    return v.box.left() == x && v.row == 0;
-                });
-                if (column == texts.values.end() || seen++ >= 8)
-                    continue;
-                const QString first = QString::asprintf("%5.3f", cycle.cq);
-                EXPECT_GT(TextCoverage(img, view.appFont, column->box.topLeft(), first, qRgb(0, 0, 0)), 0.85)
-                    << first.toStdString() << " at " << x;
-            }
-            EXPECT_GE(seen, 8);
-            if (zoom != 0.0) {
-                // Every column whose place lies whole in the strip, a blank's
-                // width clear of the name, is written.
-                const QFontMetrics fm(view.appFont);
-                const int columnWidth = fm.horizontalAdvance(QStringLiteral("0.000"));
-                const int blank = fm.horizontalAdvance(QLatin1Char(' '));
-                const QRect name = texts.name.box.adjusted(-blank, 0, blank, 0);
-                int fitting = 0;
-                for (const ArrayCycle& cycle : egg.cycles) {
-                    const double at = (cycle.criterionFall.sampleIndex - egg.shownStart) * r.width() /
-                                      (egg.shownEnd - egg.shownStart);
-                    const QRect column(r.left() + static_cast<int>(at), r.top(), columnWidth, 4 * fm.height());
-                    fitting += at > 0 && r.left() + at + columnWidth < r.right() && !column.intersects(name);
-                }
-                ASSERT_GE(fitting, 14);
-                EXPECT_EQ(std::count_if(texts.values.begin(), texts.values.end(),
-                                        [&](const StripText& v) { return v.row == 0; }),
-                          fitting);
-            }
-        }
-        {
-            SCOPED_TRACE(".bmp");
-            const auto bitmap = [&] { return view.RenderBitmap(900, 500); };
-            const QImage img = withCycles(true, bitmap);
-            const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
-            SaveImage(img, (name + "-bmp.png").c_str());
-            ExpectCycleTextsApart(img, withCycles(false, bitmap), texts);
-            expectReadable(img, texts, white, 1);
-        }
-        if (paper) {
-            SCOPED_TRACE("paper");
-            const QImage img = withCycles(true, [&] { return page(name); });
-            const ChannelPainter::CycleTexts texts = view.Painter().CycleTextsOf(1);
-            const QImage bare = withCycles(false, [&] { return page(name + "-bare"); });
             ASSERT_FALSE(img.isNull());
             ASSERT_EQ(img.size(), bare.size());
-            SaveImage(img, (name + "-paper.png").c_str());
+            SaveImage(img, (name + ".png").c_str());
+
             ExpectCycleTextsApart(img, bare, texts);
-            expectReadable(img, texts, white, 2);
+            ExpectCycleValuesInTheirRows(egg, texts);
+            ExpectTextsLegible(img, texts.values, texts.strip, medium.background, medium.slack);
+            ExpectBoxesTheSizeOfTheirTexts(img, texts.values, texts.strip, medium.background, medium.slack);
+            ExpectCycleMarksInSight(img, egg, texts);
+            {
+                SCOPED_TRACE("the channel's name");
+                ASSERT_FALSE(texts.name.box.isEmpty());
+                const std::span<const StripText> name(&texts.name, 1);
+                ExpectTextsLegible(img, name, texts.strip, medium.background, medium.slack);
+                ExpectBoxesTheSizeOfTheirTexts(img, name, texts.strip, medium.background, medium.slack);
+            }
+            if (zoom == 0.0)
+                continue;
+            // Every column whose place lies whole in the strip, a blank's
+            // width clear of the name, is written: at 110 Hz none of them
+            // would hide a mark. Each column's first quotient shows whole
+            // (where the painter's own fonts drew it: a page's rasteriser
+            // draws its glyphs a little otherwise).
+            ASSERT_FALSE(texts.values.empty());
+            const QFont& font = texts.values.front().font;
+            const QFontMetrics fm(font);
+            const int columnWidth = fm.horizontalAdvance(QStringLiteral("0.000"));
+            const int blank = fm.horizontalAdvance(QLatin1Char(' '));
+            const QRect nameRoom = texts.name.box.adjusted(-blank, 0, blank, 0);
+            const QRect r = texts.strip;
+            int fitting = 0;
+            for (const ArrayCycle& cycle : egg.cycles) {
+                const double at = (cycle.criterionFall.sampleIndex - egg.shownStart) * r.width() /
+                                  (egg.shownEnd - egg.shownStart);
+                const int x = r.left() + static_cast<int>(at) + 1;
+                const QRect place(x, r.top(), columnWidth, 4 * fm.height());
+                if (!(at > 0 && place.right() < r.right() && !place.intersects(nameRoom)))
+                    continue;
+                ++fitting;
+                const auto column = std::find_if(texts.values.begin(), texts.values.end(), [&](const StripText& v) {
+                    return v.at.x() == x && v.row == 0;
+                });
+                ASSERT_NE(column, texts.values.end()) << "no column at " << x;
+                const QString first = QString::asprintf("%5.3f", cycle.cq);
+                if (medium.slack == 1) {
+                    EXPECT_GT(TextCoverage(img, font, column->at, first, qRgb(0, 0, 0)), 0.85)
+                        << first.toStdString() << " at " << x;
+                }
+            }
+            EXPECT_GE(fitting, 11);
+            EXPECT_EQ(std::count_if(texts.values.begin(), texts.values.end(),
+                                    [&](const StripText& v) { return v.row == 0; }),
+                      fitting);
         }
     }
 }

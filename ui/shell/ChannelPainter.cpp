@@ -68,11 +68,9 @@ MarkStyle MarkStyleFor(QPainter& dc, const QFont& appFont) {
     MarkStyle style{appFont, 5};
     const QPaintDevice* device = dc.device();
     if (device && device->width() > kScreenWidthLimit) {
-        QFont arial(QStringLiteral("Arial"));
-        arial.setWeight(QFont::Normal);
-        arial.setPixelSize(std::max(1, QFontMetrics(appFont).height()));
-        style.font = arial;
-        style.half = std::max(1, QFontMetrics(arial).height() / 2);
+        // As high as "0" in the surface's own text: the printer's units.
+        style.font = ArialOfLineHeight(QFontMetrics(appFont, device).height(), device);
+        style.half = std::max(1, QFontMetrics(style.font, device).height() / 2);
     }
     return style;
 }
@@ -96,11 +94,14 @@ QRect PaneOf(const MarkMapping& map) {
     return map.pane.isEmpty() ? map.rect : map.pane;
 }
 
-// The texts a mark routine has written, so that the next is written only
-// where it stands clear of them by a blank's width, as axis labels are
-// thinned: at full view of a long recording most cycles keep their marks
-// but not their values. Cycles come in time order, so texts left behind by
-// more than the gap are not looked at again.
+QRect BarBox(const MarkMapping& map, int dx, int y, int halfWidth, int half) {
+    return QRect(map.rect.x() + dx - halfWidth, y - half, 2 * halfWidth, 2 * half);
+}
+
+// The texts kept so far, so that the next is kept only where it stands
+// clear of them by a blank's width, as axis labels are thinned. Cycles come
+// in time order, so texts left behind by more than the gap are not looked
+// at again.
 class ClearTexts {
 public:
     explicit ClearTexts(int gap) : m_gap(std::max(gap, 1)) {}
@@ -119,13 +120,11 @@ private:
     std::size_t m_near = 0;
 };
 
-// A text box lies whole between the strip's sides (the clip would cut it).
-bool WithinSides(const MarkMapping& map, const QRect& box) {
-    return box.left() >= map.rect.left() && box.right() <= map.rect.right();
-}
-
-void Bar(QPainter& dc, const MarkMapping& map, int dx, int y, int halfWidth, int half, const QColor& colour) {
-    dc.fillRect(QRect(map.rect.x() + dx - halfWidth, y - half, 2 * halfWidth, 2 * half), colour);
+void Bar(QPainter& dc, const MarkMapping& map, int dx, int y, int halfWidth, int half, const QColor& colour,
+         MarkBoxes& marks) {
+    const QRect box = BarBox(map, dx, y, halfWidth, half);
+    dc.fillRect(box, colour);
+    marks.Add(box);
 }
 
 // Keeps what is drawn for a strip's data inside the strip (intersected with
@@ -175,68 +174,93 @@ ScaleLabels ScaleLabelsOf(const CChannels& ch) {
 
 // ---- EGG marks ----
 
+StripText StripTextAt(const QPaintDevice* device, const QString& text, QPoint at, int row,
+                      platform::ColorRef colour, const QFont& font) {
+    const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
+    const QRect glyphs = fm.tightBoundingRect(text);
+    return StripText{text, at, glyphs.translated(at.x(), at.y() + fm.ascent()), row, colour, font};
+}
+
+void MarkBoxes::Add(const QRect& box) {
+    if (box.isEmpty())
+        return;
+    m_boxes.push_back(box);
+    m_widest = std::max(m_widest, box.width());
+}
+
+bool MarkBoxes::AnyMeets(const QRect& box) {
+    const auto byLeft = [](const QRect& a, const QRect& b) { return a.left() < b.left(); };
+    if (m_sorted != m_boxes.size()) {
+        std::sort(m_boxes.begin(), m_boxes.end(), byLeft);
+        m_sorted = m_boxes.size();
+    }
+    // Only boxes starting less than the widest box's width left of it can
+    // reach it.
+    const QRect from(box.left() - m_widest + 1, 0, 1, 1);
+    for (auto it = std::lower_bound(m_boxes.begin(), m_boxes.end(), from, byLeft);
+         it != m_boxes.end() && it->left() <= box.right(); ++it)
+        if (it->intersects(box))
+            return true;
+    return false;
+}
+
 void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const MarkMapping& map,
-                     platform::ColorRef colour, const QFont& appFont) {
+                     platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     for (const ArrayData& point : points) {
         const MarkPoint p = Map(map, point.sampleIndex, point.amplitude);
         if (p.dx >= 0)
-            Bar(dc, map, p.dx, p.y, 1, style.half, c);
+            Bar(dc, map, p.dx, p.y, 1, style.half, c, marks);
     }
 }
 
-std::vector<StripText> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles,
-                                          const MarkMapping& map, platform::ColorRef colour, const QFont& appFont) {
+std::vector<StripTextColumn> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles,
+                                                const MarkMapping& map, platform::ColorRef colour,
+                                                const QFont& appFont, MarkBoxes& marks) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     const QRect pane = PaneOf(map);
-    const QFontMetrics fm(style.font, dc.device());
+    const QPaintDevice* device = dc.device();
+    const QFontMetrics fm(style.font, device);
     // Rows a text height apart at least, so that the quotients never write
     // over one another.
     const int row = std::max(2 * style.half, fm.height());
-    const int blank = fm.horizontalAdvance(QLatin1Char(' '));
-    ClearTexts columns(blank);
-    const QRect name = map.keepClear.adjusted(-blank, 0, blank, 0);
-    std::vector<StripText> texts;
+    std::vector<StripTextColumn> columns;
     for (const ArrayCycle& cycle : cycles) {
+        // The pulse's top stays in sight, marked or not.
+        const MarkPoint peak = Map(map, cycle.peak.sampleIndex, cycle.peak.amplitude);
+        marks.Add(BarBox(map, peak.dx, peak.y, 1, style.half));
         const MarkPoint rise = Map(map, cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
         if (!(rise.dx > 0 || rise.scaled > 0))
             continue;
-        Bar(dc, map, rise.dx, rise.y, 1, style.half, c);
+        Bar(dc, map, rise.dx, rise.y, 1, style.half, c, marks);
         const MarkPoint fall = Map(map, cycle.criterionFall.sampleIndex, cycle.criterionFall.amplitude);
         if (!(fall.dx > 0 || fall.scaled > 0))
             continue;
-        Bar(dc, map, fall.dx, fall.y, 1, style.half, c);
+        Bar(dc, map, fall.dx, fall.y, 1, style.half, c, marks);
 
-        // The column of the rows the pane holds whole, each quotient in its
-        // own row; written only whole, clear of the name and of the columns
-        // before it.
+        // The rows the pane holds whole, each quotient in its own row, just
+        // right of the falling mark's bar.
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
-        const int x = map.rect.x() + fall.dx;
-        std::array<StripText, 4> rows;
-        std::size_t shown = 0;
-        QRect column;
+        const int x = map.rect.x() + fall.dx + 1;
+        StripTextColumn column;
         for (double q : quotients) {
-            const QString text = QString::fromStdString(Format("%5.3f", q));
-            const QRect box(x, pane.y() + static_cast<int>(shown) * row, fm.horizontalAdvance(text), fm.height());
-            if (box.y() + box.height() > pane.y() + pane.height())
+            const int top = pane.y() + static_cast<int>(column.texts.size()) * row;
+            if (top + fm.height() > pane.y() + pane.height())
                 break;
-            rows[shown] = StripText{text, box, static_cast<int>(shown), kBlack, style.font};
-            ++shown;
-            column |= box;
+            column.texts.push_back(StripTextAt(device, QString::fromStdString(Format("%5.3f", q)), QPoint(x, top),
+                                               static_cast<int>(column.texts.size()), kBlack, style.font));
+            column.box |= column.texts.back().box;
         }
-        if (shown == 0 || column.intersects(name) || !WithinSides(map, column) || !columns.StandsClear(column))
-            continue;
-        for (std::size_t i = 0; i < shown; ++i)
-            texts.push_back(rows[i]);
-        columns.Add(column);
+        if (!column.texts.empty())
+            columns.push_back(std::move(column));
     }
-    return texts;
+    return columns;
 }
 
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                    platform::ColorRef colour, const QFont& appFont) {
+                    platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
     (void)appFont;  // these marks keep their size on every surface
     const QColor c = ToQColor(colour);
     for (const ArrayCycle& cycle : cycles) {
@@ -244,37 +268,57 @@ void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const Ma
             const MarkPoint p = Map(map, point->sampleIndex, point->amplitude);
             if (p.dx == 0 && p.scaled == 0.0)
                 break;
-            Bar(dc, map, p.dx, p.y, 1, 5, c);
+            Bar(dc, map, p.dx, p.y, 1, 5, c, marks);
         }
     }
 }
 
-std::vector<StripText> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles,
-                                           const MarkMapping& map, platform::ColorRef colour, const QFont& appFont) {
+std::vector<StripTextColumn> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles,
+                                                 const MarkMapping& map, platform::ColorRef colour,
+                                                 const QFont& appFont, MarkBoxes& marks) {
     const MarkStyle style = MarkStyleFor(dc, appFont);
     const QColor c = ToQColor(colour);
     const QRect pane = PaneOf(map);
-    const QFontMetrics fm(style.font, dc.device());
-    const int textHeight = fm.height();
-    const int blank = fm.horizontalAdvance(QLatin1Char(' '));
-    ClearTexts values(blank);
-    const QRect name = map.keepClear.adjusted(-blank, 0, blank, 0);
-    std::vector<StripText> texts;
+    const QPaintDevice* device = dc.device();
+    const int textHeight = QFontMetrics(style.font, device).height();
+    std::vector<StripTextColumn> values;
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         const int x = map.rect.x() + p.dx + 1;
-        dc.fillRect(QRect(x, p.y - style.half, 1, 2 * style.half), c);
+        const QRect bar(x, p.y - style.half, 1, 2 * style.half);
+        dc.fillRect(bar, c);
+        marks.Add(bar);
         // Above the bar, inside the pane: not below it either, where the
         // next part of the strip begins.
-        const QString text = QString::fromStdString(Format("%5.1f", cycle.velocityMax.value));
         const int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
-        // Beside the bar, which stays whole.
-        const QRect box(x + 1, top, fm.horizontalAdvance(text), textHeight);
-        if (top + textHeight > pane.y() + pane.height() || box.intersects(name) || !WithinSides(map, box) ||
-            !values.StandsClear(box))
+        if (top + textHeight > pane.y() + pane.height())
             continue;
-        texts.push_back(StripText{text, box, -1, colour, style.font});
-        values.Add(box);
+        // Beside the bar, which stays whole.
+        StripText value = StripTextAt(device, QString::fromStdString(Format("%5.1f", cycle.velocityMax.value)),
+                                      QPoint(x + 1, top), -1, colour, style.font);
+        const QRect box = value.box;
+        values.push_back(StripTextColumn{{std::move(value)}, box});
+    }
+    return values;
+}
+
+std::vector<StripText> ChooseStripTexts(const QPaintDevice* device, std::span<const StripTextColumn> columns,
+                                        const QRect& strip, const QRect& keepClear, MarkBoxes& marks) {
+    std::vector<StripText> texts;
+    if (columns.empty())
+        return texts;
+    const QFont& font = columns.front().texts.front().font;
+    const int blank = (device ? QFontMetrics(font, device) : QFontMetrics(font)).horizontalAdvance(QLatin1Char(' '));
+    ClearTexts kept(blank);
+    const QRect name = keepClear.adjusted(-blank, 0, blank, 0);
+    for (const StripTextColumn& column : columns) {
+        // Whole between the sides (the clip would cut it), clear of the
+        // name, of the columns before it and of every mark.
+        if (column.box.left() < strip.left() || column.box.right() > strip.right() || column.box.intersects(name) ||
+            !kept.StandsClear(column.box) || marks.AnyMeets(column.box))
+            continue;
+        texts.insert(texts.end(), column.texts.begin(), column.texts.end());
+        kept.Add(column.box);
     }
     return texts;
 }
@@ -287,7 +331,7 @@ void WriteStripTexts(QPainter& dc, std::span<const StripText> texts, platform::C
         dc.fillRect(t.box.intersected(inside), fill);
         dc.setFont(t.font);
         dc.setPen(ToQColor(t.colour));
-        TextAt(dc, t.box.x(), t.box.y(), t.text);
+        TextAt(dc, t.at.x(), t.at.y(), t.text);
     }
     dc.restore();
 }
@@ -511,15 +555,10 @@ QRect ChannelPainter::DrawFrame(QPainter& dc, const QRect& r, const ContentStyle
 }
 
 StripText ChannelPainter::NameOf(QPainter& dc, const CChannels& ch, const QRect& r, const ContentStyle& style) {
-    StripText name;
-    name.text = FromCp1252(ch.name);
-    name.colour = kBlack;
-    name.font = style.nameFont;
-    if (!name.text.isEmpty()) {
-        const QFontMetrics fm(style.nameFont, dc.device());
-        name.box =
-            QRect(r.x() + style.nameRight, r.y() + style.nameDown, fm.horizontalAdvance(name.text), fm.height());
-    }
+    const QPoint at(r.x() + style.nameRight, r.y() + style.nameDown);
+    StripText name = StripTextAt(dc.device(), FromCp1252(ch.name), at, -1, kBlack, style.nameFont);
+    if (name.text.isEmpty())
+        name.box = QRect();
     return name;
 }
 
@@ -551,25 +590,25 @@ void ChannelPainter::DrawScaleTexts(MarginWriter& margin, const CChannels& ch, c
         margin.NumberAbove(5, g.bottom - Trunc(g.h * g.traceFraction), g.traceRect, labels.bottom, kBlack);
 }
 
-std::vector<StripText> ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, const StripGeometry& g,
-                                                    const QRect& nameBox, const ContentStyle& style) {
+std::vector<StripTextColumn> ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, const StripGeometry& g,
+                                                          const ContentStyle& style, MarkBoxes& marks) {
     const StripClip clip(dc, g.r);
     const MarkMapping traceMap{ch.shownStart, ch.shownEnd, g.r, g.traceScale, Trunc(g.h * g.traceFraction),
-                               g.traceRect, nameBox};
+                               g.traceRect};
     if (ch.eggPoints2Valid != 0 && ch.drawEggPoints2 != 0)
-        DrawSeriesMarks(dc, ch.eggPoints2, traceMap, style.series[0], style.nameFont);
+        DrawSeriesMarks(dc, ch.eggPoints2, traceMap, style.series[0], style.nameFont, marks);
     if (ch.peaksValid != 0 && ch.drawPeaks != 0)
-        DrawSeriesMarks(dc, ch.peaks, traceMap, style.series[1], style.nameFont);
+        DrawSeriesMarks(dc, ch.peaks, traceMap, style.series[1], style.nameFont, marks);
     if (ch.valleysValid != 0 && ch.drawValleys != 0)
-        DrawSeriesMarks(dc, ch.valleys, traceMap, style.series[2], style.nameFont);
+        DrawSeriesMarks(dc, ch.valleys, traceMap, style.series[2], style.nameFont, marks);
     if (ch.eggPoints3Valid != 0 && ch.drawEggPoints3 != 0)
-        DrawSeriesMarks(dc, ch.eggPoints3, traceMap, style.series[3], style.nameFont);
+        DrawSeriesMarks(dc, ch.eggPoints3, traceMap, style.series[3], style.nameFont, marks);
     if (ch.eggPoints4Valid != 0 && ch.drawEggPoints4 != 0)
-        DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont);
+        DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont, marks);
     if (ch.cyclesValid == 0 || ch.drawThresholdMarks == 0)
         return {};
-    DrawSeriesBars(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
-    return DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont);
+    DrawSeriesBars(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont, marks);
+    return DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont, marks);
 }
 
 void ChannelPainter::DrawIntensity(QPainter& dc, const CChannels& ch, const Target& s, const StripGeometry& g,
@@ -583,7 +622,7 @@ void ChannelPainter::DrawIntensity(QPainter& dc, const CChannels& ch, const Targ
 }
 
 MarkMapping ChannelPainter::DrawPane(QPainter& dc, MarginWriter& margin, const CChannels& ch, const StripGeometry& g,
-                                     const PaneCurve& pane, const QRect& nameBox, const ContentStyle& style) {
+                                     const PaneCurve& pane, const ContentStyle& style) {
     const QRect paneRect = ToQRect(pane.part);
     const double extent = 2.0 * std::max(std::fabs(pane.maximum), std::fabs(pane.minimum));
     const double scale = extent > 0.0 && std::isfinite(extent) ? g.h * g.split / extent : 0.0;
@@ -607,23 +646,24 @@ MarkMapping ChannelPainter::DrawPane(QPainter& dc, MarginWriter& margin, const C
     margin.NumberAbove(5, base + paneHalf, paneRect, FormatInt(TruncToInteger(pane.minimum)), pane.colour);
     const FittedText zero = margin.Fit(5, "0", TextKind::Number);
     margin.Place(zero, 5, base - zero.height / 2, paneRect, "0", pane.colour);
-    return MarkMapping{ch.shownStart, ch.shownEnd, g.r, scale, offset, paneRect, nameBox};
+    return MarkMapping{ch.shownStart, ch.shownEnd, g.r, scale, offset, paneRect};
 }
 
 void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, const ContentStyle& style) {
     const StripGeometry g(ch, s.r, s.scale);
     const QRect inside = DrawFrame(dc, g.r, style);
     const StripText name = NameOf(dc, ch, g.r, style);
-    const QRect& nameBox = name.box;
     MarginWriter margin(dc, g.r, style.marginFont, m_marginTexts[s.index]);
     DrawTrace(dc, ch, s, g, style);
     // Scale labels in the left margin, beside the trace.
     if (style.scaleTexts)
         DrawScaleTexts(margin, ch, g);
-    // EGG marks on the trace; the cycle values go on after every curve of
-    // the strip, so that none runs through them.
-    CycleTexts& cycleTexts = m_cycleTexts[s.index];
-    cycleTexts = CycleTexts{g.r, name, DrawEggMarks(dc, ch, g, nameBox, style)};
+    // EGG marks on the trace; the cycle values are chosen once every mark
+    // of the strip is drawn, and written after every curve, so that none
+    // runs through them and none hides a mark.
+    MarkBoxes marks;
+    const std::vector<StripTextColumn> quotients = DrawEggMarks(dc, ch, g, style, marks);
+    std::vector<StripTextColumn> velocityValues;
     // Intensity over the whole strip, from 0 at its bottom.
     DrawIntensity(dc, ch, s, g, style);
     // Velocity and acceleration panes below the trace, each in its own part
@@ -632,19 +672,21 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
         const MarkMapping map = DrawPane(
             dc, margin, ch, g,
             PaneCurve{ch.velocity, ch.velocityMax, ch.velocityMin, g.parts.velocity, style.velocity, "Velocity"},
-            nameBox, style);
+            style);
         if (ch.cyclesValid != 0 && !ch.velocity.IsNull()) {
             const StripClip clip(dc, g.r);
-            const std::vector<StripText> values =
-                DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont);
-            cycleTexts.values.insert(cycleTexts.values.end(), values.begin(), values.end());
+            velocityValues = DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont, marks);
         }
     }
     if (ShowsAcceleration(ch))
         DrawPane(dc, margin, ch, g,
                  PaneCurve{ch.acceleration, ch.accelerationMax, ch.accelerationMin, g.parts.acceleration,
                            style.acceleration, "Acceleration"},
-                 nameBox, style);
+                 style);
+    CycleTexts& cycleTexts = m_cycleTexts[s.index];
+    cycleTexts = CycleTexts{g.r, name, ChooseStripTexts(dc.device(), quotients, g.r, name.box, marks)};
+    const std::vector<StripText> velocityTexts = ChooseStripTexts(dc.device(), velocityValues, g.r, name.box, marks);
+    cycleTexts.values.insert(cycleTexts.values.end(), velocityTexts.begin(), velocityTexts.end());
     // The name and the cycle values last, each over its own background
     // inside the frame, so that they read clearly over whatever the strip
     // shows there.

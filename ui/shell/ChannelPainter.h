@@ -78,10 +78,6 @@ struct MarkMapping {
     // The part of the strip the marks' texts belong to (the trace's or a
     // pane's); empty: the whole of rect.
     QRect pane;
-    // What the marks' texts keep a blank's width clear of (the channel's
-    // name): a value that would come nearer is left out, never moved off
-    // its row.
-    QRect keepClear;
 };
 
 // A text written in a strip's left margin (scale labels, pane captions and
@@ -97,39 +93,75 @@ struct MarginText {
 };
 
 // A text written inside a strip over its own background (the channel's name
-// and the cycle values): the text, the box it takes, and its row (0 to 3 in
-// a quotient column; -1 for the name and a velocity maximum's value).
+// and the cycle values): the text, where it is written (the top-left corner
+// of its line), the box its characters take on the surface (all that its
+// background covers), and its row (0 to 3 in a quotient column; -1 for the
+// name and a velocity maximum's value).
 struct StripText {
     QString text;
+    QPoint at;
     QRect box;
     int row = -1;
     platform::ColorRef colour = 0;
     QFont font;
+};
+// `text` written in `font` on `device` with its line's top-left corner at
+// `at`, and the box of its characters there.
+StripText StripTextAt(const QPaintDevice* device, const QString& text, QPoint at, int row,
+                      platform::ColorRef colour, const QFont& font);
+
+// Texts written together or not at all (the rows of a cycle's quotients, a
+// velocity maximum's value) and the box they take together.
+struct StripTextColumn {
+    std::vector<StripText> texts;
+    QRect box;
+};
+
+// The boxes of what a strip draws for its cycles, which no text may hide:
+// every mark's bar, and each cycle's peak.
+class MarkBoxes {
+public:
+    void Add(const QRect& box);
+    // Any of the boxes meets `box`.
+    bool AnyMeets(const QRect& box);
+
+private:
+    std::vector<QRect> m_boxes;  // by their left edges once sorted
+    std::size_t m_sorted = 0;
+    int m_widest = 0;
 };
 
 // Filled 2-pixel bars, 10 high (twice half the height of "0" on surfaces
 // wider than 2000 pixels), at every point with x at or right of the strip's
 // left edge.
 void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const MarkMapping& map,
-                     platform::ColorRef colour, const QFont& appFont);
+                     platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks);
 // Criterion crossings of each cycle, and the column of its four quotients
-// to write, each in its own row: one under the other from the pane's top,
-// a text height apart at least; rows that would leave the pane are left out
-// whole. A cycle's column is kept only where it lies whole between the
-// strip's sides and a blank's width clear of the channel's name and of the
-// columns kept before it; every cycle keeps its marks. Returns the
-// values, for WriteStripTexts.
-std::vector<StripText> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles,
-                                           const MarkMapping& map, platform::ColorRef colour, const QFont& appFont);
+// that may be written, each in its own row: one under the other from the
+// pane's top, a text height apart at least, just right of the falling
+// mark; rows that would leave the pane are left out whole. Adds the marks
+// and each cycle's peak to `marks`. Returns the columns, in time order, for
+// ChooseStripTexts.
+std::vector<StripTextColumn> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles,
+                                                const MarkMapping& map, platform::ColorRef colour,
+                                                const QFont& appFont, MarkBoxes& marks);
 // The 10 % and 90 % crossings of each cycle.
 void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
-                    platform::ColorRef colour, const QFont& appFont);
-// A bar at each cycle's velocity maximum, and its value to write, kept
-// inside the pane; `map` is the velocity pane's mapping. As with the
-// quotients, a value is kept only whole, clear of the name and of those
-// before it; every bar is drawn. Returns the values, for WriteStripTexts.
-std::vector<StripText> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles,
-                                            const MarkMapping& map, platform::ColorRef colour, const QFont& appFont);
+                    platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks);
+// A bar at each cycle's velocity maximum, and its value that may be
+// written beside it, inside the pane; `map` is the velocity pane's
+// mapping. Returns the values, in time order, for ChooseStripTexts.
+std::vector<StripTextColumn> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles,
+                                                 const MarkMapping& map, platform::ColorRef colour,
+                                                 const QFont& appFont, MarkBoxes& marks);
+// Of the columns, taken in time order, those to write: each lies whole
+// between the strip's sides, a blank's width clear of `keepClear` (the
+// channel's name) and of the columns kept before it, and hides none of the
+// marks. A column that cannot stand so is left out, never moved: at a
+// long view most cycles keep only their marks. Returns their texts, for
+// WriteStripTexts.
+std::vector<StripText> ChooseStripTexts(const QPaintDevice* device, std::span<const StripTextColumn> columns,
+                                        const QRect& strip, const QRect& keepClear, MarkBoxes& marks);
 // Writes texts, each over its box filled with the background as far as the
 // box lies `inside` (the strip within its frames), so that it reads clearly
 // whatever trace, curve or mark lies under it. Goes after everything else
@@ -238,18 +270,17 @@ private:
                    const ContentStyle& style) const;
     // The top and bottom scale labels in the margin beside the trace.
     static void DrawScaleTexts(MarginWriter& margin, const CChannels& channel, const StripGeometry& geometry);
-    // The EGG point series and the cycles' marks; returns the cycle values
-    // to write.
-    static std::vector<StripText> DrawEggMarks(QPainter& dc, const CChannels& channel,
-                                               const StripGeometry& geometry, const QRect& nameBox,
-                                               const ContentStyle& style);
+    // The EGG point series and the cycles' marks; returns the quotient
+    // columns that may be written.
+    static std::vector<StripTextColumn> DrawEggMarks(QPainter& dc, const CChannels& channel,
+                                                     const StripGeometry& geometry, const ContentStyle& style,
+                                                     MarkBoxes& marks);
     void DrawIntensity(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
                        const ContentStyle& style) const;
     // A velocity or acceleration pane: its curve about its own baseline and
     // its title and values in the margin; returns the pane's mapping.
     static MarkMapping DrawPane(QPainter& dc, MarginWriter& margin, const CChannels& channel,
-                                const StripGeometry& geometry, const PaneCurve& pane, const QRect& nameBox,
-                                const ContentStyle& style);
+                                const StripGeometry& geometry, const PaneCurve& pane, const ContentStyle& style);
     // The open intensity file of a slot, opened or reopened for its path;
     // null when it cannot be opened.
     const platform::File* IntensityFile(int slot, const std::string& path);

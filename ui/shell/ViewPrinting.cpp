@@ -114,9 +114,7 @@ void COrielView::OnPrint(QPainter& dc) {
     const DisplaySettings& display = m_doc.settings.display;
     dc.save();
     // The print font: as high as "0" in the printer's own font.
-    QFont font(QStringLiteral("Arial"));
-    font.setWeight(QFont::Normal);
-    font.setPixelSize(std::max(1, dc.fontMetrics().height()));
+    const QFont font = ArialOfLineHeight(dc.fontMetrics().height(), dc.device());
 
     QRect plot;
     int unit = 3;

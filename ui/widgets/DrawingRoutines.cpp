@@ -559,6 +559,27 @@ void DrawTimeAxis(QPainter& dc, const QRect& rect, int tickLength, bool gridLine
     }
 }
 
+QFont ArialOfLineHeight(int height, const QPaintDevice* device) {
+    QFont font(QStringLiteral("Arial"));
+    font.setWeight(QFont::Normal);
+    const auto lineAt = [&](int px) {
+        font.setPixelSize(px);
+        return (device ? QFontMetrics(font, device) : QFontMetrics(font)).height();
+    };
+    // Lines grow with the size: the largest size whose line fits lies in
+    // [lo, hi].
+    int lo = 1, hi = std::max(1, height);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (lineAt(mid) <= height)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    font.setPixelSize(lo);
+    return font;
+}
+
 int LegibleTextPixels(const QPaintDevice* device) {
     const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96;
     return std::max(1, (6 * dpi + 36) / 72);

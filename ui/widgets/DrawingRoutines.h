@@ -174,6 +174,12 @@ struct FittedText {
     bool fits = false;  // false: not even the shortest form fits; left out
 };
 
+// An "Arial" font of weight 400 (the system's stand-in for Arial when it is
+// not installed) whose line of text is at most `height` pixels high on
+// `device` (the screen when null), as near it as the sizes go: a font made
+// as high as a text measured elsewhere writes that text's size, not more.
+QFont ArialOfLineHeight(int height, const QPaintDevice* device);
+
 // The smallest text size a reader still reads on the device: 6 points.
 int LegibleTextPixels(const QPaintDevice* device);
 
