@@ -180,10 +180,14 @@ public:
     // strongest bin count as 60 dB below it, so that the nulls of the
     // window's own spectrum leave no peak in the cepstrum (at multiples of
     // n, folded by fftSize). The quefrency band rate/highest .. rate/lowest
-    // is clamped to 1 .. fftSize/2. Returns 0 when the frame has no cepstral
-    // peak standing above the rest of the band, when the peak is at fftSize/2 or
-    // when the F0 lies outside the range; -1 for an fftSize not listed, a
-    // window of more than fftSize samples, or limits or a rate <= 0.
+    // is clamped to 1 .. fftSize/2. The period is the quefrency q of the
+    // band's highest level weighed by q^0.3, so that the falling cepstrum of
+    // the formants does not outweigh the weak peak of a low voice, or the
+    // strongest of its divisors q/2 .. q/4 within 1 dB of it, so that a
+    // multiple of the period is not taken. Returns 0 when the band holds no
+    // level above 20 dB below 0 dB or is flat, when the period is at
+    // fftSize/2 or when the F0 lies outside the range; -1 for an fftSize not
+    // listed, a window of more than fftSize samples, or limits or a rate <= 0.
     double CepstralPitchFloat(const float* samples, double start, double end, double rate, double lowestF0,
                               double highestF0, int fftSize, int n);
 
@@ -253,7 +257,7 @@ private:
     // Cepstral pitch: the Hamming window of the last frame length, the
     // factors that untangle a real transform done at half size, and the
     // half spectrum.
-    std::vector<double> pitchWindow_, pitchCos_, pitchSin_, pitchLevels_, pitchSpare_;
+    std::vector<double> pitchWindow_, pitchCos_, pitchSin_, pitchWeights_, pitchLevels_, pitchSpare_;
     std::vector<double> scratch_, scratch2_;  // root search
     std::vector<double> scanPoints_, scanValues_;  // the real-root scan
     std::optional<FormantResult> lastFormants_;

@@ -152,6 +152,52 @@ void FillMissingLevels(const double* re, const double* im, int count, double* ou
     }
 }
 
+// The cepstrum of the spectral envelope (the formants) falls with
+// quefrency, about as 1/q, while the peak of a period does not; where the
+// band begins it can still stand above the peak of a low voice, whose few
+// periods in the window give it a weak one (at 70 Hz a 35 ms window holds
+// 2.5 of them), and the formants' ripple would be taken for a voice of 400
+// to 500 Hz. The period is therefore sought with the levels weighed by
+// q^0.3 (6 log10 q dB). That weight also favours the multiples of a period
+// (2q by 1.8 dB, 4q by 3.6 dB), whose peaks are lower than the period's own
+// by less than that at times: the place found gives way to the strongest of
+// its whole divisors (q/2, q/3, q/4, each within 3 %) whose level is no more
+// than 1 dB below its own.
+constexpr double kQuefrencyWeightDb = 6.0;
+constexpr int kLargestDivisor = 4;
+constexpr double kDivisorTolerance = 0.03;
+constexpr double kDivisorMarginDb = 1.0;
+
+// The period, as an index into the cepstrum, from the levels c[0 ..
+// hi - lo - 1] of quefrencies lo .. hi - 1 (1 <= lo < hi) and the weights
+// of every quefrency.
+int PeriodIndex(const double* c, const double* weight, int lo, int hi) {
+    int found = lo;
+    double score = c[0] + weight[lo];
+    for (int q = lo + 1; q < hi; ++q) {
+        const double v = c[q - lo] + weight[q];
+        if (v > score) {
+            score = v;
+            found = q;
+        }
+    }
+    int period = found;
+    double strongest = -std::numeric_limits<double>::infinity();
+    for (int k = 2; k <= kLargestDivisor; ++k) {
+        const double target = static_cast<double>(found) / k;
+        const int from = std::max(lo, static_cast<int>(std::floor(target * (1.0 - kDivisorTolerance))));
+        const int to = std::min(hi - 1, static_cast<int>(std::ceil(target * (1.0 + kDivisorTolerance))));
+        for (int q = from; q <= to; ++q) {
+            const double v = c[q - lo];
+            if (v >= c[found - lo] - kDivisorMarginDb && v > strongest) {
+                strongest = v;
+                period = q;
+            }
+        }
+    }
+    return period;
+}
+
 }  // namespace
 
 void CMathFunc::PitchHalfSpectrum(int m, int first, int last, double* outRe, double* outIm) {
@@ -188,9 +234,11 @@ double CMathFunc::CepstralPitchFloat(const float* samples, double start, double 
     if (pitchCos_.size() != h + 1) {
         pitchCos_.resize(h + 1);
         pitchSin_.resize(h + 1);
+        pitchWeights_.resize(h + 1);
         for (int k = 0; k <= half; ++k) {
             pitchCos_[static_cast<std::size_t>(k)] = std::cos(kMathTwoPi * k / fftSize);
             pitchSin_[static_cast<std::size_t>(k)] = -std::sin(kMathTwoPi * k / fftSize);
+            pitchWeights_[static_cast<std::size_t>(k)] = kQuefrencyWeightDb * std::log10(std::max(k, 1));
         }
     }
     re_.resize(h);
@@ -280,25 +328,22 @@ double CMathFunc::CepstralPitchFloat(const float* samples, double start, double 
         FillMissingLevels(specRe, specIm, width, c);
 
     // Everything more than 20 dB below the highest value (at least the 0 dB
-    // outside the band) counts as 0; the peak is the first of the highest
-    // values in the band, and it must stand above the lowest one, or the
-    // band is flat and holds no peak. Lifting every level by 20 dB above
-    // that floor keeps their order, so one sweep finds the highest, its
-    // first place and the lowest.
+    // outside the band) counts as 0: a band whose highest value is not above
+    // that, or that is flat, holds no peak and the frame no F0. Lifting every
+    // level by 20 dB above that floor keeps their order, so one sweep finds
+    // the highest and the lowest.
     double highest = c[0], lowestLevel = c[0];
-    int at = 0;
     for (int j = 1; j < width; ++j) {
-        if (c[j] > highest) {
-            highest = c[j];
-            at = j;
-        }
+        highest = std::max(highest, c[j]);
         lowestLevel = std::min(lowestLevel, c[j]);
     }
     const double top = std::max(0.0, highest);
     const double best = std::max(0.0, highest - top + 20.0);
     const double least = std::max(0.0, lowestLevel - top + 20.0);
-    const int index = best > 0.0 ? lo + at : half;
-    if (index >= half || !(best > least))
+    if (!(best > 0.0) || !(best > least))
+        return 0.0;
+    const int index = PeriodIndex(c, pitchWeights_.data(), lo, hi);
+    if (index >= half)
         return 0.0;
     const double f0 = rate / static_cast<double>(std::max(index, 1));
     if (f0 > highestF0 || f0 < lowestF0)

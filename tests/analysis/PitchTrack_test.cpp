@@ -325,6 +325,53 @@ TEST(PitchTrackCompute, ResampledVowelsAtEveryRateWithinOnePercent) {
     }
 }
 
+TEST(PitchTrackCompute, LowVoicesWithJitterKeepTheirTrack) {
+    // An /a/ at 70 to 90 Hz with 1 % jitter and 5 % shimmer: a 35 ms window
+    // holds 2.5 to 3 periods, whose weak cepstral peak the formants' own
+    // cepstrum outweighed where the band begins (a 400 to 500 Hz "voice"
+    // that the deviation test then took out with its neighbours). Each voice
+    // keeps at least 95 % of the frames within 20 % of its F0 that the better
+    // of two earlier forms of the routine kept (one without the level floor,
+    // counted only where it had no more than 3 frames wrong; one with the
+    // floor and the plain peak search), and no more than 2 % of its 150
+    // frames are off by more.
+    if (!test::HaveTool("praat"))
+        GTEST_SKIP() << "praat is not installed";
+    const std::string folder = test::FreshTempDir();
+    struct Case {
+        double f0, rate;
+        int withoutFloor, wrongWithoutFloor, plainSearch;
+    };
+    const Case cases[] = {
+        {70, 16000, 16, 51, 9},   {70, 22050, 54, 0, 8},    {70, 44100, 77, 1, 7},    {70, 48000, 103, 1, 6},
+        {75, 16000, 45, 55, 54},  {75, 22050, 77, 0, 52},   {75, 44100, 108, 0, 46},  {75, 48000, 119, 0, 53},
+        {80, 16000, 40, 75, 85},  {80, 22050, 97, 0, 93},   {80, 44100, 108, 0, 93},  {80, 48000, 119, 0, 91},
+        {90, 16000, 77, 66, 127}, {90, 22050, 137, 0, 125}, {90, 44100, 137, 0, 128}, {90, 48000, 122, 18, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f0 << " Hz at " << c.rate << " Hz");
+        const std::vector<float> x = test::PraatJitteredVowel(folder, c.rate, c.f0, 1, 1.5);
+        ASSERT_GT(x.size(), static_cast<std::size_t>(c.rate * 1.4));
+        const PitchTrackOutcome r = Compute(x, c.rate, Settings());
+        ASSERT_TRUE(r.track.computed);
+        ASSERT_EQ(r.track.Count(), 150);
+        std::vector<double> near;
+        int wrong = 0;
+        for (double f : r.track.f0) {
+            if (f > 0 && std::fabs(f - c.f0) <= 0.2 * c.f0)
+                near.push_back(f);
+            else if (f > 0)
+                ++wrong;
+        }
+        const int earlier = std::max(c.wrongWithoutFloor <= 3 ? c.withoutFloor : 0, c.plainSearch);
+        EXPECT_GE(static_cast<int>(near.size()) * 100, earlier * 95);
+        EXPECT_LE(wrong, 3);
+        ASSERT_FALSE(near.empty());
+        std::nth_element(near.begin(), near.begin() + static_cast<long>(near.size() / 2), near.end());
+        EXPECT_NEAR(near[near.size() / 2], c.f0, c.f0 * 0.02);
+    }
+}
+
 // ---- the two roads ---------------------------------------------------------
 
 TEST(PitchTrackCompute, MemoryAndFileRoadsGiveTheSameTrack) {

@@ -204,17 +204,31 @@ double ReferencePitch(const float* x, double start, double end, double rate, dou
         c[static_cast<std::size_t>(j)] = 10 * std::log10(std::norm(a[static_cast<std::size_t>(j)]));
     const double top = *std::max_element(c.begin(), c.end());
     double best = 0, least = 0;
-    int index = half;
     for (int j = lo; j < hi; ++j) {
         const double v = std::max(0.0, c[static_cast<std::size_t>(j)] - top + 20);
         if (j == lo || v < least)
             least = v;
-        if (v > best) {
-            best = v;
-            index = j;
-        }
+        best = std::max(best, v);
     }
-    if (index >= half || !(best > least))
+    if (!(best > 0) || !(best > least))
+        return 0;
+    // The highest of the levels weighed by q^0.3, or the strongest of its
+    // divisors q/2 .. q/4 (within 3 %) no more than 1 dB below it.
+    auto level = [&](int j) { return c[static_cast<std::size_t>(j)]; };
+    int found = lo;
+    for (int j = lo; j < hi; ++j)
+        if (level(j) + 6 * std::log10(j) > level(found) + 6 * std::log10(found))
+            found = j;
+    int index = found;
+    double strongest = -1e300;
+    for (int k = 2; k <= 4; ++k)
+        for (int j = std::max(lo, static_cast<int>(std::floor(found / static_cast<double>(k) * 0.97)));
+             j <= std::min(hi - 1, static_cast<int>(std::ceil(found / static_cast<double>(k) * 1.03))); ++j)
+            if (level(j) >= level(found) - 1 && level(j) > strongest) {
+                strongest = level(j);
+                index = j;
+            }
+    if (index >= half)
         return 0;
     const double f0 = rate / index;
     return f0 > high || f0 < low ? 0 : f0;

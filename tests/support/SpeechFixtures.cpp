@@ -58,6 +58,31 @@ std::vector<float> PraatVowel(const std::string& folder, double rate, double f0,
     return ReadPcm16(wav);
 }
 
+std::vector<float> PraatJitteredVowel(const std::string& folder, double rate, double f0, int seed, double seconds) {
+    const std::string script = folder + "/jittered.praat", wav = folder + "/jittered.wav";
+    WriteAll(script,
+             "form jittered\n real rate 22050\n real f0 70\n integer seed 1\n real dur 1.5\n"
+             " sentence out jittered.wav\nendform\n"
+             "random_initializeWithSeedUnsafelyButPredictably: seed\n"
+             "pulses = Create empty PointProcess: \"pulses\", 0, dur\n"
+             "amplitudes = Create AmplitudeTier: \"amplitudes\", 0, dur\n"
+             "t = 0.5 / f0\nwhile t < dur\n"
+             "  selectObject: pulses\n  Add point: t\n"
+             "  selectObject: amplitudes\n  Add point: t, 1 + randomGauss (0, 0.05)\n"
+             "  t += (1 / f0) * (1 + randomGauss (0, 0.01))\nendwhile\n"
+             "selectObject: pulses\nTo Sound (phonation): rate, 1, 0.05, 0.7, 0.03, 3, 4\n"
+             "plusObject: amplitudes\nMultiply\n"
+             "Filter with one formant (in-place): 700, 60\n"
+             "Filter with one formant (in-place): 1220, 90\n"
+             "Filter with one formant (in-place): 2600, 120\n"
+             "Scale peak: 0.9\nSave as WAV file: out$\n");
+    char args[512];
+    std::snprintf(args, sizeof args, " %g %g %d %g '%s'", rate, f0, seed, seconds, wav.c_str());
+    if (RunCommand("praat --run '" + script + "'" + args + " >/dev/null 2>&1") != 0)
+        return {};
+    return ReadPcm16(wav);
+}
+
 std::vector<std::vector<float>> PraatKlattVowel(const std::string& folder, const std::vector<double>& rates, double f0,
                                                 double f1, double f2, double f3, double seconds) {
     const std::string script = folder + "/klatt.praat", prefix = folder + "/klatt";

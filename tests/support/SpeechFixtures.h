@@ -21,6 +21,14 @@ std::vector<float> ReadPcm16(const std::string& path);
 std::vector<float> PraatVowel(const std::string& folder, double rate, double f0, double f1, double f2, double f3,
                               double seconds);
 
+// An /a/ as a voice near the bottom of its range speaks it: `seconds` of
+// glottal pulses at f0 whose periods vary by 1 % and whose amplitudes by
+// 5 % (normal random steps from praat's generator, started at `seed` so that
+// the same voice comes out every time), a phonation source through formants
+// at 700, 1220 and 2600 Hz (bandwidths 60, 90 and 120 Hz), peak 0.9, made
+// by praat in the folder. Empty when praat fails.
+std::vector<float> PraatJitteredVowel(const std::string& folder, double rate, double f0, int seed, double seconds);
+
 // One steady vowel, `seconds` long at a constant f0, from praat's Klatt
 // synthesiser (formants f1, f2 and f3 with bandwidths 50, 50 and 100 Hz) at
 // its own rate, resampled to each of `rates` and scaled to peak 0.9: as
