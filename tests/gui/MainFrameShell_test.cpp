@@ -139,6 +139,19 @@ struct SpeechApplication {
     }
 };
 
+// Starts the application and shows its main frame, active, at 1100 x 800;
+// null when it does not start.
+CMainFrame* StartShown(COrielApp& app) {
+    if (!app.InitInstance({}))
+        return nullptr;
+    CMainFrame* main = app.MainFrame();
+    main->resize(1100, 800);
+    main->show();
+    main->activateWindow();
+    (void)QTest::qWaitForWindowActive(main);
+    return main;
+}
+
 // A whole application over a small native recording (an audio channel and
 // a second one named in Windows-1252).
 struct RecordingApplication {
@@ -150,13 +163,9 @@ struct RecordingApplication {
 
     RecordingApplication() {
         app = std::make_unique<COrielApp>(test::AppOptions(start, prompts, profile));
-        if (!app->InitInstance({}))
+        main = StartShown(*app);
+        if (!main)
             return;
-        main = app->MainFrame();
-        main->resize(1100, 800);
-        main->show();
-        main->activateWindow();
-        (void)QTest::qWaitForWindowActive(main);
         // Start with no document at all.
         for (QMdiSubWindow* w : main->MdiArea()->subWindowList())
             w->close();
@@ -205,13 +214,9 @@ struct UntitledApplication {
 
     UntitledApplication() {
         app = std::make_unique<COrielApp>(test::AppOptions(start, prompts, profile));
-        if (!app->InitInstance({}))
+        main = StartShown(*app);
+        if (!main)
             return;
-        main = app->MainFrame();
-        main->resize(1100, 800);
-        main->show();
-        main->activateWindow();
-        (void)QTest::qWaitForWindowActive(main);
         app->State().acquisition.audioBackend = soundCard;
         prompts.area = main->MdiArea();
     }
