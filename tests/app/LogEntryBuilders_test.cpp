@@ -198,12 +198,8 @@ TEST_F(LogEntryBuildersTest, LongTitlesAndNamesAreCut) {
 // sample the file no longer gives fails with the file and why, never with
 // a value the recording does not hold (the one last read at the cursor).
 TEST_F(LogEntryBuildersTest, AnEntryOfASampleThatCannotBeReadFailsWithTheFileAndWhy) {
-    test::FixtureFile file;
-    file.layout = test::FixtureLayout::KovPcFloat24;
-    file.channels.push_back(test::RampChannel("Audio", 1000.0, 301000, 0.5f, 1e-6f));
-    file.channels.push_back(test::RampChannel("EGG", 1000.0, 301000, -0.25f, 1e-6f));
     const std::string path = PathIn("long.vcm");
-    test::WriteNativeFixture(path, file);
+    test::WriteNativeFixture(path, test::LongAudioAndEgg(0.5f, -0.25f));
     doc = std::make_unique<COrielDoc>(app, prompts);
     RegisterNativeReaders(doc->Formats());
     ASSERT_TRUE(doc->OnOpenDocument(path));

@@ -326,12 +326,8 @@ TEST_F(ViewEntriesTest, ASixtySecondSelectionAtOneMillisecondGoesInAsOneBatch) {
 // entry that reads samples says which file and why, and the log gains no
 // row; an entry that reads none still goes in.
 TEST_F(LogWindowTest, EntriesOfSamplesThatCannotBeReadSayWhyAndAddNoRow) {
-    test::FixtureFile file;
-    file.layout = test::FixtureLayout::KovPcFloat24;
-    file.channels.push_back(test::RampChannel("Audio", 1000.0, 301000, 0.5f, 1e-6f));
-    file.channels.push_back(test::RampChannel("EGG", 1000.0, 301000, -0.25f, 1e-6f));
     const std::string path = PathIn("long.vcm");
-    test::WriteNativeFixture(path, file);
+    test::WriteNativeFixture(path, test::LongAudioAndEgg(0.5f, -0.25f));
     auto document = std::make_unique<COrielDoc>(app, prompts);
     RegisterNativeReaders(document->Formats());
     ASSERT_TRUE(document->OnOpenDocument(path));

@@ -201,10 +201,7 @@ TEST_F(ViewMouse, DragSelectsInEveryChannelAndTellsTheStatusWindow) {
 // fails): at the cursor the status window shows no value, not one the
 // recording does not hold; the channels' other cells stay as they were.
 TEST_F(ViewMouse, AValueThatCannotBeReadIsNotShown) {
-    test::FixtureFile file;
-    file.layout = test::FixtureLayout::KovPcFloat24;
-    file.channels.push_back(test::RampChannel("Audio", 1000.0, 301000, 0.25f, 1e-6f));
-    file.channels.push_back(test::RampChannel("EGG", 1000.0, 301000, -0.5f, 1e-6f));
+    test::FixtureFile file = test::LongAudioAndEgg(0.25f, -0.5f);
     file.channels[1].unit = "mV";
     const std::string path = app.tempFolder + "/long.vcm";
     test::WriteNativeFixture(path, file);

@@ -193,4 +193,12 @@ FixtureChannel RampChannel(const std::string& name, double rate, int count, floa
     return c;
 }
 
+FixtureFile LongAudioAndEgg(float audioStart, float eggStart) {
+    FixtureFile file;
+    file.layout = FixtureLayout::KovPcFloat24;
+    file.channels.push_back(RampChannel("Audio", 1000.0, 301000, audioStart, 1e-6f));
+    file.channels.push_back(RampChannel("EGG", 1000.0, 301000, eggStart, 1e-6f));
+    return file;
+}
+
 }  // namespace vocomet::test

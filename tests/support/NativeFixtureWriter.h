@@ -80,4 +80,8 @@ FixtureOffsets NativeFixtureOffsets(const FixtureFile& file);
 // A channel of count samples of a ramp (value i * step + start).
 FixtureChannel RampChannel(const std::string& name, double rate, int count, float start, float step);
 
+// Float frames of an "Audio" and an "EGG" ramp (steps of 1e-6 from their
+// starts), 301 s at 1000 Hz: a recording that opens kept on disk.
+FixtureFile LongAudioAndEgg(float audioStart, float eggStart);
+
 }  // namespace vocomet::test
