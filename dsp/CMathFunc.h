@@ -185,9 +185,9 @@ public:
     // the formants does not outweigh the weak peak of a low voice, or the
     // strongest of its divisors q/2 .. q/4 within 1 dB of it, so that a
     // multiple of the period is not taken. Returns 0 when the band holds no
-    // level above 20 dB below 0 dB or is flat, when the period is at
-    // fftSize/2 or when the F0 lies outside the range; -1 for an fftSize not
-    // listed, a window of more than fftSize samples, or limits or a rate <= 0.
+    // level above 20 dB below 0 dB or is flat, or when the F0 lies outside
+    // the range; -1 for an fftSize not listed, a window of more than fftSize
+    // samples, or limits or a rate <= 0.
     double CepstralPitchFloat(const float* samples, double start, double end, double rate, double lowestF0,
                               double highestF0, int fftSize, int n);
 

@@ -342,9 +342,8 @@ double CMathFunc::CepstralPitchFloat(const float* samples, double start, double 
     const double least = std::max(0.0, lowestLevel - top + 20.0);
     if (!(best > 0.0) || !(best > least))
         return 0.0;
+    // The band ends before fftSize/2, so the period lies inside the cepstrum.
     const int index = PeriodIndex(c, pitchWeights_.data(), lo, hi);
-    if (index >= half)
-        return 0.0;
     const double f0 = rate / static_cast<double>(std::max(index, 1));
     if (f0 > highestF0 || f0 < lowestF0)
         return 0.0;
