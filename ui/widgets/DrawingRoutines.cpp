@@ -559,6 +559,26 @@ void DrawTimeAxis(QPainter& dc, const QRect& rect, int tickLength, bool gridLine
     }
 }
 
+namespace {
+
+// The largest size in smallest .. largest at which fits holds, for a fits
+// that holds up to some size and not beyond it; smallest when it holds at
+// none.
+template <class Fits>
+int LargestSizeWithin(int smallest, int largest, Fits fits) {
+    int lo = smallest, hi = std::max(smallest, largest);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+}  // namespace
+
 QFont ArialOfLineHeight(int height, const QPaintDevice* device) {
     QFont font(QStringLiteral("Arial"));
     font.setWeight(QFont::Normal);
@@ -566,17 +586,8 @@ QFont ArialOfLineHeight(int height, const QPaintDevice* device) {
         font.setPixelSize(px);
         return (device ? QFontMetrics(font, device) : QFontMetrics(font)).height();
     };
-    // Lines grow with the size: the largest size whose line fits lies in
-    // [lo, hi].
-    int lo = 1, hi = std::max(1, height);
-    while (lo < hi) {
-        const int mid = lo + (hi - lo + 1) / 2;
-        if (lineAt(mid) <= height)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    font.setPixelSize(lo);
+    // Lines grow with the size.
+    font.setPixelSize(LargestSizeWithin(1, std::max(1, height), [&](int px) { return lineAt(px) <= height; }));
     return font;
 }
 
@@ -610,16 +621,8 @@ bool FitSize(const QString& text, const QFont& font, int largest, int smallest, 
     };
     if (widthAt(smallest) > room)
         return false;
-    // Widths grow with the size: the largest size that fits lies in [lo, hi].
-    int lo = smallest, hi = largest;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo + 1) / 2;
-        if (widthAt(mid) <= room)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    f.setPixelSize(lo);
+    // Widths grow with the size.
+    f.setPixelSize(LargestSizeWithin(smallest, largest, [&](int px) { return widthAt(px) <= room; }));
     out.text = text;
     out.font = f;
     out.width = AdvanceOf(text, f, device);
