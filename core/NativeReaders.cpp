@@ -344,8 +344,9 @@ std::string ChannelRefusal(const NativeParseResult& parsed) {
     return subject + text;
 }
 
-// A selection saved again and again, each cut from the last one reopened,
-// lasts less than its whole samples and this many sample periods.
+// How many selections in a row, each cut from the file the last one was
+// saved to, a duration may have come through: each adds less than one
+// sample period to what the whole samples last.
 constexpr double kSelectionSavesInARow = 100.0;
 
 // A channel lasts count x 1000 / rate ms. A duration written rounded stays
