@@ -257,7 +257,9 @@ NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layou
         if (d.frameCount > std::numeric_limits<std::int64_t>::max() / (4 * n) || !fits(pos, d.frameCount * n, 4))
             return fail();
         d.frameOffset = pos;
+        pos += d.frameCount * n * 4;
     }
+    d.declaredEnd = pos;
     result.status = NativeParseStatus::Ok;
     return result;
 }

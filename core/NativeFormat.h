@@ -130,6 +130,9 @@ struct NativeFileDescription {
     std::int64_t frameOffset = 0;  // interleaved layouts: the first frame
     std::int64_t frameCount = 0;   // interleaved layouts: channel 0's sample count
     std::int64_t fileLength = 0;
+    // Where the last of the samples the headers declare ends: a file of
+    // this layout holds nothing after it.
+    std::int64_t declaredEnd = 0;
 };
 
 enum class NativeParseStatus {

@@ -344,23 +344,42 @@ std::string ChannelRefusal(const NativeParseResult& parsed) {
     return subject + text;
 }
 
-// A channel with samples lasts count x 1000 / rate ms. A duration written
-// rounded, or as the span of a selection (which reaches almost a sample past
-// its whole count of samples), stays within a factor of two of that; one
-// further off is not the duration of these samples, and every time of the
-// channel would be wrong by as much. An empty channel (as an empty
-// selection is saved) lasts less than one sample. Empty: the duration
-// agrees.
+// How many selections in a row, each cut from the file the last one was
+// saved to, a duration may have come through: each adds less than one
+// sample period to what the whole samples last.
+constexpr double kSelectionSavesInARow = 100.0;
+
+// A channel lasts count x 1000 / rate ms. A duration written rounded stays
+// within a factor of two of that. A selection is saved with its selected
+// time as duration and its whole samples as count, and the span reaches
+// less than a sample (of the file it is cut from) past them: a selection of
+// a file rounded within a factor of two lasts less than 2 x (count + 1)
+// periods, and each save of a selection of a selection of a recording adds
+// less than one period to what its samples last. A duration further off is
+// not the duration of these samples, and every time of the channel would be
+// wrong by as much. An empty channel (as an empty selection is saved) lasts
+// less than its selection's reach.
 std::string DisagreeingDuration(int channel, const NativeChannelDescription& ch) {
     const double count = static_cast<double>(ch.sampleCount);
-    const double lasting = count * 1000.0 / ch.header.rate;
-    if (count == 0 ? ch.header.duration < 1000.0 / ch.header.rate
-                   : ch.header.duration >= 0.5 * lasting && ch.header.duration <= 2.0 * lasting)
+    const double period = 1000.0 / ch.header.rate;
+    const double lasting = count * period;
+    const double reach = std::max(2.0 * (count + 1.0), count + kSelectionSavesInARow) * period;
+    if (ch.header.duration >= 0.5 * lasting && ch.header.duration <= reach)
         return {};
     char text[160];
     std::snprintf(text, sizeof text, "a duration of %g ms, but its %.0f samples at %.10g Hz last %g ms.",
                   ch.header.duration, count, ch.header.rate, lasting);
     return "Channel " + std::to_string(channel + 1) + " of this file gives " + text;
+}
+
+// A file of these layouts ends with the samples its headers declare. Bytes
+// after them mean a channel count or a sample count is wrong: read as it
+// stands, the file would give another channel's header as samples, or an
+// empty recording of a file full of them.
+std::string BytesPastTheSamples(const platform::File& file, const NativeFileDescription& d) {
+    const std::string name = std::filesystem::path(file.GetFilePath()).filename().string();
+    return "\"" + name + "\" holds more than its headers declare: " + std::to_string(d.fileLength - d.declaredEnd) +
+           " bytes lie past the samples they account for, so a channel count or a sample count in it is wrong.";
 }
 
 int ReadNative(COrielDoc& document, platform::File& file, LoadTarget& target, NativeLayout layout) {
@@ -386,6 +405,8 @@ int ReadNative(COrielDoc& document, platform::File& file, LoadTarget& target, Na
             if (!refusal.empty())
                 Fail(refusal);
         }
+        if (parsed.file.fileLength > parsed.file.declaredEnd)
+            Fail(BytesPastTheSamples(file, parsed.file));
         // The header is accepted: only now is there a recording to fill.
         const NativeFileDescription& d = parsed.file;
         RecordingData& recording = target.Recording();

@@ -12,11 +12,11 @@
 //                   inconsistent, no memory, the scratch file cannot be
 //                   made, a channel's rate outside the loadable rates, a
 //                   sample count that is no whole number, a duration that
-//                   is no finite positive number or one more than a factor
-//                   of two away from what the channel's samples last at its
-//                   rate (one sample period or more for an empty channel),
-//                   channels of an interleaved layout that differ in rate
-//                   or count): the reason
+//                   is no finite positive number, under half what the
+//                   channel's samples last at its rate or past what saved
+//                   selections reach, channels of an interleaved layout
+//                   that differ in rate or count, bytes after the samples
+//                   the headers declare): the reason
 //                   goes to the target, which fails the open with it, and
 //                   no message of the reader's own is shown.
 // The recording is asked of the target only once the headers are accepted.

@@ -45,6 +45,19 @@ FileException FileException::FromErrno(int err, const std::string& path, const s
     return FileException(cause, path, operation + " \"" + path + "\": " + std::strerror(err), err);
 }
 
+namespace {
+
+// Why a name that is no file cannot be opened as one.
+FileException NotAFile(const std::string& path, mode_t mode) {
+    const char* what = S_ISFIFO(mode)                    ? "it is a named pipe, not a file"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "it is a device, not a file"
+                       : S_ISSOCK(mode)                  ? "it is a socket, not a file"
+                                                         : "it is not a file";
+    return FileException(FileException::Cause::BadPath, path, "Cannot open \"" + path + "\": " + what);
+}
+
+}  // namespace
+
 // The state of a background fill, shared by the file and its thread.
 struct File::BackgroundFill {
     File source;  // a duplicate of the caller's source
@@ -143,18 +156,45 @@ bool File::Open(const std::string& path, Mode mode, FileException* error) {
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
     }
+    // A file to read is opened without waiting: a named pipe would block
+    // the open until something writes into it. What is not a file is then
+    // refused, and the file is read as any other.
+    if (mode == Mode::Read)
+        flags |= O_NONBLOCK;
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
         if (error)
-            *error = FileException::FromErrno(errno, path, "Cannot open");
+            *error = err == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)
+                         ? NotAFile(path, st.st_mode)
+                         : FileException::FromErrno(err, path, "Cannot open");
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (error)
+            *error = FileException::FromErrno(err, path, "Cannot open");
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         if (error)
             *error = FileException::FromErrno(EISDIR, path, "Cannot open");
         return false;
+    }
+    if (mode == Mode::Read) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (!S_ISREG(st.st_mode) || status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            const int err = errno;
+            ::close(fd);
+            if (error)
+                *error = S_ISREG(st.st_mode) ? FileException::FromErrno(err, path, "Cannot open")
+                                             : NotAFile(path, st.st_mode);
+            return false;
+        }
     }
     m_fd = fd;
     m_path = path;

@@ -63,7 +63,7 @@ class FillSource;
 class File {
 public:
     enum class Mode {
-        Read,       // existing file, read only
+        Read,       // existing file, read only; a pipe, a device or a socket is refused without waiting
         Create,     // create or truncate, read and write
         ReadWrite,  // existing file, read and write
     };

@@ -4,12 +4,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ConfigurationTestUtil.h"
@@ -459,6 +466,58 @@ TEST_F(DocTest, AFailedOpenLeavesTheLoadedRecordingAsItWas) {
     EXPECT_FALSE(doc.OnOpenDocument(PathIn("missing.vcm")));
     EXPECT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.busyDepth, 0);
+}
+
+// A pipe, a device or a socket is no recording: the open refuses it with
+// its reason at once. The open runs on a thread of its own; one that waits
+// for a writer is freed by one, so the test fails instead of hanging.
+TEST_F(DocTest, WhatIsNoFileIsRefusedWithItsReasonWithoutWaiting) {
+    const std::string fifo = PathIn("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    // A socket's name must be short.
+    char socketDir[] = "/tmp/vocomet-socket-XXXXXX";
+    ASSERT_NE(::mkdtemp(socketDir), nullptr);
+    const std::string socketPath = std::string(socketDir) + "/s.vcm";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo, "it is a named pipe, not a file"},
+        {"/dev/null", "it is a device, not a file"},
+        {socketPath, "it is a socket, not a file"},
+        {dir, std::strerror(EISDIR)},
+    };
+    COrielDoc doc(app, prompts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        prompts.messages.clear();
+        auto opened = std::async(std::launch::async, [&doc, &c] { return doc.OnOpenDocument(c.path); });
+        bool blocked = false;
+        for (int waits = 0; opened.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout; ++waits) {
+            if (waits < 300)
+                continue;
+            blocked = true;
+            const int writer = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_FALSE(blocked) << "the open waited for a writer";
+        EXPECT_FALSE(opened.get());
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.LastMessage(), std::string(kFailedToOpenDocument) + "\n\nCannot open \"" + c.path +
+                                             "\": " + c.reason);
+        EXPECT_EQ(doc.GetPathName(), "");
+    }
+    ::close(sock);
+    fs::remove_all(socketDir);
 }
 
 TEST_F(DocTest, StagingRecordingsCarryTheChannelSettings) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -356,6 +357,15 @@ void PutF64(std::string& b, std::int64_t at, double v, bool be) {
     be ? platform::PutF64BE(p, v) : platform::PutF64LE(p, v);
 }
 
+// The refusal of the file "raw.vcm" that holds bytes more than it declares.
+const std::string& PastTheSamples(int bytes) {
+    static std::map<int, std::string> texts;
+    return texts.try_emplace(bytes, "\"raw.vcm\" holds more than its headers declare: " + std::to_string(bytes) +
+                                        " bytes lie past the samples they account for, so a channel count or a "
+                                        "sample count in it is wrong.")
+        .first->second;
+}
+
 TEST_F(NativeReadersTest, CorruptFilesAreRefusedAndLeaveTheDocumentAsItWas) {
     const char* wrong = kWrongChannelNumberMessage;
     const char* shortFile = kIncorrectDataMessage;
@@ -412,6 +422,22 @@ TEST_F(NativeReadersTest, CorruptFilesAreRefusedAndLeaveTheDocumentAsItWas) {
          "channels of an interleaved file share one rate and one sample count."},
         {"samples cut", FixtureLayout::KovMac, [](auto& b, auto&, bool) { b.resize(b.size() - 1); }, shortFile},
         {"frames cut", FixtureLayout::KovPcFloat24, [](auto& b, auto&, bool) { b.resize(b.size() - 4); }, shortFile},
+        // Bytes past what the headers declare: a count is wrong, and the
+        // file read as it stands would give wrong samples or none.
+        {"channel count one short", FixtureLayout::KovPcFloat,
+         [](auto& b, auto&, bool be) { PutI32(b, 32, 1, be); }, PastTheSamples(248 + 300 * 4).c_str()},
+        {"channel count one short (frames)", FixtureLayout::KovPcFloat24,
+         [](auto& b, auto&, bool be) { PutI32(b, 32, 1, be); }, PastTheSamples(248 + 300 * 4).c_str()},
+        {"no samples lasting no time, frames after", FixtureLayout::Usb2Float,
+         [](auto& b, auto& at, bool be) {
+             for (std::int64_t header : at.channelHeader) {
+                 PutF64(b, header + 0, 0.0, be);
+                 PutF64(b, header + 16, 0.0, be);
+             }
+         },
+         PastTheSamples(2 * 300 * 4).c_str()},
+        {"a byte after the samples", FixtureLayout::KovMac, [](auto& b, auto&, bool) { b.push_back('\0'); },
+         PastTheSamples(1).c_str()},
         {"type string without NUL", FixtureLayout::KovPcFloat24,
          [](auto& b, auto&, bool) { std::memset(&b[0], 'K', 32); }, nullptr},
         {"type string runs into the count", FixtureLayout::KovPc,
@@ -462,7 +488,8 @@ TEST_F(NativeReadersTest, CorruptFilesAreRefusedAndLeaveTheDocumentAsItWas) {
 TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefusedWithTheirReason) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double kLasting = 300 * 1000.0 / 22050.0;  // ms, the test file's channels
+    const double kPeriod = 1000.0 / 22050.0;  // ms, of the test file's channels
+    const double kLasting = 300 * kPeriod;
     struct Case {
         const char* name;
         FixtureLayout layout;
@@ -483,8 +510,9 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
         {"infinite duration", FixtureLayout::KovPcFloat24, {}, inf, false, "duration of inf ms"},
         {"empty channel of 0 ms", FixtureLayout::KovPcFloat, {}, 0.0, true, nullptr},
         // Durations that the 300 samples at 22050 Hz (13.6 ms) cannot last;
-        // rounding, or a selection's span almost a sample past its count,
-        // stays within a factor of two; an empty channel has nothing to last.
+        // rounding stays within a factor of two, a selection's span reaches
+        // less than a sample past its count, and selections of selections
+        // a period further each.
         {"a duration of 1e300 ms", FixtureLayout::KovPcFloat24, {}, 1e300, false,
          "Channel 2 of this file gives a duration of 1e+300 ms, but its 300 samples at 22050 Hz last 13.6054 ms."},
         {"a duration of 1e30 ms", FixtureLayout::KovPc, {}, 1e30, false, "a duration of 1e+30 ms, but its 300"},
@@ -501,8 +529,13 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
         {"count 0 for 300000 ms (frames)", FixtureLayout::KovPcFloat24, {}, 300000.0, false,
          "but its 0 samples at 22050 Hz last 0 ms.", 0.0},
         {"count 0 for one sample", FixtureLayout::KovePc, {}, 1000.0 / 22050.0, false,
-         "but its 0 samples at 22050 Hz last 0 ms.", 0.0},
-        {"count 0 for less than a sample", FixtureLayout::KovPcFloat, {}, 0.04, false, nullptr, 0.0},
+         "holds more than its headers declare: 600 bytes", 0.0},
+        {"count 0 for less than a sample", FixtureLayout::KovPcFloat, {}, 0.04, true, nullptr, 0.0},
+        {"a selection of twice its samples and one more", FixtureLayout::KovPcFloat24, {}, kPeriod * 601.5, false,
+         nullptr},
+        {"an empty selection of a selection of ...", FixtureLayout::KovPc, {}, kPeriod * 99.5, true, nullptr},
+        {"empty, lasting past a hundred periods", FixtureLayout::KovMac, {}, kPeriod * 100.5, true,
+         "but its 0 samples at 22050 Hz last 0 ms."},
         {"count 0.5", FixtureLayout::KovPc, {}, {}, false,
          "Channel 2 of this file gives a sample count of 0.5; a channel holds a whole number of samples.", 0.5},
         {"count 5e-324", FixtureLayout::Usb2Float, {}, {}, false,

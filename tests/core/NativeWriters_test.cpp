@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -216,6 +217,65 @@ TEST_F(NativeWritersTest, ASelectionSaveWritesTheSpanAndTheLabelsInsideIt) {
         for (int c = 0; c < 3; ++c)
             for (std::size_t k = 0; k < 50; ++k)
                 ASSERT_EQ(back->Channel(c).samples[k], doc->Channel(c).samples[100 + k]) << c << " " << k;
+    }
+}
+
+// A saved selection gives its selected time and its whole samples, so its
+// duration reaches up to a sample past them; a selection of that file, once
+// reopened, reaches a little further. Every file of such a chain reopens
+// with the count and the duration it was saved with.
+TEST_F(NativeWritersTest, ChainsOfSelectionSavesReopen) {
+    const double rate = 1000.0;
+    struct Chain {
+        const char* name;
+        std::vector<double> spans;  // samples of the file each is cut from
+    };
+    std::vector<double> hairShort;  // all but a hair, forty times over
+    for (int c = 40; c >= 0; --c)
+        hairShort.push_back(c + 0.999);
+    const Chain chains[] = {
+        {"under a sample of 10.99 ms", {10.99, 0.995}},
+        {"under two samples of 10.99 ms", {10.99, 1.985}},
+        {"down to no sample", {10.99, 1.985, 0.99}},
+        {"each just under one more", {3.99, 2.99, 1.99, 0.99}},
+        {"nothing of a selection", {10.99, 0.0}},
+        {"all of a selection", {10.99, 10.0, 10.0}},
+        {"all but a hair", hairShort},
+    };
+    for (FixtureLayout layout : kWritten) {
+        for (const Chain& chain : chains) {
+            SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", " + chain.name);
+            Load(ThreeChannels(layout, 1000, rate));
+            std::vector<std::unique_ptr<COrielDoc>> saved;
+            COrielDoc* from = doc.get();
+            for (std::size_t step = 0; step < chain.spans.size(); ++step) {
+                SCOPED_TRACE(step);
+                // Selected as the mouse does, by times of the file's own
+                // samples; the first cut starts inside the recording.
+                const double start = step == 0 ? 100.25 : 0.0;
+                for (int c = 0; c < from->GetChannelCount(); ++c) {
+                    CChannels& ch = from->Channel(c);
+                    const double msPerSample = ch.duration / ch.sampleCount;
+                    ch.SetAnchorTime(start * msPerSample);
+                    ch.SetCursorTime((start + chain.spans[step]) * msPerSample);
+                    ch.UpdateSelection();
+                }
+                const CChannels& cut = from->Channel(0);
+                const std::string out = PathIn("step " + std::to_string(step) + ".vcm");
+                ASSERT_EQ(from->SaveDocumentAs(out, CodeOf(layout), true), 1);
+                saved.push_back(Reopen(out));
+                const COrielDoc& back = *saved.back();
+                ASSERT_EQ(back.GetChannelCount(), 3) << prompts.LastMessage();
+                const double count = std::floor(chain.spans[step]);
+                EXPECT_EQ(back.Channel(0).sampleCount, count);
+                EXPECT_EQ(back.Channel(0).duration, cut.selEndTime - cut.selStartTime);
+                if (count > 0) {
+                    EXPECT_EQ(back.Channel(2).samples[0],
+                              from->Channel(2).samples[static_cast<std::size_t>(std::floor(start))]);
+                }
+                from = saved.back().get();
+            }
+        }
     }
 }
 
