@@ -45,6 +45,11 @@ std::string ThreeVowels() {
     return BuildPlotFormantText(rows);
 }
 
+// The pixels a text of the chart inks, written as the chart writes it.
+QRect InkOf(const QFontMetrics& m, const QRect& box, const QString& text) {
+    return m.tightBoundingRect(text).translated(box.left(), box.top() + m.ascent());
+}
+
 class FormantPlot : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -551,6 +556,75 @@ TEST_F(FormantPlot, TickLabelsStandAtOneEvenStep) {
                     EXPECT_EQ(f % 100, 0) << f;
                 for (int f : across)
                     EXPECT_EQ(f % 500, 0) << f;
+            }
+        }
+    }
+}
+
+// A tick and its label never meet: on both axes, on the screen and on
+// paper, a space of the labels' font stays blank between every tick and
+// every text, so no tick reads as a minus sign before its value. What is
+// drawn shows the same: no ink near a text but the texts'.
+TEST_F(FormantPlot, TicksStandClearOfTheirLabels) {
+    ASSERT_TRUE(view->ReadPlotFormantFile(dir + "/vowels.txt"));
+    frame->resize(500, 400);
+    frame->show();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QImage page(2400, 3000, QImage::Format_RGB32);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir + "/page.pdf"));
+    for (int type : {kPlotF2, kPlotF2Prime, kPlotF3}) {
+        view->SetPlotType(type);
+        const QImage shown = view->grab().toImage();
+        page.fill(Qt::white);
+        {
+            QPainter dc(&page);
+            view->DrawPlot(dc, QRect(150, 150, 2100, 2700), 3, type, 2);
+        }
+        if (type == kPlotF2) {
+            shown.save(QString::fromStdString(dir + "/ticks-screen.png"));
+            page.save(QString::fromStdString(dir + "/ticks-page.png"));
+        }
+        const struct {
+            const char* name;
+            const QPaintDevice* device;
+            QRect rect;
+            int d, e;
+            const QImage* drawn;
+        } targets[] = {{"screen", view, view->ChartArea(), 1, 1, &shown},
+                       {"page", &page, QRect(150, 150, 2100, 2700), 3, 2, &page},
+                       {"printer", &printer, QRect(1200, 1200, 7 * 1200, 9 * 1200), 10, 2, nullptr}};
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(t.name) + ", type " + std::to_string(type));
+            const auto chart = view->LayOutChart(t.device, t.rect, t.d, type, t.e);
+            const QFontMetrics small(chart.smallFont, t.device);
+            const QFontMetrics large(chart.largeFont, t.device);
+            const int space = small.horizontalAdvance(QLatin1Char(' '));
+            std::vector<QRect> inks;
+            int f1Labels = 0, acrossLabels = 0;
+            for (const auto& text : chart.texts) {
+                inks.push_back(InkOf(text.large ? large : small, text.box, text.text));
+                if (!text.large)
+                    ++(text.box.left() > chart.geometry.xR ? f1Labels : acrossLabels);
+            }
+            ASSERT_GE(f1Labels, 2);
+            ASSERT_GE(acrossLabels, 2);
+            for (std::size_t i = 0; i < inks.size(); ++i) {
+                const QRect near = inks[i].adjusted(-space, -space, space, space);
+                for (const QLine& tick : chart.ticks)
+                    EXPECT_FALSE(QRect(tick.p1(), tick.p2()).normalized().intersects(near))
+                        << chart.texts[i].text.toStdString() << " and the tick at " << tick.x1() << "," << tick.y1();
+                if (!t.drawn)
+                    continue;
+                int stray = 0;
+                for (int y = near.top(); y <= near.bottom(); ++y)
+                    for (int x = near.left(); x <= near.right(); ++x)
+                        if (t.drawn->rect().contains(x, y) && t.drawn->pixelColor(x, y).lightness() < 128 &&
+                            std::none_of(inks.begin(), inks.end(), [&](const QRect& r) { return r.contains(x, y); }))
+                            ++stray;
+                EXPECT_EQ(stray, 0) << chart.texts[i].text.toStdString();
             }
         }
     }

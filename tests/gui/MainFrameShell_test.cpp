@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/acquisition/CFrameRecordPlay.h"
 #include "ui/analysis/CFFTLPCFrame.h"
 #include "ui/analysis/CPitchFrame.h"
 #include "ui/analysis/CPitchPane.h"
@@ -55,6 +56,7 @@
 #include "acquisition/CSoundIn.h"
 #include "app/StatusTable.h"
 #include "core/ApplicationSettings.h"
+#include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "support/NativeFixtureWriter.h"
 #include "gui/AppTestOptions.h"
@@ -831,6 +833,56 @@ TEST(StatusWindowPlace, ShownAfterTheFrameAsItsToolWindow) {
     frame.hide();
     frame.show();
     EXPECT_FALSE(status->isVisible());
+}
+
+// Tool windows have a title and a close button, no minimise or maximise
+// button. Where a window manager minimises one all the same and takes the
+// main window along, as some do with every window of an owner, the main
+// window and the tool window come back. Minimising the main window still
+// minimises it, its tool windows with it.
+TEST(ToolWindows, MinimisingOneNeverHidesTheMainWindow) {
+    test::ScriptedPrompts prompts;
+    ApplicationState app;
+    CMainFrame frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    WindowPlacement statusPlacement{};
+    WindowPlacement logPlacement{};
+    const struct {
+        const char* name;
+        QWidget* window;
+    } tools[] = {{"status", CreateStatusWindow(frame, statusPlacement, prompts)},
+                 {"log", OnLogNew(frame, prompts, logPlacement)},
+                 {"record/play", CreateRecordPlayFrame(frame, app, prompts)}};
+    const auto minimise = [](QWidget* window) { window->setWindowState(window->windowState() | Qt::WindowMinimized); };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        ASSERT_NE(tool.window, nullptr);
+        const Qt::WindowFlags flags = tool.window->windowFlags();
+        EXPECT_EQ(tool.window->windowType(), Qt::Tool);
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        tool.window->show();
+        tool.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == tool.window->windowHandle(); }));
+        // The window manager minimises the owner, then the tool window.
+        minimise(&frame);
+        minimise(tool.window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isMinimized() && !tool.window->isMinimized(); }));
+        EXPECT_TRUE(frame.isVisible());
+        EXPECT_TRUE(tool.window->isVisible());
+    }
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == frame.windowHandle(); }));
+    minimise(&frame);
+    for (const auto& tool : tools)
+        minimise(tool.window);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.isMinimized());
+    for (const auto& tool : tools)
+        EXPECT_TRUE(tool.window->isMinimized()) << tool.name;
 }
 
 // An edit that changes a document's channels or length shows them in the

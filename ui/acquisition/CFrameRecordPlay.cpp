@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ui/acquisition/CFormRecordPlay.h"
+#include "ui/widgets/ToolWindow.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "platform/UserPrompts.h"
@@ -13,7 +14,7 @@
 namespace vocomet {
 
 CFrameRecordPlay::CFrameRecordPlay(ApplicationState& app, platform::UserPrompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Tool), m_app(app), m_prompts(prompts) {
+    : QWidget(parent, ToolWindowFlags()), m_app(app), m_prompts(prompts) {
     setCursor(Qt::ArrowCursor);
 }
 
@@ -56,6 +57,11 @@ void CFrameRecordPlay::StorePlacement() {
     const QRect g = geometry();
     m_app.settings.placements[kPlacementRecordPlay] = {g.left(), g.top(), g.left() + g.width(),
                                                        g.top() + g.height()};
+}
+
+void CFrameRecordPlay::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    KeepOwnerShownOnMinimise(*this, event);
 }
 
 void CFrameRecordPlay::moveEvent(QMoveEvent* event) {

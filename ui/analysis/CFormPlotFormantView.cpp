@@ -97,6 +97,11 @@ void DrawTextAt(QPainter& dc, int x, int y, const QString& text) {
     dc.drawText(x, y + dc.fontMetrics().ascent(), text);
 }
 
+// The pixels a text written with its top-left corner at topLeft inks.
+QRect TextInk(const QFontMetrics& m, QPoint topLeft, const QString& text) {
+    return m.tightBoundingRect(text).translated(topLeft.x(), topLeft.y() + m.ascent());
+}
+
 // The parts of the horizontal and vertical lines that lie outside keepOut.
 std::vector<QLine> CutAround(const std::vector<QLine>& lines, const QRect& keepOut) {
     std::vector<QLine> kept;
@@ -596,6 +601,9 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
     titleBox.moveTop(std::max(titleBox.top(), rect.top()));
     out.texts.push_back({titleBox, title, true});
     const int gap = std::max(2, d);
+    // A space of the labels' font between a tick and its label, so a tick
+    // never reads as a minus sign before the value, on paper as on screen.
+    const int tickGap = std::max(3, small.horizontalAdvance(QLatin1Char(' ')));
     std::vector<QLine> lines;
     const std::vector<int> f1Ticks = F1Ticks(m_range[0]);
     for (int f : f1Ticks) {
@@ -607,7 +615,8 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
         // ones most.
         const auto labelAt = [&](long long n, AxisLabel& label) {
             const QString text = QString::number(n * 100);
-            const QRect box = leftCentred(small, g.xR + 5 * d + 5, g.YOfHz(static_cast<int>(n * 100)), text);
+            const QRect box =
+                leftCentred(small, g.xR + 5 * d + 10 + 1 + tickGap, g.YOfHz(static_cast<int>(n * 100)), text);
             label = {text, box.topLeft(), box};
             return true;
         };
@@ -633,11 +642,18 @@ CFormPlotFormantView::ChartLayout CFormPlotFormantView::LayOutChart(const QPaint
                                                         Qt::Horizontal, gap, labelAt))
             out.texts.push_back({label.ink, label.text, false});
     }
-    // No tick runs through a text: each line is cut where a text stands.
+    // No tick runs through a text or comes nearer its ink than the gap:
+    // each line is cut where a text stands.
+    std::vector<QRect> keepOut;
+    for (const ChartText& text : out.texts) {
+        const QRect ink = TextInk(text.large ? large : small, text.box.topLeft(), text.text);
+        keepOut.push_back(
+            text.box.adjusted(-1, -1, 1, 1).united(ink.adjusted(-tickGap, -tickGap, tickGap, tickGap)));
+    }
     for (const QLine& line : lines) {
         std::vector<QLine> pieces{line};
-        for (const ChartText& text : out.texts)
-            pieces = CutAround(pieces, text.box.adjusted(-1, -1, 1, 1));
+        for (const QRect& around : keepOut)
+            pieces = CutAround(pieces, around);
         out.ticks.insert(out.ticks.end(), pieces.begin(), pieces.end());
     }
 

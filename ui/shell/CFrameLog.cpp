@@ -11,16 +11,22 @@
 
 #include "ui/shell/CFormLog.h"
 #include "ui/shell/CMainFrame.h"
+#include "ui/widgets/ToolWindow.h"
 #include "platform/UserPrompts.h"
 
 namespace vocomet {
 
 CFrameLog::CFrameLog(platform::UserPrompts& prompts, WindowPlacement& placement, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, ToolWindowFlags()),
       m_prompts(prompts),
       m_placement(placement) {}
 
 CFrameLog::~CFrameLog() = default;
+
+void CFrameLog::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    KeepOwnerShownOnMinimise(*this, event);
+}
 
 bool CFrameLog::CreateForm() {
     try {

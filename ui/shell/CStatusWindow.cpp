@@ -9,10 +9,16 @@
 
 #include "app/StatusTable.h"
 #include "ui/shell/CFormControl.h"
+#include "ui/widgets/ToolWindow.h"
 
 namespace vocomet {
 
-CStatusWindow::CStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {}
+CStatusWindow::CStatusWindow(QWidget* parent) : QWidget(parent, ToolWindowFlags()) {}
+
+void CStatusWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    KeepOwnerShownOnMinimise(*this, event);
+}
 
 bool CStatusWindow::CreateFormControl() {
     try {
