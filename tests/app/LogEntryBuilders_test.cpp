@@ -252,6 +252,34 @@ TEST_F(LogEntryBuildersTest, AnEntryOfAChannelWithoutSamplesFailsNamingIt) {
     }
 }
 
+// The same for a file whose channels are stored one after the other, its
+// "EGG" channel empty, as it opens.
+TEST_F(LogEntryBuildersTest, AnEmptyChannelOfAFileIsNoValueOfTheLog) {
+    test::FixtureFile f;
+    f.layout = test::FixtureLayout::KovPcFloat;
+    f.channels.push_back(test::RampChannel("Audio", 1000.0, 100, 0.5f, 0.01f));
+    f.channels.push_back(test::RampChannel("EGG", 1000.0, 0, 0.0f, 0.0f));
+    const std::string path = PathIn("empty-egg.vcm");
+    test::WriteNativeFixture(path, f);
+    doc = std::make_unique<COrielDoc>(app, prompts);
+    RegisterNativeReaders(doc->Formats());
+    ASSERT_TRUE(doc->OnOpenDocument(path)) << prompts.LastMessage();
+    ASSERT_EQ(doc->GetChannelCount(), 2);
+    ASSERT_EQ(doc->Channel(1).sampleCount, 0.0);
+    for (int i = 0; i < 2; ++i) {
+        CChannels& ch = doc->Channel(i);
+        ch.SetAnchorTime(10.0);
+        ch.SetCursorTime(14.0);
+        ch.UpdateSelection();
+        ch.valueAtCursor = 0.777;
+        ch.valueAtMarker = 0.777;
+    }
+    EXPECT_THROW(MarkerEntry(*doc), platform::FileException);
+    EXPECT_THROW(DataSelectionEntries(*doc, 1.0), platform::FileException);
+    doc->Channel(1).show = 0;
+    EXPECT_FLOAT_EQ(static_cast<float>(MarkerEntry(*doc).values.at(1)), 0.5f + 0.01f * 10);
+}
+
 // A recording kept on disk whose scratch copy fails: an entry that needs a
 // sample the file no longer gives fails with the file and why, never with
 // a value the recording does not hold (the one last read at the cursor).
