@@ -13,7 +13,8 @@
 //
 // A builder that reads samples throws platform::FileException, naming the
 // file and why, when a sample the recording holds cannot be read (its file
-// fails or was cut short): it makes no entry with a value in its place.
+// fails or was cut short), and naming the channel when a channel it reads
+// holds no samples: it makes no entry with a value in its place.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "core/CChannels.h"
 #include "core/DataFileReads.h"
 #include "platform/Numbers.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -396,17 +397,24 @@ std::int64_t CChannels::MarkerIndex() const {
     return static_cast<std::int64_t>(Clamp(markerSample, 0.0, static_cast<double>(n - 1)));
 }
 
+void CChannels::ThrowNoRecordedSample() const {
+    const std::string shown = name.empty() ? "Channel " + std::to_string(channelNumber)
+                                           : "The channel \"" + platform::Cp1252ToUtf8(name) + "\"";
+    throw platform::FileException(platform::FileException::Cause::EndOfFile, sourceFile ? sourceFile->GetFilePath() : "",
+                                  shown + " holds no samples");
+}
+
 double CChannels::RecordedSampleAtTime(double t) const {
     const std::int64_t i = IndexAtTime(t, sampleCount, static_cast<std::size_t>(ReadableCount()));
     if (i < 0 || (samples.IsNull() && !sourceFile))
-        return valueAtCursor;
+        ThrowNoRecordedSample();
     return RecordedSample(i);
 }
 
 double CChannels::RecordedSampleAtMarker() const {
     const std::int64_t k = MarkerIndex();
     if (k < 0 || (samples.IsNull() && !sourceFile))
-        return valueAtMarker;
+        ThrowNoRecordedSample();
     return RecordedSample(k);
 }
 

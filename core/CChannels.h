@@ -120,11 +120,12 @@ public:
     std::optional<double> ReadSampleAtTime(double t);
     // The raw sample the recording holds at t, where GetSampleAtTime reads,
     // and at the marker, where placing the marker read the value at the
-    // marker; the stored values stay as they are. A channel without data
-    // gives the stored value. A sample that exists and cannot be read
-    // throws platform::FileException naming the file and why
-    // (DataFileCutShort when the file no longer holds it), so that no
-    // stored value stands in for it.
+    // marker; the stored values stay as they are. A sample that exists and
+    // cannot be read throws platform::FileException naming the file and why
+    // (DataFileCutShort when the file no longer holds it), and so does a
+    // channel that holds no samples (an empty channel of a file, or one
+    // without data), naming the channel: no stored value stands in for a
+    // sample.
     double RecordedSampleAtTime(double t) const;
     double RecordedSampleAtMarker() const;
     // Intensity (dB) at t; 0 unless the curve is valid.
@@ -416,6 +417,8 @@ private:
     // The marker's whole sample among the readable samples; -1 when there
     // are none.
     std::int64_t MarkerIndex() const;
+    // Throws what RecordedSampleAtTime throws for a channel without samples.
+    [[noreturn]] void ThrowNoRecordedSample() const;
     // Sample k (0 <= k < ReadableCount()) from the block, else from the
     // source file: a read that fails throws (see RecordedSampleAtTime).
     float RecordedSample(std::int64_t k) const;

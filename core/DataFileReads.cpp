@@ -7,15 +7,18 @@ namespace vocomet {
 
 namespace {
 
-std::string CutShortText(const std::string& path, std::int64_t remaining, std::int64_t expected) {
-    return path + " was cut short by another program: " + std::to_string(remaining) + " of " +
+std::string CutShortText(const std::string& path, const std::string& copyOf, std::int64_t remaining,
+                         std::int64_t expected) {
+    const std::string file = copyOf.empty() ? path : "The scratch copy \"" + path + "\" of \"" + copyOf + "\"";
+    return file + " was cut short by another program: " + std::to_string(remaining) + " of " +
            std::to_string(expected) + " frames remain";
 }
 
 }  // namespace
 
-DataFileCutShort::DataFileCutShort(const std::string& path, std::int64_t remaining, std::int64_t expected)
-    : platform::FileException(Cause::EndOfFile, path, CutShortText(path, remaining, expected)),
+DataFileCutShort::DataFileCutShort(const std::string& path, std::int64_t remaining, std::int64_t expected,
+                                   const std::string& copyOf)
+    : platform::FileException(Cause::EndOfFile, path, CutShortText(path, copyOf, remaining, expected)),
       m_remaining(remaining),
       m_expected(expected) {}
 
@@ -30,7 +33,12 @@ void ThrowDataFileCutShort(const platform::File& file, std::int64_t frameBytes, 
     } catch (const platform::FileException&) {
         // The file cannot even say its length: nothing of it is readable.
     }
-    throw DataFileCutShort(path, std::clamp<std::int64_t>(remaining, 0, atMost), held);
+    // A scratch copy is no file the user opened: the recording it copies is
+    // named with it. The recording alone is named when it is what lost its
+    // bytes (the copy had not reached them).
+    const bool copyCut = !file.GetCopyOf().empty() && path == file.GetFilePath();
+    throw DataFileCutShort(path, std::clamp<std::int64_t>(remaining, 0, atMost), held,
+                           copyCut ? file.GetCopyOf() : std::string());
 }
 
 void ReadRecordingFrames(const platform::File& file, std::int64_t frameBytes, std::int64_t held, std::int64_t first,

@@ -20,10 +20,13 @@ namespace vocomet {
 
 // The data file (or the file it is made from) holds fewer frames than the
 // recording. what(): "<file> was cut short by another program: N of M
-// frames remain". GetPath() names that file.
+// frames remain"; when the file is the scratch copy of a recording (copyOf),
+// "The scratch copy "<file>" of "<recording>" was cut short ...". GetPath()
+// names the file that was cut.
 class DataFileCutShort : public platform::FileException {
 public:
-    DataFileCutShort(const std::string& path, std::int64_t remaining, std::int64_t expected);
+    DataFileCutShort(const std::string& path, std::int64_t remaining, std::int64_t expected,
+                     const std::string& copyOf = {});
     std::int64_t Remaining() const { return m_remaining; }
     std::int64_t Expected() const { return m_expected; }
 

@@ -66,33 +66,100 @@ double SaturatedInt32(double value) {
                       static_cast<double>(std::numeric_limits<std::int32_t>::max()));
 }
 
-// Where the lines of a file begin: after the header the user gave, and
-// after a UTF-8 byte-order mark at the start of the file.
-std::int64_t FirstLineByte(const platform::File& file, std::int64_t headerBytes) {
+// How the characters of a text file are written, told by the byte-order
+// mark at its start: one byte each (ASCII, or UTF-8 after its mark), or
+// UTF-16 in either byte order (as Windows editors save "Unicode" text).
+enum class TextForm { Bytes, Utf16LE, Utf16BE };
+
+struct TextLayout {
+    TextForm form = TextForm::Bytes;
+    std::int64_t firstLineByte = 0;  // after the header and the mark
+};
+
+// Where the lines of a file begin and how they are written: after the
+// header the user gave and after a byte-order mark at the start of the
+// file. UTF-16 lines begin on a whole character.
+TextLayout TextLayoutOf(const platform::File& file, std::int64_t headerBytes) {
     std::uint8_t mark[3] = {};
-    if (file.ReadAt(0, mark, sizeof mark) == sizeof mark && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
-        return std::max<std::int64_t>(headerBytes, sizeof mark);
-    return headerBytes;
+    const std::size_t got = file.ReadAt(0, mark, sizeof mark);
+    if (got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
+        return {TextForm::Bytes, std::max<std::int64_t>(headerBytes, 3)};
+    if (got >= 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
+        const std::int64_t start = std::max<std::int64_t>(headerBytes, 2);
+        return {mark[0] == 0xFF ? TextForm::Utf16LE : TextForm::Utf16BE, start + start % 2};
+    }
+    return {TextForm::Bytes, headerBytes};
 }
 
-// Hands every line from byte start to the end of the file to
+// The characters of a text given in pieces of bytes. UTF-16 characters
+// outside ASCII become kNotAscii, one per character (a surrogate pair is
+// one), so that lines keep their length in characters and such characters
+// end a number as any other non-digit does; a unit split between two pieces
+// is joined, and a last odd byte is no character.
+class TextCharacters {
+public:
+    static constexpr char kNotAscii = '\x1A';
+
+    explicit TextCharacters(TextForm form) : m_form(form) {}
+
+    std::string_view Decode(const std::uint8_t* p, std::size_t n) {
+        if (m_form == TextForm::Bytes)
+            return {reinterpret_cast<const char*>(p), n};
+        m_chars.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (m_firstByte < 0) {
+                m_firstByte = p[i];
+                continue;
+            }
+            const unsigned first = static_cast<unsigned>(m_firstByte);
+            const unsigned unit = m_form == TextForm::Utf16BE ? (first << 8 | p[i]) : (unsigned{p[i]} << 8 | first);
+            m_firstByte = -1;
+            const bool lowSurrogate = unit >= 0xDC00 && unit <= 0xDFFF;
+            if (!(lowSurrogate && m_afterHighSurrogate))
+                m_chars.push_back(unit < 0x80 ? static_cast<char>(unit) : kNotAscii);
+            m_afterHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+        }
+        return m_chars;
+    }
+
+private:
+    TextForm m_form;
+    int m_firstByte = -1;
+    bool m_afterHighSurrogate = false;
+    std::string m_chars;
+};
+
+// Hands every line from the text's first line to the end of the file to
 // onLine(std::string_view text, std::int64_t lineNumber), the lines of the
-// bytes before start counted in the numbers. False when a line is longer
-// than the lines of an ASCII file can be.
+// bytes before it counted in the numbers. False when a line is longer than
+// the lines of an ASCII file can be.
 template <typename OnLine>
-bool ForEachAsciiLine(const platform::File& file, std::int64_t start, std::int64_t length, OnLine&& onLine) {
+bool ForEachAsciiLine(const platform::File& file, const TextLayout& text, std::int64_t length, OnLine&& onLine) {
     AsciiLineScanner scanner;
-    ReadPieces(file, 0, start, [&scanner](const std::uint8_t* p, std::size_t n) {
-        scanner.Skip(reinterpret_cast<const char*>(p), n);
+    TextCharacters before(text.form);
+    ReadPieces(file, 0, text.firstLineByte, [&](const std::uint8_t* p, std::size_t n) {
+        const std::string_view chars = before.Decode(p, n);
+        scanner.Skip(chars.data(), chars.size());
         return true;
     });
-    const bool pure = ReadPieces(file, start, length, [&](const std::uint8_t* p, std::size_t n) {
-        return scanner.Feed(reinterpret_cast<const char*>(p), n, onLine);
+    TextCharacters lines(text.form);
+    const bool pure = ReadPieces(file, text.firstLineByte, length, [&](const std::uint8_t* p, std::size_t n) {
+        const std::string_view chars = lines.Decode(p, n);
+        return scanner.Feed(chars.data(), chars.size(), onLine);
     });
     if (pure)
         scanner.Finish(onLine);
     return pure;
 }
+
+// The largest value a sample can take, and how far a number written in a
+// file may go beyond it and still round to it: less than half a float's
+// step there ("3.4028235e38", the largest float printed to 8 digits, is
+// that float).
+constexpr double kLargestSample = std::numeric_limits<float>::max();
+constexpr double kRoundsToLargestSample = kLargestSample + 0x1p103;
+
+bool FitsSample(double value) { return std::fabs(value) < kRoundsToLargestSample; }
 
 void FinishRecording(COrielDoc& document, RecordingData& recording, int code) {
     recording.channelCount = 1;
@@ -186,18 +253,18 @@ int ReadAsciiFile(COrielDoc& document, platform::File& file, LoadTarget& target)
             return fail(kZeroLengthMessage);
         if (const std::string why = CheckGenericLayout(a, length); !why.empty())
             return fail(why);
-        const std::int64_t start = FirstLineByte(file, a.headerBytes);
+        const TextLayout text = TextLayoutOf(file, a.headerBytes);
 
         // First pass: count the lines, see whether the file holds integers
         // or sample values, and find the first value no sample can take.
         std::int64_t count = 0;
         bool decimal = false;
         std::int64_t beyondSample = 0;
-        const bool pure = ForEachAsciiLine(file, start, length, [&](std::string_view line, std::int64_t number) {
+        const bool pure = ForEachAsciiLine(file, text, length, [&](std::string_view line, std::int64_t number) {
             const AsciiNumber n = AsciiLineNumber(line);
             ++count;
             decimal = decimal || n.decimal;
-            if (beyondSample == 0 && !(std::fabs(n.value) <= std::numeric_limits<float>::max()))
+            if (beyondSample == 0 && !FitsSample(n.value))
                 beyondSample = number;
         });
         if (!pure)
@@ -219,13 +286,14 @@ int ReadAsciiFile(COrielDoc& document, platform::File& file, LoadTarget& target)
         const double scale = a.sixteenBit != 0 ? 1.0 / 32768.0 : 1.0 / 128.0;
         std::int64_t filled = 0;
         bool changed = false;
-        const bool same = ForEachAsciiLine(file, start, length, [&](std::string_view line, std::int64_t) {
+        const bool same = ForEachAsciiLine(file, text, length, [&](std::string_view line, std::int64_t) {
             const AsciiNumber n = AsciiLineNumber(line);
             if (filled >= count) {
                 changed = true;
                 return;
             }
-            out[filled++] = decimal ? static_cast<float>(n.value) : static_cast<float>(SaturatedInt32(n.value) * scale);
+            out[filled++] = decimal ? static_cast<float>(std::clamp(n.value, -kLargestSample, kLargestSample))
+                                    : static_cast<float>(SaturatedInt32(n.value) * scale);
         });
         if (!same || changed || filled != count)  // the file changed between the passes
             return fail(kIncorrectDataMessage);

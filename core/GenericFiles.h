@@ -5,7 +5,10 @@
 // ASCII or integer binary, 8 or 16 bits, byte order).
 //
 // ASCII files hold one number per line. A UTF-8 byte-order mark at the
-// start of the file (as Windows editors write one) is skipped. A line ends
+// start of the file (as Windows editors write one) is skipped. A file that
+// starts with a UTF-16 byte-order mark (either byte order: Windows editors
+// save "Unicode" text so) is read as its characters, each character outside
+// ASCII one that no number holds; the rules below apply to them. A line ends
 // at CR, at LF or at CR LF (each ending ends one line), and a last line
 // without an ending is read too. Blank lines (nothing but spaces and tabs)
 // carry no sample and are skipped, so a file with blank lines between its
@@ -23,7 +26,9 @@
 // integers too: a sine written as text has its 1, 0 and -1): 0.5 is 0.5. A
 // value too large for a sample is refused with its line number (counted
 // from the file's first byte, blank lines and the skipped header
-// included); one too small for a sample reads 0.
+// included); one too small for a sample reads 0, and one that rounds to the
+// largest sample ("3.4028235e38", as the largest float prints to 8 digits)
+// is that sample.
 //
 // Integer binary files hold 8-bit unsigned (offset binary) or 16-bit signed
 // samples in either byte order.

@@ -194,6 +194,92 @@ TEST_F(LogEntryBuildersTest, LongTitlesAndNamesAreCut) {
     EXPECT_EQ(e.description.rfind("Marker Entry: time ,aaa", 0), 0u);
 }
 
+// A shown channel that holds no samples (an empty channel of a file read
+// channel by channel, in memory or kept in the data file): an entry that
+// needs its value fails naming the channel, never entering the value last
+// stored at its cursor or marker. The entries that need no such value are
+// made as before.
+TEST_F(LogEntryBuildersTest, AnEntryOfAChannelWithoutSamplesFailsNamingIt) {
+    const std::string dataPath = PathIn("frames.dat");
+    {
+        platform::File data(dataPath, platform::File::Mode::Create);
+        const float frames[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+        data.WriteAt(0, frames, sizeof frames);
+    }
+    SetCycles({10.0, 20.0});
+    doc->Channel(0).SetAnchorTime(10.0);
+    for (const bool fileBacked : {false, true}) {
+        SCOPED_TRACE(fileBacked ? "kept in the data file" : "in memory");
+        CChannels& egg = doc->Channel(1);
+        egg.SetAnchorTime(10.0);
+        Select(10.0, 14.0);
+        egg.samples.Free();
+        egg.sampleCount = 0;
+        egg.sourceFile = fileBacked ? std::make_shared<platform::File>(dataPath, platform::File::Mode::Read) : nullptr;
+        egg.stride = 2;
+        egg.channelNumber = 2;
+        egg.valueAtCursor = 0.777;
+        egg.valueAtMarker = 0.777;
+
+        const struct {
+            const char* command;
+            std::function<std::vector<LogEntry>()> build;
+        } kinds[] = {
+            {"Enter at Marker", [&] { return std::vector<LogEntry>{MarkerEntry(*doc)}; }},
+            {"Enter Data Selection", [&] { return DataSelectionEntries(*doc, 1.0); }},
+            {"Enter EGG at Marker", [&] { return std::vector<LogEntry>{EggMarkerEntry(*doc).value()}; }},
+        };
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(kind.command);
+            try {
+                const std::vector<LogEntry> entries = kind.build();
+                ADD_FAILURE() << "entered " << (entries.empty() || entries[0].values.size() < 2
+                                                    ? std::string("nothing")
+                                                    : std::to_string(entries[0].values.back()));
+            } catch (const platform::FileException& e) {
+                EXPECT_EQ(std::string(e.what()), "The channel \"EGG\" holds no samples");
+            }
+        }
+        EXPECT_EQ(egg.valueAtCursor, 0.777);
+
+        // Hidden, it is no part of the entries.
+        egg.show = 0;
+        const LogEntry marker = MarkerEntry(*doc);
+        EXPECT_EQ(marker.values, (std::vector<double>{10.0, 100.0}));
+        EXPECT_EQ(DataSelectionEntries(*doc, 1.0).size(), 4u);
+        EXPECT_EQ(EggAllEntries(*doc).size(), 1u);
+        egg.show = 1;
+    }
+}
+
+// The same for a file whose channels are stored one after the other, its
+// "EGG" channel empty, as it opens.
+TEST_F(LogEntryBuildersTest, AnEmptyChannelOfAFileIsNoValueOfTheLog) {
+    test::FixtureFile f;
+    f.layout = test::FixtureLayout::KovPcFloat;
+    f.channels.push_back(test::RampChannel("Audio", 1000.0, 100, 0.5f, 0.01f));
+    f.channels.push_back(test::RampChannel("EGG", 1000.0, 0, 0.0f, 0.0f));
+    const std::string path = PathIn("empty-egg.vcm");
+    test::WriteNativeFixture(path, f);
+    doc = std::make_unique<COrielDoc>(app, prompts);
+    RegisterNativeReaders(doc->Formats());
+    ASSERT_TRUE(doc->OnOpenDocument(path)) << prompts.LastMessage();
+    ASSERT_EQ(doc->GetChannelCount(), 2);
+    ASSERT_EQ(doc->Channel(1).sampleCount, 0.0);
+    for (int i = 0; i < 2; ++i) {
+        CChannels& ch = doc->Channel(i);
+        ch.SetAnchorTime(10.0);
+        ch.SetCursorTime(14.0);
+        ch.UpdateSelection();
+        ch.valueAtCursor = 0.777;
+        ch.valueAtMarker = 0.777;
+    }
+    EXPECT_THROW(MarkerEntry(*doc), platform::FileException);
+    EXPECT_THROW(DataSelectionEntries(*doc, 1.0), platform::FileException);
+    doc->Channel(1).show = 0;
+    EXPECT_FLOAT_EQ(static_cast<float>(MarkerEntry(*doc).values.at(1)), 0.5f + 0.01f * 10);
+}
+
 // A recording kept on disk whose scratch copy fails: an entry that needs a
 // sample the file no longer gives fails with the file and why, never with
 // a value the recording does not hold (the one last read at the cursor).
@@ -244,7 +330,8 @@ TEST_F(LogEntryBuildersTest, AnEntryOfASampleThatCannotBeReadFailsWithTheFileAnd
             kind.build();
             ADD_FAILURE() << "no failure";
         } catch (const DataFileCutShort& e) {
-            EXPECT_EQ(std::string(e.what()), scratch + " was cut short by another program: 50 of 301000 frames remain");
+            EXPECT_EQ(std::string(e.what()), "The scratch copy \"" + scratch + "\" of \"" + path +
+                                                 "\" was cut short by another program: 50 of 301000 frames remain");
         }
     }
 

@@ -110,6 +110,41 @@ TEST(DataFileReads, AShortReadOfHeldFramesNamesTheFileThatWasCut) {
     }
 }
 
+// The scratch copy of a recording the user opened: when the copy is cut,
+// the message names it and the recording; when the recording lost frames
+// the copy had not reached, the recording alone.
+TEST(DataFileReads, AScratchCopyCutShortNamesTheRecordingItCopies) {
+    const std::string dir = test::FreshTempDir();
+    const std::string recording = dir + "/talk.bin";
+    const std::string scratch = dir + "/$$TempFile1";
+    constexpr int kHeld = 10;
+    for (const bool copyCut : {true, false}) {
+        SCOPED_TRACE(copyCut ? "the copy cut" : "the recording cut");
+        test::WriteAll(recording, Frames(kHeld));
+        if (!copyCut)
+            fs::resize_file(recording, 4 * kFrameBytes + 3);
+        platform::File data(scratch, platform::File::Mode::Create);
+        data.SetCopyOf(recording);
+        data.StartBackgroundFill(platform::File(recording, platform::File::Mode::Read), 0, kHeld * kFrameBytes);
+        EXPECT_EQ(data.WaitForBackgroundFill(), copyCut);
+        if (copyCut)
+            fs::resize_file(scratch, 4 * kFrameBytes + 3);
+
+        std::vector<char> buffer(3 * kFrameBytes);
+        try {
+            ReadRecordingFrames(data, kFrameBytes, kHeld, 3, 3, buffer.data());
+            ADD_FAILURE() << "read frames that are gone";
+        } catch (const DataFileCutShort& e) {
+            EXPECT_EQ(e.GetPath(), copyCut ? scratch : recording);
+            EXPECT_EQ(std::string(e.what()),
+                      (copyCut ? "The scratch copy \"" + scratch + "\" of \"" + recording + "\"" : recording) +
+                          " was cut short by another program: 4 of 10 frames remain");
+        }
+        data.Close();
+        fs::remove(scratch);
+    }
+}
+
 // A maker of frames whose background conversion is held before its second
 // piece until let go, so that a test can cut the source behind it.
 class HeldAfterFirstPiece final : public platform::FillSource {

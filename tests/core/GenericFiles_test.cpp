@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +23,17 @@ GenericFileAnswers Answers(bool binary, bool sixteen = true, bool highFirst = fa
     a.sampleRate = rate;
     a.headerBytes = header;
     return a;
+}
+
+// text as UTF-16 after its byte-order mark, as Windows editors save
+// "Unicode" text.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
 }
 
 class GenericFilesTest : public test::ForeignFileTest {
@@ -248,6 +260,10 @@ TEST_F(GenericFilesTest, AsciiDecimalsAreSampleValues) {
         {"exponent of an integer", "2\n3e2\n", {2.0f, 300.0f}},
         {"beyond a sample's precision", "0.1\n1e-30\n", {0.1f, 1e-30f}},
         {"after a UTF-8 byte-order mark", "\xEF\xBB\xBF" "0.5\r\n-0.25\r\n", {0.5f, -0.25f}},
+        // The largest float printed to 8 digits is a little beyond it, and
+        // is that float.
+        {"the largest sample", "3.4028235e38\n-3.4028235e38\n",
+         {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}},
     };
     for (const auto& c : cases) {
         for (const bool sixteen : {true, false}) {
@@ -258,6 +274,39 @@ TEST_F(GenericFilesTest, AsciiDecimalsAreSampleValues) {
             EXPECT_EQ(doc->GetFileTypeCode(), kFileTypeAscii);
         }
     }
+}
+
+TEST_F(GenericFilesTest, Utf16TextReadsAsItsCharacters) {
+    // Characters beyond ASCII end a number as any other non-digit does, and
+    // a line's length counts characters, not bytes.
+    const std::u16string longest = std::u16string(251, u' ') + u"1\u00B5\u00B5\U0001F600\u00B5";  // 256 characters
+    const struct {
+        const char* name;
+        std::u16string text;
+        bool sixteen;
+        std::vector<float> samples;
+    } cases[] = {
+        {"integers, CR LF", u"100\r\n-200\r\n300\r\n", true, {100 / 32768.0f, -200 / 32768.0f, 300 / 32768.0f}},
+        {"8-bit integers, LF, no final ending", u"100\n-200", false, {100 / 128.0f, -200 / 128.0f}},
+        {"sample values, blank lines", u"0.5\r\n\r\n-0.25\r\n", true, {0.5f, -0.25f}},
+        {"a unit after each number", u"0.5 \u00B5V\n2\U0001F600\n", true, {0.5f, 2.0f}},
+        {"a line of 256 characters", longest + u"\n", true, {1 / 32768.0f}},
+    };
+    for (const auto& c : cases) {
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            prompts.messages.clear();
+            EXPECT_EQ(OpenBytes(Utf16(c.text, bigEndian), Answers(false, c.sixteen)), c.samples);
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        }
+    }
+    // A header the user gives counts bytes from the file's start, mark
+    // included; the lines it holds are counted.
+    const std::string headed = Utf16(u"h\r\n1\n1e39\n", false);
+    EXPECT_TRUE(OpenBytes(headed, Answers(false, true, false, 8000, 8)).empty());
+    EXPECT_EQ(prompts.LastMessage(), AsciiBeyondSampleMessage(3));
+    EXPECT_TRUE(OpenBytes(Utf16(longest + u"2\n", true), Answers(false)).empty());
+    EXPECT_EQ(prompts.LastMessage(), kNotPureAsciiMessage);
 }
 
 TEST_F(GenericFilesTest, AsciiScannerJoinsLinesAcrossPieces) {
@@ -362,6 +411,8 @@ TEST_F(GenericFilesTest, CorruptInputsFailWithTheirReasonAndLeaveTheDocumentAsIt
         {"beyond a double, text after it", "-1e400 V\n", Answers(false),
          "Line 1 of the file holds a number beyond the range of a sample."},
         {"a sample value beyond a float", "0.5\n-1e39\n", Answers(false),
+         "Line 2 of the file holds a number beyond the range of a sample."},
+        {"the next number after the largest sample at 8 digits", "0.5\n3.4028236e38\n", Answers(false),
          "Line 2 of the file holds a number beyond the range of a sample."},
         {"an integer beyond a float in a file of sample values", "0.5\n1" + std::string(40, '0') + "\n",
          Answers(false), "Line 2 of the file holds a number beyond the range of a sample."},

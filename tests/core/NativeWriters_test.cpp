@@ -345,7 +345,7 @@ TEST_F(NativeWritersTest, FramesCopiedAsTheyAreGiveTheBytesOfTheSameRecordingInM
     const FixtureFile f = ThreeChannels(FixtureLayout::KovPcFloat24, 30000, rate);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Load(f, "long.vcm");
+        const std::string loaded = Load(f, "long.vcm");
         ASSERT_TRUE(doc->Channel(0).IsFileBacked());
         if (c.channel1Count > 0)
             doc->Channel(1).sampleCount = c.channel1Count;
@@ -359,7 +359,8 @@ TEST_F(NativeWritersTest, FramesCopiedAsTheyAreGiveTheBytesOfTheSameRecordingInM
             prompts.messages.clear();
             EXPECT_EQ(doc->SaveDocumentAs(fromFile, kFileTypeNativeFloat24, c.selection), 0);
             ASSERT_EQ(prompts.messages.size(), 1u);
-            EXPECT_NE(prompts.LastMessage().find(doc->GetDataFilePath() + " was cut short by another program: " +
+            EXPECT_NE(prompts.LastMessage().find("The scratch copy \"" + doc->GetDataFilePath() + "\" of \"" + loaded +
+                                                 "\" was cut short by another program: " +
                                                  std::to_string(c.cutFrame) + " of 30000 frames remain"),
                       std::string::npos)
                 << prompts.LastMessage();
