@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QTest>
@@ -25,6 +26,8 @@
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
+#include "core/SampleSummary.h"
+#include "platform/Pixels.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
@@ -1298,6 +1301,155 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
                       fitting);
         }
     }
+}
+
+// A surface that draws nothing and counts the rectangles filled on it (each
+// mark's bar is one, wherever it lands), so that a test sees what a repaint
+// walks.
+class CountingSurface : public QPaintDevice {
+public:
+    CountingSurface(int width, int height) : m_width(width), m_height(height) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    long Rectangles() const { return m_engine.rectangles; }
+    void Reset() { m_engine.rectangles = 0; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth:
+            return m_width;
+        case PdmHeight:
+            return m_height;
+        case PdmWidthMM:
+            return m_width * 254 / 960;
+        case PdmHeightMM:
+            return m_height * 254 / 960;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmNumColors:
+            return 0;
+        default:
+            return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawRects(const QRect*, int count) override { rectangles += count; }
+        void drawRects(const QRectF*, int count) override { rectangles += count; }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem&) override {}
+        Type type() const override { return QPaintEngine::User; }
+        long rectangles = 0;
+    };
+    mutable Engine m_engine;
+    int m_width;
+    int m_height;
+};
+
+TEST_F(ChannelPainting, EggStripsCostWhatTheViewShows) {
+    // The EGG marks of a long and of a short recording of the same voice:
+    // shown at 115 ms at the same place, a repaint of the long one fills
+    // the bars of the cycles in view, as the short one does, not those of
+    // every cycle it holds; shown whole, bars that land on the same pixels
+    // are filled once, so the long one fills hardly more than its strip
+    // has columns for.
+    COrielDoc shortDoc(app, prompts), longDoc(app, prompts);
+    MakeEggRecording(shortDoc, 3.0);
+    MakeEggRecording(longDoc, 60.0);
+    ASSERT_GT(longDoc.Channel(1).cycles.GetSize(), 7000);
+    int stackHeight = 0;
+    for (COrielDoc* doc : {&shortDoc, &longDoc}) {
+        ViewLayout layout;
+        layout.LayoutChannels(std::span<CChannels>(doc->Channels().data(), 2), platform::Rect{0, 0, 1000, 330});
+        stackHeight = layout.StackHeight();
+    }
+    PaintContext context;
+    context.stackHeight = stackHeight;
+    context.appFont = AppFont();
+    const auto rectanglesFilled = [&](COrielDoc& doc, double fromMs, double toMs) {
+        for (CChannels& ch : doc.Channels()) {
+            ch.shownStart = fromMs * kRate / 1000.0;
+            ch.shownEnd = toMs * kRate / 1000.0;
+        }
+        context.visibleStartTime = fromMs;
+        context.visibleEndTime = toMs;
+        CountingSurface surface(1000, 330);
+        QPainter dc(&surface);
+        ChannelPainter painter(nullptr);
+        painter.PaintChannels(dc, doc, context);
+        return surface.Rectangles();
+    };
+    const long shortZoomed = rectanglesFilled(shortDoc, 1500.0, 1615.0);
+    const long longZoomed = rectanglesFilled(longDoc, 1500.0, 1615.0);
+    EXPECT_GT(shortZoomed, 13 * 6);
+    EXPECT_EQ(longZoomed, shortZoomed);
+
+    const long shortWhole = rectanglesFilled(shortDoc, 0.0, 3000.0);
+    const long longWhole = rectanglesFilled(longDoc, 0.0, 60000.0);
+    EXPECT_LT(longWhole, 2 * shortWhole) << "the short recording fills " << shortWhole;
+}
+
+TEST_F(ChannelPainting, VelocityPaneFromItsSummaryDrawsTheScansPixels) {
+    // Column extremes of the velocity a hair inside a pixel's edge, where
+    // rounding them to floats would put them on the next pixel: drawn from
+    // the summary made with the curve, the pane shows the pixels of a full
+    // scan of the curve.
+    COrielDoc doc(app, prompts);
+    MakeEggRecording(doc, 10.0);
+    CChannels& egg = doc.Channel(1);
+    egg.cyclesValid = 0;
+    egg.velocityMax = 1.0;
+    egg.velocityMin = -1.0;
+    ViewLayout layout;
+    layout.LayoutChannels(std::span<CChannels>(doc.Channels().data(), 2), platform::Rect{0, 0, 1000, 330});
+    const int h = egg.strip.Height();
+    const double scale = h * StripScaleOf(egg, h, 0.5).split / 2.0;
+    const WaveformColumns columns(egg.shownStart, egg.shownEnd, egg.strip.Width());
+    ASSERT_GT(columns.SamplesPerPixel(), 100.0);
+    std::fill(egg.velocity.data(), egg.velocity.data() + egg.velocity.size(), 0.0);
+    int placed = 0;
+    for (int k = 1; k < scale && placed < 150; ++k)
+        for (const double sign : {1.0, -1.0}) {
+            const double v = sign * k / scale * (1.0 - 1e-12);
+            if (platform::Trunc(static_cast<float>(v) * scale) == platform::Trunc(v * scale))
+                continue;
+            const int p = 3 + 6 * placed++;
+            egg.velocity[static_cast<std::size_t>((columns.FirstSample(p) + columns.LastSample(p)) / 2)] = v;
+        }
+    ASSERT_GT(placed, 10);
+    const auto paint = [&] {
+        PaintContext context;
+        context.visibleEndTime = egg.duration;
+        context.stackHeight = layout.StackHeight();
+        context.appFont = AppFont();
+        QImage img(1000, 330, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter dc(&img);
+        ChannelPainter painter(nullptr);
+        painter.PaintChannels(dc, doc, context);
+        return img;
+    };
+    egg.velocitySummary = std::make_shared<const SampleSummary>(
+        SampleSummary::FromRounded(std::span<const double>(egg.velocity.data(), egg.velocity.size())));
+    const QImage fromSummary = paint();
+    egg.velocitySummary = nullptr;
+    const QImage scanned = paint();
+    EXPECT_TRUE(fromSummary == scanned);
 }
 
 // Pixels of a colour family (antialiased text on paper blends into white).
