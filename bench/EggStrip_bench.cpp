@@ -24,24 +24,16 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/shell/COrielView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "tests/support/EggSignal.h"
 
 namespace {
 
 constexpr double kRate = 22050.0;
-
-// One cycle of an electroglottogram at `phase` (0 .. 1): a quick rise at
-// contact, a slow fall while the folds part, a flat open phase.
-float EggCycle(double phase) {
-    if (phase < 0.08)
-        return static_cast<float>(-0.8 + 1.6 * phase / 0.08);
-    if (phase < 0.5)
-        return static_cast<float>(0.8 - 1.6 * (phase - 0.08) / 0.42);
-    return -0.8f;
-}
 
 // A kilobyte figure of /proc/self/status ("VmRSS:", "VmHWM:").
 double StatusMegabytes(const std::string& field) {
@@ -72,24 +64,21 @@ struct EggRecording {
             ch.timeReference = c == 0 ? 1 : 0;
             ch.samples = platform::FloatBlock::Allocate(n);
         }
-        double phase = 0.0;
+        const std::vector<float> egg = vocomet::test::GlidingEgg(n, 110.0, 130.0, kRate);
         for (std::size_t i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / kRate;
-            doc->Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(t * 2.0 * M_PI * 140.0));
-            doc->Channel(1).samples[i] = EggCycle(phase);
-            const double f0 = 120.0 + 10.0 * std::sin(2.0 * M_PI * t / 1.3);
-            phase = std::fmod(phase + f0 / kRate, 1.0);
+            doc->Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(i * 2.0 * M_PI * 140.0 / kRate));
+            doc->Channel(1).samples[i] = egg[i];
         }
-        vocomet::CChannels& egg = doc->Channel(1);
-        egg.ComputeAcceleration(egg.velocitySmoothing, egg.accelerationSmoothing);
-        egg.AnalyzeEGG(0.0, egg.sampleCount);
-        egg.drawVelocity = egg.drawPeaks = egg.drawValleys = egg.drawThresholdMarks = 1;
+        vocomet::CChannels& ch = doc->Channel(1);
+        ch.ComputeAcceleration(ch.velocitySmoothing, ch.accelerationSmoothing);
+        ch.AnalyzeEGG(0.0, ch.sampleCount);
+        ch.drawVelocity = ch.drawPeaks = ch.drawValleys = ch.drawThresholdMarks = 1;
         doc->dataLoaded = 1;
         view = std::make_unique<vocomet::COrielView>(*doc);
         view->resize(1920 + 55 + 20, 700);
         view->show();
         QApplication::processEvents();
-        cycles = egg.cycles.GetSize();
+        cycles = ch.cycles.GetSize();
     }
     double RebuildMs() {
         view->SetRedraw();

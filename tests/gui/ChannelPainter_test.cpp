@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QTest>
@@ -28,7 +27,9 @@
 #include "core/NativeReaders.h"
 #include "core/SampleSummary.h"
 #include "platform/Pixels.h"
+#include "support/EggSignal.h"
 #include "support/NativeFixtureWriter.h"
+#include "support/RecordingSurface.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -53,36 +54,12 @@ std::vector<float> Speech(const std::string& folder) {
     return v;
 }
 
-// One cycle of an electroglottogram at `phase` (0 .. 1): a quick rise at
-// contact, a slow fall while the folds part, a flat open phase.
-float EggCycle(double phase) {
-    if (phase < 0.08)
-        return static_cast<float>(-0.8 + 1.6 * phase / 0.08);
-    if (phase < 0.5)
-        return static_cast<float>(0.8 - 1.6 * (phase - 0.08) / 0.42);
-    return -0.8f;
-}
-
 // An electroglottogram of a voice at f0 (Hz).
 std::vector<float> Egg(std::size_t n, double f0 = 120.0) {
     std::vector<float> v(n);
     const double period = kRate / f0;
     for (std::size_t i = 0; i < n; ++i)
-        v[i] = EggCycle(std::fmod(static_cast<double>(i), period) / period);
-    return v;
-}
-
-// An electroglottogram whose f0 glides between `low` and `high` Hz and back
-// every 1.3 s.
-std::vector<float> GlidingEgg(std::size_t n, double low, double high) {
-    std::vector<float> v(n);
-    double phase = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        v[i] = EggCycle(phase);
-        const double t = static_cast<double>(i) / kRate;
-        const double f0 = (low + high) / 2 + (high - low) / 2 * std::sin(2.0 * M_PI * t / 1.3);
-        phase = std::fmod(phase + f0 / kRate, 1.0);
-    }
+        v[i] = test::EggCycle(std::fmod(static_cast<double>(i), period) / period);
     return v;
 }
 
@@ -933,7 +910,7 @@ void MakeEggRecording(COrielDoc& doc, double seconds) {
         ch.timeReference = c == 0 ? 1 : 0;
         ch.samples = platform::FloatBlock::Allocate(n);
     }
-    const std::vector<float> egg = GlidingEgg(n, 110.0, 130.0);
+    const std::vector<float> egg = test::GlidingEgg(n, 110.0, 130.0, kRate);
     for (std::size_t i = 0; i < n; ++i) {
         doc.Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(i * 2.0 * M_PI * 140.0 / kRate));
         doc.Channel(1).samples[i] = egg[i];
@@ -1303,64 +1280,6 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
     }
 }
 
-// A surface that draws nothing and counts the rectangles filled on it (each
-// mark's bar is one, wherever it lands), so that a test sees what a repaint
-// walks.
-class CountingSurface : public QPaintDevice {
-public:
-    CountingSurface(int width, int height) : m_width(width), m_height(height) {}
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    long Rectangles() const { return m_engine.rectangles; }
-    void Reset() { m_engine.rectangles = 0; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override {
-        switch (m) {
-        case PdmWidth:
-            return m_width;
-        case PdmHeight:
-            return m_height;
-        case PdmWidthMM:
-            return m_width * 254 / 960;
-        case PdmHeightMM:
-            return m_height * 254 / 960;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmNumColors:
-            return 0;
-        default:
-            return QPaintDevice::metric(m);
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawRects(const QRect*, int count) override { rectangles += count; }
-        void drawRects(const QRectF*, int count) override { rectangles += count; }
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem&) override {}
-        Type type() const override { return QPaintEngine::User; }
-        long rectangles = 0;
-    };
-    mutable Engine m_engine;
-    int m_width;
-    int m_height;
-};
-
 TEST_F(ChannelPainting, EggStripsCostWhatTheViewShows) {
     // The EGG marks of a long and of a short recording of the same voice:
     // shown at 115 ms at the same place, a repaint of the long one fills
@@ -1388,7 +1307,7 @@ TEST_F(ChannelPainting, EggStripsCostWhatTheViewShows) {
         }
         context.visibleStartTime = fromMs;
         context.visibleEndTime = toMs;
-        CountingSurface surface(1000, 330);
+        test::RecordingSurface surface(1000, 330, 96);
         QPainter dc(&surface);
         ChannelPainter painter(nullptr);
         painter.PaintChannels(dc, doc, context);
