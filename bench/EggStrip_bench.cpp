@@ -51,34 +51,12 @@ struct EggRecording {
     explicit EggRecording(double seconds) {
         app.tempFolder = bench::WorkFolder("egg-strip-bench").string();
         doc = std::make_unique<vocomet::COrielDoc>(app, prompts);
-        const std::size_t n = static_cast<std::size_t>(seconds * kRate);
-        doc->SetChannelCount(2);
-        for (int c = 0; c < 2; ++c) {
-            vocomet::CChannels& ch = doc->Channel(c);
-            ch.name = c == 0 ? "Audio" : "EGG";
-            ch.rate = kRate;
-            ch.sampleCount = static_cast<double>(n);
-            ch.duration = seconds * 1000.0;
-            ch.shownEnd = ch.shownLength = ch.prevWindowEnd = ch.sampleCount;
-            ch.stripHeight = 200;
-            ch.timeReference = c == 0 ? 1 : 0;
-            ch.samples = platform::FloatBlock::Allocate(n);
-        }
-        const std::vector<float> egg = vocomet::test::GlidingEgg(n, 110.0, 130.0, kRate);
-        for (std::size_t i = 0; i < n; ++i) {
-            doc->Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(i * 2.0 * M_PI * 140.0 / kRate));
-            doc->Channel(1).samples[i] = egg[i];
-        }
-        vocomet::CChannels& ch = doc->Channel(1);
-        ch.ComputeAcceleration(ch.velocitySmoothing, ch.accelerationSmoothing);
-        ch.AnalyzeEGG(0.0, ch.sampleCount);
-        ch.drawVelocity = ch.drawPeaks = ch.drawValleys = ch.drawThresholdMarks = 1;
-        doc->dataLoaded = 1;
+        vocomet::test::MakeEggRecording(*doc, seconds, kRate, 200);
         view = std::make_unique<vocomet::COrielView>(*doc);
         view->resize(1920 + 55 + 20, 700);
         view->show();
         QApplication::processEvents();
-        cycles = ch.cycles.GetSize();
+        cycles = doc->Channel(1).cycles.GetSize();
     }
     double RebuildMs() {
         view->SetRedraw();

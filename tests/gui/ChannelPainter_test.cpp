@@ -893,33 +893,8 @@ TEST_F(ChannelPainting, CycleValuesThatWouldMeetTheNameAreLeftOut) {
     EXPECT_TRUE(InkBox(img, QRect(inside.left(), name.bottom() + 1, 150, 40), IsBlack).isEmpty());
 }
 
-// A tone and the electroglottogram of a voice gliding between 110 and
-// 130 Hz, `seconds` long, with the EGG analysis, its panes and marks as the
-// EGG command leaves them.
 void MakeEggRecording(COrielDoc& doc, double seconds) {
-    const std::size_t n = static_cast<std::size_t>(seconds * kRate);
-    doc.SetChannelCount(2);
-    for (int c = 0; c < 2; ++c) {
-        CChannels& ch = doc.Channel(c);
-        ch.name = c == 0 ? "Audio" : "EGG";
-        ch.rate = kRate;
-        ch.sampleCount = static_cast<double>(n);
-        ch.duration = seconds * 1000.0;
-        ch.shownEnd = ch.shownLength = ch.prevWindowEnd = ch.sampleCount;
-        ch.stripHeight = 150;
-        ch.timeReference = c == 0 ? 1 : 0;
-        ch.samples = platform::FloatBlock::Allocate(n);
-    }
-    const std::vector<float> egg = test::GlidingEgg(n, 110.0, 130.0, kRate);
-    for (std::size_t i = 0; i < n; ++i) {
-        doc.Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(i * 2.0 * M_PI * 140.0 / kRate));
-        doc.Channel(1).samples[i] = egg[i];
-    }
-    CChannels& ch = doc.Channel(1);
-    ch.ComputeAcceleration(ch.velocitySmoothing, ch.accelerationSmoothing);
-    ch.AnalyzeEGG(0.0, ch.sampleCount);
-    ch.drawVelocity = ch.drawPeaks = ch.drawValleys = ch.drawThresholdMarks = 1;
-    doc.dataLoaded = 1;
+    test::MakeEggRecording(doc, seconds, kRate, 150);
 }
 
 // The cycle values as the user sees them: none over another, each inside

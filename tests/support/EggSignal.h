@@ -1,10 +1,12 @@
 #pragma once
-// Electroglottograms made to order, for the tests and benchmarks of the EGG
-// analysis and its drawing.
+// Electroglottograms made to order, and recordings of them analysed, for
+// the tests and benchmarks of the EGG analysis and its drawing.
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
+
+#include "core/COrielDoc.h"
 
 namespace vocomet::test {
 
@@ -30,6 +32,36 @@ inline std::vector<float> GlidingEgg(std::size_t n, double low, double high, dou
         phase = std::fmod(phase + f0 / rate, 1.0);
     }
     return v;
+}
+
+// A tone and the electroglottogram of a voice gliding between 110 and
+// 130 Hz, `seconds` long at `rate` Hz, in the document's two channels
+// (strips stripHeight pixels high, shown whole), with the EGG analysis, its
+// velocity pane and marks as the EGG command leaves them.
+inline void MakeEggRecording(COrielDoc& doc, double seconds, double rate, int stripHeight) {
+    const std::size_t n = static_cast<std::size_t>(seconds * rate);
+    doc.SetChannelCount(2);
+    for (int c = 0; c < 2; ++c) {
+        CChannels& ch = doc.Channel(c);
+        ch.name = c == 0 ? "Audio" : "EGG";
+        ch.rate = rate;
+        ch.sampleCount = static_cast<double>(n);
+        ch.duration = seconds * 1000.0;
+        ch.shownEnd = ch.shownLength = ch.prevWindowEnd = ch.sampleCount;
+        ch.stripHeight = stripHeight;
+        ch.timeReference = c == 0 ? 1 : 0;
+        ch.samples = platform::FloatBlock::Allocate(n);
+    }
+    const std::vector<float> egg = GlidingEgg(n, 110.0, 130.0, rate);
+    for (std::size_t i = 0; i < n; ++i) {
+        doc.Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(i * 2.0 * M_PI * 140.0 / rate));
+        doc.Channel(1).samples[i] = egg[i];
+    }
+    CChannels& ch = doc.Channel(1);
+    ch.ComputeAcceleration(ch.velocitySmoothing, ch.accelerationSmoothing);
+    ch.AnalyzeEGG(0.0, ch.sampleCount);
+    ch.drawVelocity = ch.drawPeaks = ch.drawValleys = ch.drawThresholdMarks = 1;
+    doc.dataLoaded = 1;
 }
 
 }  // namespace vocomet::test
