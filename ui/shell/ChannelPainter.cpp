@@ -115,6 +115,10 @@ public:
                             [&](const QRect& w) { return w.adjusted(-m_gap, 0, m_gap, 0).intersects(box); });
     }
     void Add(const QRect& box) { m_written.push_back(box); }
+    // A box meeting `part` would not stand clear of the last text kept.
+    bool LastMeets(const QRect& part) const {
+        return !m_written.empty() && m_written.back().adjusted(-m_gap, 0, m_gap, 0).intersects(part);
+    }
 
 private:
     int m_gap;
@@ -320,6 +324,12 @@ public:
         m_kept.Add(box);
     }
 
+    // A column some of whose ink is sure to lie in `part` cannot stand: it
+    // would meet the column kept last. (Its texts need not be made to
+    // know.)
+    bool Crowded(const QRect& part) const { return m_kept.LastMeets(part); }
+    int Ascent() const { return m_fm.ascent(); }
+
     std::vector<StripText> Take() { return std::move(m_texts); }
 
 private:
@@ -400,6 +410,14 @@ std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<con
     while (rows < 4 && pane.y() + rows * row + fm.height() <= pane.y() + pane.height())
         ++rows;
     StripTextChooser chooser(device, style.font, kBlack, strip, keepClear, marks);
+    // A quotient's text starts with its first character's ink where the
+    // line starts ("%5.3f" pads no value): the ink that every character it
+    // may start with has there is sure to be in its column's box. At a long
+    // view most columns meet the one kept before them there, and are left
+    // out without their texts being made.
+    QRect sure(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
+    for (const QChar c : QStringLiteral("0123456789-ni"))
+        sure &= fm.tightBoundingRect(QString(c));
     std::array<StripTextChooser::Offered, 4> column;
     for (const ArrayCycle& cycle : cycles) {
         const CriterionMarks m = CriterionMarksOf(cycle, map);
@@ -408,6 +426,8 @@ std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<con
         // Each quotient in its own row, just right of the falling mark's bar.
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
         const int x = map.rect.x() + m.fall.dx + 1;
+        if (!sure.isEmpty() && chooser.Crowded(sure.translated(x, pane.y() + chooser.Ascent())))
+            continue;
         for (int k = 0; k < rows; ++k)
             column[static_cast<std::size_t>(k)] = {Format("%5.3f", quotients[k]), QPoint(x, pane.y() + k * row), k};
         chooser.Offer(std::span<const StripTextChooser::Offered>(column.data(), static_cast<std::size_t>(rows)));
