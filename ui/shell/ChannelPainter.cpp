@@ -294,8 +294,7 @@ public:
 
     StripTextChooser(const QPaintDevice* device, const QFont& font, platform::ColorRef colour, const QRect& strip,
                      const QRect& keepClear, MarkBoxes& marks)
-        : m_device(device),
-          m_fm(device ? QFontMetrics(font, device) : QFontMetrics(font)),
+        : m_fm(device ? QFontMetrics(font, device) : QFontMetrics(font)),
           m_font(font),
           m_colour(colour),
           m_strip(strip),
@@ -341,7 +340,6 @@ private:
         return it->second;
     }
 
-    const QPaintDevice* m_device;
     QFontMetrics m_fm;
     QFont m_font;
     platform::ColorRef m_colour;
