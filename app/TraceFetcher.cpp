@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <tuple>
 
@@ -288,7 +289,9 @@ void TraceFetcher::Fetch() {
         t.incomplete = false;
         if (t.columns.IsEmpty())
             continue;
-        if (r.file) {
+        if (!r.doubles.empty()) {
+            FetchDoubles(i);
+        } else if (r.file) {
             if (r.file->IsOpen() && r.channelsPerFrame > 0 && r.channel >= 0 && r.channel < r.channelsPerFrame) {
                 const std::pair<const platform::File*, int> key{r.file, r.channelsPerFrame};
                 auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
@@ -337,6 +340,47 @@ void TraceFetcher::FetchMemory(std::size_t i) {
         MinMaxSummary(r.summary).ColumnExtents(t.columns, r.memory, t.extents);
     else
         ScanColumnExtents(r.memory, t.columns, t.extents);
+}
+
+void TraceFetcher::FetchDoubles(std::size_t i) {
+    const Request& r = m_requests[i];
+    TraceValues& t = m_results[i];
+    const std::span<const double> v = r.doubles;
+    const auto n = static_cast<std::int64_t>(v.size());
+    if (t.perSample) {
+        const std::int64_t first = t.columns.Boundary(0);
+        const std::int64_t end = std::min(t.columns.Boundary(t.columns.Width()), n);
+        t.firstSample = first;
+        if (end > first)
+            t.values.assign(v.begin() + first, v.begin() + end);
+        return;
+    }
+    if (!r.summary || r.summary->SampleCount() != n) {
+        ScanColumnExtents(v, t.columns, t.extents);
+        return;
+    }
+    const auto fold = [v](std::int64_t first, std::int64_t end, double& lo, double& hi) {
+        for (std::int64_t k = first; k < end; ++k)
+            Fold(v[static_cast<std::size_t>(k)], lo, hi);
+    };
+    MinMaxSummary(r.summary).ColumnExtents(t.columns, n, fold, t.extents);
+    // An extreme from the summary lies within a float's rounding of the
+    // exact one (half a unit in the last place, 2^-24 of it, allowed
+    // twice over); where both ends of that span fall on one pixel the
+    // exact value does too.
+    const auto settled = [&r](double x) {
+        const double slack = std::fabs(x) * 0x1p-23 + 1e-44;
+        const double a = (x - slack) * r.pixelScale, b = (x + slack) * r.pixelScale;
+        return std::isfinite(a) && std::isfinite(b) && std::trunc(a) == std::trunc(b);
+    };
+    for (int p = 0; p < t.columns.Width(); ++p) {
+        ColumnExtent& e = t.extents[static_cast<std::size_t>(p)];
+        if (e.empty || (settled(e.min) && settled(e.max)))
+            continue;
+        double lo = kNoLow, hi = kNoHigh;
+        fold(std::min(t.columns.FirstSample(p), n), std::min(t.columns.Boundary(p + 1), n), lo, hi);
+        e = lo <= hi ? ColumnExtent{lo, hi, false} : ColumnExtent{};
+    }
 }
 
 void TraceFetcher::FetchFileGroup(const std::vector<std::size_t>& members) {

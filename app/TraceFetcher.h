@@ -59,6 +59,15 @@ public:
 
     struct Request {
         std::span<const float> memory;        // used when file is null
+        // A curve of doubles in memory, used when it is not empty (and
+        // memory and file are not). Its extents come from `summary`, made
+        // of its values rounded to floats, when that describes as many
+        // values; each column whose value the rounding could move to
+        // another pixel, the curve being drawn at trunc(value x
+        // pixelScale), is scanned, so it draws the pixels of a full scan.
+        // Without such a summary the window is scanned.
+        std::span<const double> doubles;
+        double pixelScale = 0.0;
         const platform::File* file = nullptr;  // an open data file
         int channelsPerFrame = 1;
         int channel = 0;  // 0-based column in a frame
@@ -97,6 +106,7 @@ public:
 
 private:
     void FetchMemory(std::size_t i);
+    void FetchDoubles(std::size_t i);
     void FetchFileGroup(const std::vector<std::size_t>& members);
 
     MinMaxSummaryCache* m_cache;

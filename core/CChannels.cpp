@@ -155,6 +155,7 @@ CChannels& CChannels::operator=(const CChannels& other) {
     reserved4 = other.reserved4;
 
     velocity = std::move(newVelocity);
+    velocitySummary = other.velocitySummary;
     velocityCount = other.velocityCount;
     velocityMax = other.velocityMax;
     velocityMin = other.velocityMin;

@@ -345,6 +345,10 @@ public:
     std::int32_t reserved4 = 0;
 
     DoubleBlock velocity;
+    // Min/max summary of the velocity curve's values rounded to floats, made
+    // with the curve (null without one); it describes velocity.size()
+    // values, and a drawing uses it only while that still matches.
+    std::shared_ptr<const SampleSummary> velocitySummary;
     double velocityCount = 0.0;
     double velocityMax = 0.0;
     double velocityMin = 0.0;

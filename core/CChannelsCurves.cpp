@@ -19,6 +19,7 @@
 #include "core/CChannels.h"
 #include "core/DataFileReads.h"
 #include "core/MovingSum.h"
+#include "core/SampleSummary.h"
 
 namespace vocomet {
 
@@ -367,6 +368,7 @@ void CChannels::TakeIntensity(IntensityCurve&& curve) {
 
 void CChannels::ComputeVelocity(double w) {
     velocity.Free();
+    velocitySummary = nullptr;
     velocityMax = 0.0;
     velocityMin = 0.0;
     velocityValid = 0;
@@ -376,6 +378,8 @@ void CChannels::ComputeVelocity(double w) {
     if (samples.IsNull())
         throw platform::UserException();
     DifferenceCurve(samples.data(), ReadableCount(), rate, w, velocity, velocityMax, velocityMin);
+    velocitySummary = std::make_shared<const SampleSummary>(
+        SampleSummary::FromRounded(std::span<const double>(velocity.data(), velocity.size())));
     velocityValid = 1;
 }
 

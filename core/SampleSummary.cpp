@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/SampleBlock.h"
 
@@ -230,6 +231,20 @@ SampleSummary SampleSummary::FromSamples(std::span<const float> samples) {
     FrameSummaryBuilder b(1);
     b.Reserve(static_cast<std::int64_t>(samples.size()));
     b.AddFrames(samples.data(), samples.size());
+    return std::move(b.Finish().front());
+}
+
+SampleSummary SampleSummary::FromRounded(std::span<const double> values) {
+    FrameSummaryBuilder b(1);
+    b.Reserve(static_cast<std::int64_t>(values.size()));
+    // A few hundred kilobytes at a time, never a float copy of the curve.
+    std::vector<float> rounded(std::min<std::size_t>(values.size(), std::size_t{1} << 16));
+    for (std::size_t first = 0; first < values.size(); first += rounded.size()) {
+        const std::size_t n = std::min(rounded.size(), values.size() - first);
+        for (std::size_t k = 0; k < n; ++k)
+            rounded[k] = static_cast<float>(values[first + k]);
+        b.AddFrames(rounded.data(), n);
+    }
     return std::move(b.Finish().front());
 }
 

@@ -115,6 +115,9 @@ public:
     SampleSummary();
 
     static SampleSummary FromSamples(std::span<const float> samples);
+    // The summary of values of a curve of doubles rounded to floats: each
+    // extreme it gives lies within a float's rounding of the exact one.
+    static SampleSummary FromRounded(std::span<const double> values);
     // The summary of the pieces' samples one after another, the same as
     // one made in one pass: every piece but the last must hold whole coarse
     // blocks (throws std::invalid_argument otherwise; std::bad_alloc).

@@ -25,7 +25,11 @@
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
+#include "core/SampleSummary.h"
+#include "platform/Pixels.h"
+#include "support/EggSignal.h"
 #include "support/NativeFixtureWriter.h"
+#include "support/RecordingSurface.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -50,36 +54,12 @@ std::vector<float> Speech(const std::string& folder) {
     return v;
 }
 
-// One cycle of an electroglottogram at `phase` (0 .. 1): a quick rise at
-// contact, a slow fall while the folds part, a flat open phase.
-float EggCycle(double phase) {
-    if (phase < 0.08)
-        return static_cast<float>(-0.8 + 1.6 * phase / 0.08);
-    if (phase < 0.5)
-        return static_cast<float>(0.8 - 1.6 * (phase - 0.08) / 0.42);
-    return -0.8f;
-}
-
 // An electroglottogram of a voice at f0 (Hz).
 std::vector<float> Egg(std::size_t n, double f0 = 120.0) {
     std::vector<float> v(n);
     const double period = kRate / f0;
     for (std::size_t i = 0; i < n; ++i)
-        v[i] = EggCycle(std::fmod(static_cast<double>(i), period) / period);
-    return v;
-}
-
-// An electroglottogram whose f0 glides between `low` and `high` Hz and back
-// every 1.3 s.
-std::vector<float> GlidingEgg(std::size_t n, double low, double high) {
-    std::vector<float> v(n);
-    double phase = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        v[i] = EggCycle(phase);
-        const double t = static_cast<double>(i) / kRate;
-        const double f0 = (low + high) / 2 + (high - low) / 2 * std::sin(2.0 * M_PI * t / 1.3);
-        phase = std::fmod(phase + f0 / kRate, 1.0);
-    }
+        v[i] = test::EggCycle(std::fmod(static_cast<double>(i), period) / period);
     return v;
 }
 
@@ -913,33 +893,8 @@ TEST_F(ChannelPainting, CycleValuesThatWouldMeetTheNameAreLeftOut) {
     EXPECT_TRUE(InkBox(img, QRect(inside.left(), name.bottom() + 1, 150, 40), IsBlack).isEmpty());
 }
 
-// A tone and the electroglottogram of a voice gliding between 110 and
-// 130 Hz, `seconds` long, with the EGG analysis, its panes and marks as the
-// EGG command leaves them.
 void MakeEggRecording(COrielDoc& doc, double seconds) {
-    const std::size_t n = static_cast<std::size_t>(seconds * kRate);
-    doc.SetChannelCount(2);
-    for (int c = 0; c < 2; ++c) {
-        CChannels& ch = doc.Channel(c);
-        ch.name = c == 0 ? "Audio" : "EGG";
-        ch.rate = kRate;
-        ch.sampleCount = static_cast<double>(n);
-        ch.duration = seconds * 1000.0;
-        ch.shownEnd = ch.shownLength = ch.prevWindowEnd = ch.sampleCount;
-        ch.stripHeight = 150;
-        ch.timeReference = c == 0 ? 1 : 0;
-        ch.samples = platform::FloatBlock::Allocate(n);
-    }
-    const std::vector<float> egg = GlidingEgg(n, 110.0, 130.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        doc.Channel(0).samples[i] = static_cast<float>(0.5 * std::sin(i * 2.0 * M_PI * 140.0 / kRate));
-        doc.Channel(1).samples[i] = egg[i];
-    }
-    CChannels& ch = doc.Channel(1);
-    ch.ComputeAcceleration(ch.velocitySmoothing, ch.accelerationSmoothing);
-    ch.AnalyzeEGG(0.0, ch.sampleCount);
-    ch.drawVelocity = ch.drawPeaks = ch.drawValleys = ch.drawThresholdMarks = 1;
-    doc.dataLoaded = 1;
+    test::MakeEggRecording(doc, seconds, kRate, 150);
 }
 
 // The cycle values as the user sees them: none over another, each inside
@@ -1298,6 +1253,97 @@ TEST_F(ChannelPainting, CycleValuesNeverOverprintAtAnyZoom) {
                       fitting);
         }
     }
+}
+
+TEST_F(ChannelPainting, EggStripsCostWhatTheViewShows) {
+    // The EGG marks of a long and of a short recording of the same voice:
+    // shown at 115 ms at the same place, a repaint of the long one fills
+    // the bars of the cycles in view, as the short one does, not those of
+    // every cycle it holds; shown whole, bars that land on the same pixels
+    // are filled once, so the long one fills hardly more than its strip
+    // has columns for.
+    COrielDoc shortDoc(app, prompts), longDoc(app, prompts);
+    MakeEggRecording(shortDoc, 3.0);
+    MakeEggRecording(longDoc, 60.0);
+    ASSERT_GT(longDoc.Channel(1).cycles.GetSize(), 7000);
+    int stackHeight = 0;
+    for (COrielDoc* doc : {&shortDoc, &longDoc}) {
+        ViewLayout layout;
+        layout.LayoutChannels(std::span<CChannels>(doc->Channels().data(), 2), platform::Rect{0, 0, 1000, 330});
+        stackHeight = layout.StackHeight();
+    }
+    PaintContext context;
+    context.stackHeight = stackHeight;
+    context.appFont = AppFont();
+    const auto rectanglesFilled = [&](COrielDoc& doc, double fromMs, double toMs) {
+        for (CChannels& ch : doc.Channels()) {
+            ch.shownStart = fromMs * kRate / 1000.0;
+            ch.shownEnd = toMs * kRate / 1000.0;
+        }
+        context.visibleStartTime = fromMs;
+        context.visibleEndTime = toMs;
+        test::RecordingSurface surface(1000, 330, 96);
+        QPainter dc(&surface);
+        ChannelPainter painter(nullptr);
+        painter.PaintChannels(dc, doc, context);
+        return surface.Rectangles();
+    };
+    const long shortZoomed = rectanglesFilled(shortDoc, 1500.0, 1615.0);
+    const long longZoomed = rectanglesFilled(longDoc, 1500.0, 1615.0);
+    EXPECT_GT(shortZoomed, 13 * 6);
+    EXPECT_EQ(longZoomed, shortZoomed);
+
+    const long shortWhole = rectanglesFilled(shortDoc, 0.0, 3000.0);
+    const long longWhole = rectanglesFilled(longDoc, 0.0, 60000.0);
+    EXPECT_LT(longWhole, 2 * shortWhole) << "the short recording fills " << shortWhole;
+}
+
+TEST_F(ChannelPainting, VelocityPaneFromItsSummaryDrawsTheScansPixels) {
+    // Column extremes of the velocity a hair inside a pixel's edge, where
+    // rounding them to floats would put them on the next pixel: drawn from
+    // the summary made with the curve, the pane shows the pixels of a full
+    // scan of the curve.
+    COrielDoc doc(app, prompts);
+    MakeEggRecording(doc, 10.0);
+    CChannels& egg = doc.Channel(1);
+    egg.cyclesValid = 0;
+    egg.velocityMax = 1.0;
+    egg.velocityMin = -1.0;
+    ViewLayout layout;
+    layout.LayoutChannels(std::span<CChannels>(doc.Channels().data(), 2), platform::Rect{0, 0, 1000, 330});
+    const int h = egg.strip.Height();
+    const double scale = h * StripScaleOf(egg, h, 0.5).split / 2.0;
+    const WaveformColumns columns(egg.shownStart, egg.shownEnd, egg.strip.Width());
+    ASSERT_GT(columns.SamplesPerPixel(), 100.0);
+    std::fill(egg.velocity.data(), egg.velocity.data() + egg.velocity.size(), 0.0);
+    int placed = 0;
+    for (int k = 1; k < scale && placed < 150; ++k)
+        for (const double sign : {1.0, -1.0}) {
+            const double v = sign * k / scale * (1.0 - 1e-12);
+            if (platform::Trunc(static_cast<float>(v) * scale) == platform::Trunc(v * scale))
+                continue;
+            const int p = 3 + 6 * placed++;
+            egg.velocity[static_cast<std::size_t>((columns.FirstSample(p) + columns.LastSample(p)) / 2)] = v;
+        }
+    ASSERT_GT(placed, 10);
+    const auto paint = [&] {
+        PaintContext context;
+        context.visibleEndTime = egg.duration;
+        context.stackHeight = layout.StackHeight();
+        context.appFont = AppFont();
+        QImage img(1000, 330, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter dc(&img);
+        ChannelPainter painter(nullptr);
+        painter.PaintChannels(dc, doc, context);
+        return img;
+    };
+    egg.velocitySummary = std::make_shared<const SampleSummary>(
+        SampleSummary::FromRounded(std::span<const double>(egg.velocity.data(), egg.velocity.size())));
+    const QImage fromSummary = paint();
+    egg.velocitySummary = nullptr;
+    const QImage scanned = paint();
+    EXPECT_TRUE(fromSummary == scanned);
 }
 
 // Pixels of a colour family (antialiased text on paper blends into white).

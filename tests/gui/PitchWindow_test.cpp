@@ -51,6 +51,7 @@
 #include "platform/FakeAudio.h"
 #include "platform/ProfileStore.h"
 #include "platform/Progress.h"
+#include "support/RecordingSurface.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SpeechFixtures.h"
 #include "support/TestPaths.h"
@@ -80,58 +81,8 @@ void Drag(QWidget* w, QPoint from, QPoint to) {
 void Click(QWidget* w, QPoint at) { Drag(w, at, at); }
 
 // A letter page at 1200 dots per inch, the resolution a high-resolution
-// printer or PDF gives, that keeps every text drawn on it with its height
-// on the page.
-class TextRecordingPage final : public QPaintDevice {
-public:
-    struct Text {
-        QString text;
-        double points = 0.0;  // ascent + descent on the page
-    };
-    static constexpr int kDpi = 1200;
-
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    const std::vector<Text>& Texts() const { return m_engine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override {
-        switch (m) {
-        case PdmWidth: return 85 * kDpi / 10;
-        case PdmHeight: return 11 * kDpi;
-        case PdmWidthMM: return 216;
-        case PdmHeightMM: return 279;
-        case PdmNumColors: return 0x7fffffff;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return kDpi;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    class Engine final : public QPaintEngine {
-    public:
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override {
-            texts.push_back({item.text(), (item.ascent() + item.descent()) * 72.0 / kDpi});
-        }
-        Type type() const override { return QPaintEngine::User; }
-        std::vector<Text> texts;
-    };
-    mutable Engine m_engine;
-};
+// printer or PDF gives.
+constexpr int kPageDpi = 1200;
 
 class PitchWindow : public test::SpeechDocumentWindow {
 protected:
@@ -477,13 +428,13 @@ TEST_F(PitchWindow, ADocumentFrameDestroyedFirstTakesTheWindowWithIt) {
 TEST_F(PitchWindow, PrintedAxisLabelsAreReadable) {
     CPitchPane* pane = OpenAndCompute();
     ASSERT_NE(pane, nullptr);
-    TextRecordingPage page;
+    test::RecordingSurface page(85 * kPageDpi / 10, 11 * kPageDpi, kPageDpi);
     {
         QPainter dc(&page);
         pane->PrintTrack(dc);
     }
     int hz = 0, numbers = 0;
-    for (const TextRecordingPage::Text& t : page.Texts()) {
+    for (const test::RecordingSurface::Text& t : page.Texts()) {
         bool number = false;
         t.text.toDouble(&number);
         if (t.text != QStringLiteral("Hz") && !number)

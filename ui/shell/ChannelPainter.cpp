@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/TraceFetcher.h"
@@ -64,9 +67,8 @@ struct MarkStyle {
     int half = 5;
 };
 
-MarkStyle MarkStyleFor(QPainter& dc, const QFont& appFont) {
+MarkStyle MarkStyleFor(const QPaintDevice* device, const QFont& appFont) {
     MarkStyle style{appFont, 5};
-    const QPaintDevice* device = dc.device();
     if (device && device->width() > kScreenWidthLimit) {
         // As high as "0" in the surface's own text: the printer's units.
         style.font = ArialOfLineHeight(QFontMetrics(appFont, device).height(), device);
@@ -113,19 +115,16 @@ public:
                             [&](const QRect& w) { return w.adjusted(-m_gap, 0, m_gap, 0).intersects(box); });
     }
     void Add(const QRect& box) { m_written.push_back(box); }
+    // A box meeting `part` would not stand clear of the last text kept.
+    bool LastMeets(const QRect& part) const {
+        return !m_written.empty() && m_written.back().adjusted(-m_gap, 0, m_gap, 0).intersects(part);
+    }
 
 private:
     int m_gap;
     std::vector<QRect> m_written;
     std::size_t m_near = 0;
 };
-
-void Bar(QPainter& dc, const MarkMapping& map, int dx, int y, int halfWidth, int half, const QColor& colour,
-         MarkBoxes& marks) {
-    const QRect box = BarBox(map, dx, y, halfWidth, half);
-    dc.fillRect(box, colour);
-    marks.Add(box);
-}
 
 // Keeps what is drawn for a strip's data inside the strip (intersected with
 // any clip the caller set): a value beyond the scale must not draw over the
@@ -181,146 +180,305 @@ StripText StripTextAt(const QPaintDevice* device, const QString& text, QPoint at
     return StripText{text, at, glyphs.translated(at.x(), at.y() + fm.ascent()), row, colour, font};
 }
 
-void MarkBoxes::Add(const QRect& box) {
+void MergedBoxes::Add(const QRect& box) {
     if (box.isEmpty())
         return;
+    const std::int64_t key = (static_cast<std::int64_t>(box.left()) << 32) ^ static_cast<std::uint32_t>(box.width());
+    std::vector<std::size_t>& here = m_byColumns[key];
+    for (std::size_t i : here) {
+        QRect& b = m_boxes[i];
+        // Boxes over the same columns that meet or touch cover one run of rows.
+        if (box.top() <= b.bottom() + 1 && b.top() <= box.bottom() + 1) {
+            b.setTop(std::min(b.top(), box.top()));
+            b.setBottom(std::max(b.bottom(), box.bottom()));
+            return;
+        }
+    }
+    here.push_back(m_boxes.size());
     m_boxes.push_back(box);
-    m_widest = std::max(m_widest, box.width());
+}
+
+void MarkBoxes::Add(const QRect& box) {
+    m_merged.Add(box);
 }
 
 bool MarkBoxes::AnyMeets(const QRect& box) {
     const auto byLeft = [](const QRect& a, const QRect& b) { return a.left() < b.left(); };
-    if (m_sorted != m_boxes.size()) {
-        std::sort(m_boxes.begin(), m_boxes.end(), byLeft);
-        m_sorted = m_boxes.size();
+    if (m_sorted.size() != m_merged.Boxes().size()) {
+        m_sorted.assign(m_merged.Boxes().begin(), m_merged.Boxes().end());
+        std::sort(m_sorted.begin(), m_sorted.end(), byLeft);
+        m_widest = 0;
+        for (const QRect& b : m_sorted)
+            m_widest = std::max(m_widest, b.width());
     }
     // Only boxes starting less than the widest box's width left of it can
     // reach it.
     const QRect from(box.left() - m_widest + 1, 0, 1, 1);
-    for (auto it = std::lower_bound(m_boxes.begin(), m_boxes.end(), from, byLeft);
-         it != m_boxes.end() && it->left() <= box.right(); ++it)
+    for (auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), from, byLeft);
+         it != m_sorted.end() && it->left() <= box.right(); ++it)
         if (it->intersects(box))
             return true;
     return false;
 }
 
-void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const MarkMapping& map,
-                     platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
-    const MarkStyle style = MarkStyleFor(dc, appFont);
+namespace {
+
+// Fills the bars and hands them to the marks no text may hide.
+void FillBars(QPainter& dc, const MergedBoxes& bars, platform::ColorRef colour, MarkBoxes& marks) {
     const QColor c = ToQColor(colour);
-    for (const ArrayData& point : points) {
-        const MarkPoint p = Map(map, point.sampleIndex, point.amplitude);
-        if (p.dx >= 0)
-            Bar(dc, map, p.dx, p.y, 1, style.half, c, marks);
+    for (const QRect& box : bars.Boxes()) {
+        dc.fillRect(box, c);
+        marks.Add(box);
     }
 }
 
-std::vector<StripTextColumn> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles,
-                                                const MarkMapping& map, platform::ColorRef colour,
-                                                const QFont& appFont, MarkBoxes& marks) {
-    const MarkStyle style = MarkStyleFor(dc, appFont);
-    const QColor c = ToQColor(colour);
-    const QRect pane = PaneOf(map);
-    const QPaintDevice* device = dc.device();
-    const QFontMetrics fm(style.font, device);
-    // Rows a text height apart at least, so that the quotients never write
-    // over one another.
-    const int row = std::max(2 * style.half, fm.height());
-    std::vector<StripTextColumn> columns;
+// Pixels a mark reaches beyond the x of its point: a bar stands on the
+// column before it, a velocity bar on the one after.
+constexpr int kMarkReach = 2;
+
+int DxOf(const MarkMapping& map, double index) {
+    return Map(map, index, 0.0).dx;
+}
+
+// The part of a list in time order whose marks may show in the strip:
+// from the first item whose last point lies at the strip's left edge or
+// right of it, to the last whose first point lies at its right edge or
+// left of it.
+template <typename T, typename FirstIndex, typename LastIndex>
+std::span<const T> InView(const RecordList<T>& list, const MarkMapping& map, FirstIndex first, LastIndex last) {
+    const std::span<const T> all(list.begin(), list.end());
+    const auto from = std::partition_point(all.begin(), all.end(),
+                                           [&](const T& item) { return DxOf(map, last(item)) < -kMarkReach; });
+    auto to = from;
+    while (to != all.end() && DxOf(map, first(*to)) <= map.rect.width() + kMarkReach)
+        ++to;
+    return all.subspan(static_cast<std::size_t>(from - all.begin()), static_cast<std::size_t>(to - from));
+}
+
+// The criterion crossings of a cycle and whether each is drawn: the rising
+// one when it lies right of the strip's left edge or its scaled amplitude
+// is above 0, the falling one on the same terms and only after it.
+struct CriterionMarks {
+    MarkPoint rise;
+    MarkPoint fall;
+    bool riseDrawn = false;
+    bool fallDrawn = false;
+};
+
+CriterionMarks CriterionMarksOf(const ArrayCycle& cycle, const MarkMapping& map) {
+    CriterionMarks m;
+    m.rise = Map(map, cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
+    m.riseDrawn = m.rise.dx > 0 || m.rise.scaled > 0;
+    if (!m.riseDrawn)
+        return m;
+    m.fall = Map(map, cycle.criterionFall.sampleIndex, cycle.criterionFall.amplitude);
+    m.fallDrawn = m.fall.dx > 0 || m.fall.scaled > 0;
+    return m;
+}
+
+// The cycle values of a strip as they are offered, in time order, to be
+// written or left out: each column is measured where it would stand and
+// kept only when it stands whole between the strip's sides, a blank's width
+// clear of `keepClear` (the channel's name) and of the columns kept before
+// it, and hides none of the marks. A column that cannot stand so is left
+// out, never moved: at a long view most cycles keep only their marks. Texts
+// are made only for the columns kept, and a text is measured once however
+// many cycles show it.
+class StripTextChooser {
+public:
+    struct Offered {
+        std::string text;
+        QPoint at;  // the top-left corner of its line
+        int row = -1;
+    };
+
+    StripTextChooser(const QPaintDevice* device, const QFont& font, platform::ColorRef colour, const QRect& strip,
+                     const QRect& keepClear, MarkBoxes& marks)
+        : m_fm(device ? QFontMetrics(font, device) : QFontMetrics(font)),
+          m_font(font),
+          m_colour(colour),
+          m_strip(strip),
+          m_marks(marks),
+          m_blank(m_fm.horizontalAdvance(QLatin1Char(' '))),
+          m_kept(m_blank),
+          m_name(keepClear.adjusted(-m_blank, 0, m_blank, 0)) {}
+
+    void Offer(std::span<const Offered> column) {
+        if (column.empty())
+            return;
+        m_boxes.clear();
+        QRect box;
+        for (const Offered& t : column) {
+            m_boxes.push_back(GlyphsOf(t.text).translated(t.at.x(), t.at.y() + m_fm.ascent()));
+            box |= m_boxes.back();
+        }
+        // Whole between the sides (the clip would cut it), clear of the
+        // name, of the columns before it and of every mark.
+        if (box.left() < m_strip.left() || box.right() > m_strip.right() || box.intersects(m_name) ||
+            !m_kept.StandsClear(box) || m_marks.AnyMeets(box))
+            return;
+        for (std::size_t i = 0; i < column.size(); ++i)
+            m_texts.push_back(StripText{QString::fromStdString(column[i].text), column[i].at, m_boxes[i],
+                                        column[i].row, m_colour, m_font});
+        m_kept.Add(box);
+    }
+
+    // A column some of whose ink is sure to lie in `part` cannot stand: it
+    // would meet the column kept last. (Its texts need not be made to
+    // know.)
+    bool Crowded(const QRect& part) const { return m_kept.LastMeets(part); }
+    int Ascent() const { return m_fm.ascent(); }
+
+    std::vector<StripText> Take() { return std::move(m_texts); }
+
+private:
+    // The box of a text's characters on its line, from the line's top-left.
+    const QRect& GlyphsOf(const std::string& text) {
+        auto it = m_glyphs.find(text);
+        if (it == m_glyphs.end())
+            it = m_glyphs.emplace(text, m_fm.tightBoundingRect(QString::fromStdString(text))).first;
+        return it->second;
+    }
+
+    QFontMetrics m_fm;
+    QFont m_font;
+    platform::ColorRef m_colour;
+    QRect m_strip;
+    MarkBoxes& m_marks;
+    int m_blank;
+    ClearTexts m_kept;
+    QRect m_name;
+    std::unordered_map<std::string, QRect> m_glyphs;
+    std::vector<QRect> m_boxes;
+    std::vector<StripText> m_texts;
+};
+
+}  // namespace
+
+std::span<const ArrayCycle> CyclesInView(const RecordList<ArrayCycle>& cycles, const MarkMapping& map) {
+    return InView(
+        cycles, map, [](const ArrayCycle& c) { return c.start.sampleIndex; },
+        [](const ArrayCycle& c) { return c.end.sampleIndex; });
+}
+
+std::span<const ArrayData> PointsInView(const RecordList<ArrayData>& points, const MarkMapping& map) {
+    const auto at = [](const ArrayData& p) { return p.sampleIndex; };
+    return InView(points, map, at, at);
+}
+
+void DrawSeriesMarks(QPainter& dc, std::span<const ArrayData> points, const MarkMapping& map,
+                     platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
+    const MarkStyle style = MarkStyleFor(dc.device(), appFont);
+    MergedBoxes bars;
+    for (const ArrayData& point : points) {
+        const MarkPoint p = Map(map, point.sampleIndex, point.amplitude);
+        if (p.dx >= 0)
+            bars.Add(BarBox(map, p.dx, p.y, 1, style.half));
+    }
+    FillBars(dc, bars, colour, marks);
+}
+
+void DrawCurveWithScale(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
+                        platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
+    const MarkStyle style = MarkStyleFor(dc.device(), appFont);
+    MergedBoxes bars;
     for (const ArrayCycle& cycle : cycles) {
         // The pulse's top stays in sight, marked or not.
         const MarkPoint peak = Map(map, cycle.peak.sampleIndex, cycle.peak.amplitude);
         marks.Add(BarBox(map, peak.dx, peak.y, 1, style.half));
-        const MarkPoint rise = Map(map, cycle.criterionRise.sampleIndex, cycle.criterionRise.amplitude);
-        if (!(rise.dx > 0 || rise.scaled > 0))
-            continue;
-        Bar(dc, map, rise.dx, rise.y, 1, style.half, c, marks);
-        const MarkPoint fall = Map(map, cycle.criterionFall.sampleIndex, cycle.criterionFall.amplitude);
-        if (!(fall.dx > 0 || fall.scaled > 0))
-            continue;
-        Bar(dc, map, fall.dx, fall.y, 1, style.half, c, marks);
-
-        // The rows the pane holds whole, each quotient in its own row, just
-        // right of the falling mark's bar.
-        const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
-        const int x = map.rect.x() + fall.dx + 1;
-        StripTextColumn column;
-        for (double q : quotients) {
-            const int top = pane.y() + static_cast<int>(column.texts.size()) * row;
-            if (top + fm.height() > pane.y() + pane.height())
-                break;
-            column.texts.push_back(StripTextAt(device, QString::fromStdString(Format("%5.3f", q)), QPoint(x, top),
-                                               static_cast<int>(column.texts.size()), kBlack, style.font));
-            column.box |= column.texts.back().box;
-        }
-        if (!column.texts.empty())
-            columns.push_back(std::move(column));
+        const CriterionMarks m = CriterionMarksOf(cycle, map);
+        if (m.riseDrawn)
+            bars.Add(BarBox(map, m.rise.dx, m.rise.y, 1, style.half));
+        if (m.fallDrawn)
+            bars.Add(BarBox(map, m.fall.dx, m.fall.y, 1, style.half));
     }
-    return columns;
+    FillBars(dc, bars, colour, marks);
 }
 
-void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<const ArrayCycle> cycles,
+                                       const MarkMapping& map, const QFont& appFont, const QRect& strip,
+                                       const QRect& keepClear, MarkBoxes& marks) {
+    const MarkStyle style = MarkStyleFor(device, appFont);
+    const QRect pane = PaneOf(map);
+    const QFontMetrics fm(style.font, device);
+    // Rows a text height apart at least, so that the quotients never write
+    // over one another; those the pane holds whole.
+    const int row = std::max(2 * style.half, fm.height());
+    int rows = 0;
+    while (rows < 4 && pane.y() + rows * row + fm.height() <= pane.y() + pane.height())
+        ++rows;
+    StripTextChooser chooser(device, style.font, kBlack, strip, keepClear, marks);
+    // A quotient's text starts with its first character's ink where the
+    // line starts ("%5.3f" pads no value): the ink that every character it
+    // may start with has there is sure to be in its column's box. At a long
+    // view most columns meet the one kept before them there, and are left
+    // out without their texts being made.
+    QRect sure(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
+    for (const QChar c : QStringLiteral("0123456789-ni"))
+        sure &= fm.tightBoundingRect(QString(c));
+    std::array<StripTextChooser::Offered, 4> column;
+    for (const ArrayCycle& cycle : cycles) {
+        const CriterionMarks m = CriterionMarksOf(cycle, map);
+        if (!m.fallDrawn || rows == 0)
+            continue;
+        // Each quotient in its own row, just right of the falling mark's bar.
+        const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
+        const int x = map.rect.x() + m.fall.dx + 1;
+        if (!sure.isEmpty() && chooser.Crowded(sure.translated(x, pane.y() + chooser.Ascent())))
+            continue;
+        for (int k = 0; k < rows; ++k)
+            column[static_cast<std::size_t>(k)] = {Format("%5.3f", quotients[k]), QPoint(x, pane.y() + k * row), k};
+        chooser.Offer(std::span<const StripTextChooser::Offered>(column.data(), static_cast<std::size_t>(rows)));
+    }
+    return chooser.Take();
+}
+
+void DrawSeriesBars(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
                     platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
     (void)appFont;  // these marks keep their size on every surface
-    const QColor c = ToQColor(colour);
+    MergedBoxes bars;
     for (const ArrayCycle& cycle : cycles) {
         for (const ArrayCycle::Point* point : {&cycle.rise10, &cycle.rise90, &cycle.fall90, &cycle.fall10}) {
             const MarkPoint p = Map(map, point->sampleIndex, point->amplitude);
             if (p.dx == 0 && p.scaled == 0.0)
                 break;
-            Bar(dc, map, p.dx, p.y, 1, 5, c, marks);
+            bars.Add(BarBox(map, p.dx, p.y, 1, 5));
         }
     }
+    FillBars(dc, bars, colour, marks);
 }
 
-std::vector<StripTextColumn> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles,
-                                                 const MarkMapping& map, platform::ColorRef colour,
-                                                 const QFont& appFont, MarkBoxes& marks) {
-    const MarkStyle style = MarkStyleFor(dc, appFont);
-    const QColor c = ToQColor(colour);
-    const QRect pane = PaneOf(map);
-    const QPaintDevice* device = dc.device();
-    const int textHeight = QFontMetrics(style.font, device).height();
-    std::vector<StripTextColumn> values;
+void DrawDerivativeCurve(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
+                         platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
+    const MarkStyle style = MarkStyleFor(dc.device(), appFont);
+    MergedBoxes bars;
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
-        const int x = map.rect.x() + p.dx + 1;
-        const QRect bar(x, p.y - style.half, 1, 2 * style.half);
-        dc.fillRect(bar, c);
-        marks.Add(bar);
+        bars.Add(QRect(map.rect.x() + p.dx + 1, p.y - style.half, 1, 2 * style.half));
+    }
+    FillBars(dc, bars, colour, marks);
+}
+
+std::vector<StripText> ChooseVelocityValues(const QPaintDevice* device, std::span<const ArrayCycle> cycles,
+                                            const MarkMapping& map, platform::ColorRef colour, const QFont& appFont,
+                                            const QRect& strip, const QRect& keepClear, MarkBoxes& marks) {
+    const MarkStyle style = MarkStyleFor(device, appFont);
+    const QRect pane = PaneOf(map);
+    const int textHeight = QFontMetrics(style.font, device).height();
+    StripTextChooser chooser(device, style.font, colour, strip, keepClear, marks);
+    for (const ArrayCycle& cycle : cycles) {
+        const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         // Above the bar, inside the pane: not below it either, where the
         // next part of the strip begins.
         const int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
         if (top + textHeight > pane.y() + pane.height())
             continue;
         // Beside the bar, which stays whole.
-        StripText value = StripTextAt(device, QString::fromStdString(Format("%5.1f", cycle.velocityMax.value)),
-                                      QPoint(x + 1, top), -1, colour, style.font);
-        const QRect box = value.box;
-        values.push_back(StripTextColumn{{std::move(value)}, box});
+        const StripTextChooser::Offered value{Format("%5.1f", cycle.velocityMax.value),
+                                              QPoint(map.rect.x() + p.dx + 2, top), -1};
+        chooser.Offer(std::span<const StripTextChooser::Offered>(&value, 1));
     }
-    return values;
-}
-
-std::vector<StripText> ChooseStripTexts(const QPaintDevice* device, std::span<const StripTextColumn> columns,
-                                        const QRect& strip, const QRect& keepClear, MarkBoxes& marks) {
-    std::vector<StripText> texts;
-    if (columns.empty())
-        return texts;
-    const QFont& font = columns.front().texts.front().font;
-    const int blank = (device ? QFontMetrics(font, device) : QFontMetrics(font)).horizontalAdvance(QLatin1Char(' '));
-    ClearTexts kept(blank);
-    const QRect name = keepClear.adjusted(-blank, 0, blank, 0);
-    for (const StripTextColumn& column : columns) {
-        // Whole between the sides (the clip would cut it), clear of the
-        // name, of the columns before it and of every mark.
-        if (column.box.left() < strip.left() || column.box.right() > strip.right() || column.box.intersects(name) ||
-            !kept.StandsClear(column.box) || marks.AnyMeets(column.box))
-            continue;
-        texts.insert(texts.end(), column.texts.begin(), column.texts.end());
-        kept.Add(column.box);
-    }
-    return texts;
+    return chooser.Take();
 }
 
 void WriteStripTexts(QPainter& dc, std::span<const StripText> texts, platform::ColorRef background,
@@ -366,7 +524,20 @@ struct ChannelPainter::Target {
     StripScale scale;
     int trace = -1;
     int intensity = -1;
+    int velocity = -1;
+    int acceleration = -1;
 };
+
+namespace {
+
+// Pixels per unit of a derived pane's curve: the larger of its extremes
+// reaches the pane's edge.
+double PaneScale(double maximum, double minimum, int stripHeight, double split) {
+    const double extent = 2.0 * std::max(std::fabs(maximum), std::fabs(minimum));
+    return extent > 0.0 && std::isfinite(extent) ? stripHeight * split / extent : 0.0;
+}
+
+}  // namespace
 
 // The differences between the screen and a picture.
 struct ChannelPainter::ContentStyle {
@@ -434,6 +605,26 @@ void ChannelPainter::FetchTargets(std::span<CChannels> channels, std::vector<Tar
                 s.intensity = fetcher.Add(in);
             }
         }
+        // The derived panes' curves, the velocity's from the summary made
+        // with it.
+        const auto addPane = [&](const DoubleBlock& curve, const std::shared_ptr<const SampleSummary>& summary,
+                                 double maximum, double minimum) {
+            if (curve.IsNull())
+                return -1;
+            TraceFetcher::Request pane;
+            pane.doubles = std::span<const double>(curve.data(), curve.size());
+            pane.windowStart = ch.shownStart;
+            pane.windowEnd = ch.shownEnd;
+            pane.width = s.r.width();
+            pane.slot = s.index;
+            pane.summary = summary;
+            pane.pixelScale = PaneScale(maximum, minimum, s.r.height(), s.scale.split);
+            return fetcher.Add(pane);
+        };
+        if (ShowsVelocity(ch))
+            s.velocity = addPane(ch.velocity, ch.velocitySummary, ch.velocityMax, ch.velocityMin);
+        if (ShowsAcceleration(ch))
+            s.acceleration = addPane(ch.acceleration, nullptr, ch.accelerationMax, ch.accelerationMin);
     }
     fetcher.Fetch();
     m_framesRead = fetcher.FramesRead();
@@ -533,6 +724,7 @@ private:
 // What a velocity or acceleration pane draws.
 struct ChannelPainter::PaneCurve {
     const DoubleBlock& curve;
+    int fetched = -1;  // its values among the fetcher's results
     double maximum = 0.0;
     double minimum = 0.0;
     platform::Rect part;
@@ -590,25 +782,32 @@ void ChannelPainter::DrawScaleTexts(MarginWriter& margin, const CChannels& ch, c
         margin.NumberAbove(5, g.bottom - Trunc(g.h * g.traceFraction), g.traceRect, labels.bottom, kBlack);
 }
 
-std::vector<StripTextColumn> ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, const StripGeometry& g,
-                                                          const ContentStyle& style, MarkBoxes& marks) {
+MarkMapping ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, const StripGeometry& g,
+                                         const ContentStyle& style, MarkBoxes& marks) {
     const StripClip clip(dc, g.r);
     const MarkMapping traceMap{ch.shownStart, ch.shownEnd, g.r, g.traceScale, Trunc(g.h * g.traceFraction),
                                g.traceRect};
+    // Peaks and valleys come in time order from the analysis: only those
+    // in view are walked. The other point series are drawn whole.
+    const auto all = [](const RecordList<ArrayData>& points) {
+        return std::span<const ArrayData>(points.begin(), points.end());
+    };
     if (ch.eggPoints2Valid != 0 && ch.drawEggPoints2 != 0)
-        DrawSeriesMarks(dc, ch.eggPoints2, traceMap, style.series[0], style.nameFont, marks);
+        DrawSeriesMarks(dc, all(ch.eggPoints2), traceMap, style.series[0], style.nameFont, marks);
     if (ch.peaksValid != 0 && ch.drawPeaks != 0)
-        DrawSeriesMarks(dc, ch.peaks, traceMap, style.series[1], style.nameFont, marks);
+        DrawSeriesMarks(dc, PointsInView(ch.peaks, traceMap), traceMap, style.series[1], style.nameFont, marks);
     if (ch.valleysValid != 0 && ch.drawValleys != 0)
-        DrawSeriesMarks(dc, ch.valleys, traceMap, style.series[2], style.nameFont, marks);
+        DrawSeriesMarks(dc, PointsInView(ch.valleys, traceMap), traceMap, style.series[2], style.nameFont, marks);
     if (ch.eggPoints3Valid != 0 && ch.drawEggPoints3 != 0)
-        DrawSeriesMarks(dc, ch.eggPoints3, traceMap, style.series[3], style.nameFont, marks);
+        DrawSeriesMarks(dc, all(ch.eggPoints3), traceMap, style.series[3], style.nameFont, marks);
     if (ch.eggPoints4Valid != 0 && ch.drawEggPoints4 != 0)
-        DrawSeriesMarks(dc, ch.eggPoints4, traceMap, style.series[4], style.nameFont, marks);
-    if (ch.cyclesValid == 0 || ch.drawThresholdMarks == 0)
-        return {};
-    DrawSeriesBars(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont, marks);
-    return DrawCurveWithScale(dc, ch.cycles, traceMap, style.cycleMarks, style.nameFont, marks);
+        DrawSeriesMarks(dc, all(ch.eggPoints4), traceMap, style.series[4], style.nameFont, marks);
+    if (ch.cyclesValid != 0 && ch.drawThresholdMarks != 0) {
+        const std::span<const ArrayCycle> cycles = CyclesInView(ch.cycles, traceMap);
+        DrawSeriesBars(dc, cycles, traceMap, style.cycleMarks, style.nameFont, marks);
+        DrawCurveWithScale(dc, cycles, traceMap, style.cycleMarks, style.nameFont, marks);
+    }
+    return traceMap;
 }
 
 void ChannelPainter::DrawIntensity(QPainter& dc, const CChannels& ch, const Target& s, const StripGeometry& g,
@@ -622,19 +821,19 @@ void ChannelPainter::DrawIntensity(QPainter& dc, const CChannels& ch, const Targ
 }
 
 MarkMapping ChannelPainter::DrawPane(QPainter& dc, MarginWriter& margin, const CChannels& ch, const StripGeometry& g,
-                                     const PaneCurve& pane, const ContentStyle& style) {
+                                     const PaneCurve& pane, const ContentStyle& style) const {
     const QRect paneRect = ToQRect(pane.part);
-    const double extent = 2.0 * std::max(std::fabs(pane.maximum), std::fabs(pane.minimum));
-    const double scale = extent > 0.0 && std::isfinite(extent) ? g.h * g.split / extent : 0.0;
+    const double scale = PaneScale(pane.maximum, pane.minimum, g.h, g.split);
     const int paneHalf = Trunc(g.h * g.split * 0.5);
     const int offset = (g.bottom - pane.part.bottom) + paneHalf;
     // Half a pixel over, so that the drawing's truncation lands on offset.
     const double fraction = g.h > 0 ? (offset + 0.5) / g.h : 0.0;
     if (!pane.curve.IsNull()) {
+        // From the minimum and maximum of every pixel column, as a trace.
         const StripClip clip(dc, g.r);
-        DrawDoubleCurve(dc, std::span<const double>(pane.curve.data(), pane.curve.size()), ch.shownStart,
-                        ch.shownEnd, scale, fraction, g.r, ch.drawReference != 0, style.reference, ch.reference,
-                        pane.colour);
+        const TraceValues none;
+        DrawWaveformValues(dc, pane.fetched >= 0 ? m_fetcher->Result(pane.fetched) : none, scale, fraction, g.r,
+                           pane.colour, 2, ch.reference, ch.drawReference != 0, style.reference);
     }
     const int base = g.bottom - offset;
     const std::string maxText = FormatInt(TruncToInteger(pane.maximum));
@@ -662,8 +861,8 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     // of the strip is drawn, and written after every curve, so that none
     // runs through them and none hides a mark.
     MarkBoxes marks;
-    const std::vector<StripTextColumn> quotients = DrawEggMarks(dc, ch, g, style, marks);
-    std::vector<StripTextColumn> velocityValues;
+    const MarkMapping traceMap = DrawEggMarks(dc, ch, g, style, marks);
+    std::optional<MarkMapping> velocityMap;
     // Intensity over the whole strip, from 0 at its bottom.
     DrawIntensity(dc, ch, s, g, style);
     // Velocity and acceleration panes below the trace, each in its own part
@@ -671,22 +870,31 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     if (ShowsVelocity(ch)) {
         const MarkMapping map = DrawPane(
             dc, margin, ch, g,
-            PaneCurve{ch.velocity, ch.velocityMax, ch.velocityMin, g.parts.velocity, style.velocity, "Velocity"},
+            PaneCurve{ch.velocity, s.velocity, ch.velocityMax, ch.velocityMin, g.parts.velocity, style.velocity,
+                      "Velocity"},
             style);
         if (ch.cyclesValid != 0 && !ch.velocity.IsNull()) {
             const StripClip clip(dc, g.r);
-            velocityValues = DrawDerivativeCurve(dc, ch.cycles, map, style.velocity, style.nameFont, marks);
+            DrawDerivativeCurve(dc, CyclesInView(ch.cycles, map), map, style.velocity, style.nameFont, marks);
+            velocityMap = map;
         }
     }
     if (ShowsAcceleration(ch))
         DrawPane(dc, margin, ch, g,
-                 PaneCurve{ch.acceleration, ch.accelerationMax, ch.accelerationMin, g.parts.acceleration,
-                           style.acceleration, "Acceleration"},
+                 PaneCurve{ch.acceleration, s.acceleration, ch.accelerationMax, ch.accelerationMin,
+                           g.parts.acceleration, style.acceleration, "Acceleration"},
                  style);
     CycleTexts& cycleTexts = m_cycleTexts[s.index];
-    cycleTexts = CycleTexts{g.r, name, ChooseStripTexts(dc.device(), quotients, g.r, name.box, marks)};
-    const std::vector<StripText> velocityTexts = ChooseStripTexts(dc.device(), velocityValues, g.r, name.box, marks);
-    cycleTexts.values.insert(cycleTexts.values.end(), velocityTexts.begin(), velocityTexts.end());
+    cycleTexts = CycleTexts{g.r, name, {}};
+    if (ch.cyclesValid != 0 && ch.drawThresholdMarks != 0)
+        cycleTexts.values = ChooseQuotients(dc.device(), CyclesInView(ch.cycles, traceMap), traceMap, style.nameFont,
+                                            g.r, name.box, marks);
+    if (velocityMap) {
+        const std::vector<StripText> velocityTexts =
+            ChooseVelocityValues(dc.device(), CyclesInView(ch.cycles, *velocityMap), *velocityMap, style.velocity,
+                                 style.nameFont, g.r, name.box, marks);
+        cycleTexts.values.insert(cycleTexts.values.end(), velocityTexts.begin(), velocityTexts.end());
+    }
     // The name and the cycle values last, each over its own background
     // inside the frame, so that they read clearly over whatever the strip
     // shows there.

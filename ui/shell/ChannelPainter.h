@@ -22,6 +22,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/MinMaxSummaryCache.h"
@@ -110,11 +111,18 @@ struct StripText {
 StripText StripTextAt(const QPaintDevice* device, const QString& text, QPoint at, int row,
                       platform::ColorRef colour, const QFont& font);
 
-// Texts written together or not at all (the rows of a cycle's quotients, a
-// velocity maximum's value) and the box they take together.
-struct StripTextColumn {
-    std::vector<StripText> texts;
-    QRect box;
+// Boxes drawn or kept clear together, boxes over the same columns that
+// meet or touch merged into one: the rows they cover stay exactly those of
+// the boxes added, however many of them there are.
+class MergedBoxes {
+public:
+    void Add(const QRect& box);
+    std::span<const QRect> Boxes() const { return m_boxes; }
+
+private:
+    std::vector<QRect> m_boxes;
+    // Per left edge and width: the boxes there.
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> m_byColumns;
 };
 
 // The boxes of what a strip draws for its cycles, which no text may hide:
@@ -126,42 +134,56 @@ public:
     bool AnyMeets(const QRect& box);
 
 private:
-    std::vector<QRect> m_boxes;  // by their left edges once sorted
-    std::size_t m_sorted = 0;
+    MergedBoxes m_merged;
+    std::vector<QRect> m_sorted;  // by their left edges
     int m_widest = 0;
 };
 
+// The cycles, and the points of a series, whose marks may show between
+// the mapping's sides (a mark may stand a pixel or two beside its point),
+// of a list in time order: a repaint walks what it shows, not the whole
+// recording.
+std::span<const ArrayCycle> CyclesInView(const RecordList<ArrayCycle>& cycles, const MarkMapping& map);
+std::span<const ArrayData> PointsInView(const RecordList<ArrayData>& points, const MarkMapping& map);
+
+// The mark routines draw their bars together once all are known (FillBars),
+// bars that meet drawn as one, and add them to `marks`.
+//
 // Filled 2-pixel bars, 10 high (twice half the height of "0" on surfaces
 // wider than 2000 pixels), at every point with x at or right of the strip's
 // left edge.
-void DrawSeriesMarks(QPainter& dc, const RecordList<ArrayData>& points, const MarkMapping& map,
+void DrawSeriesMarks(QPainter& dc, std::span<const ArrayData> points, const MarkMapping& map,
                      platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks);
-// Criterion crossings of each cycle, and the column of its four quotients
-// that may be written, each in its own row: one under the other from the
-// pane's top, a text height apart at least, just right of the falling
-// mark; rows that would leave the pane are left out whole. Adds the marks
-// and each cycle's peak to `marks`. Returns the columns, in time order, for
-// ChooseStripTexts.
-std::vector<StripTextColumn> DrawCurveWithScale(QPainter& dc, const RecordList<ArrayCycle>& cycles,
-                                                const MarkMapping& map, platform::ColorRef colour,
-                                                const QFont& appFont, MarkBoxes& marks);
+// Criterion crossings of each cycle; each cycle's peak is added to `marks`
+// as well.
+void DrawCurveWithScale(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
+                        platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks);
 // The 10 % and 90 % crossings of each cycle.
-void DrawSeriesBars(QPainter& dc, const RecordList<ArrayCycle>& cycles, const MarkMapping& map,
+void DrawSeriesBars(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
                     platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks);
-// A bar at each cycle's velocity maximum, and its value that may be
-// written beside it, inside the pane; `map` is the velocity pane's
-// mapping. Returns the values, in time order, for ChooseStripTexts.
-std::vector<StripTextColumn> DrawDerivativeCurve(QPainter& dc, const RecordList<ArrayCycle>& cycles,
-                                                 const MarkMapping& map, platform::ColorRef colour,
-                                                 const QFont& appFont, MarkBoxes& marks);
-// Of the columns, taken in time order, those to write: each lies whole
-// between the strip's sides, a blank's width clear of `keepClear` (the
-// channel's name) and of the columns kept before it, and hides none of the
-// marks. A column that cannot stand so is left out, never moved: at a
-// long view most cycles keep only their marks. Returns their texts, for
+// A bar at each cycle's velocity maximum; `map` is the velocity pane's
+// mapping.
+void DrawDerivativeCurve(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
+                         platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks);
+
+// The cycle values to write, once every mark of the strip is drawn. Each
+// cycle whose criterion marks are drawn offers the column of its four
+// quotients, each in its own row: one under the other from the pane's top,
+// a text height apart at least, just right of the falling mark; rows that
+// would leave the pane are left out whole. Each velocity maximum offers its
+// value beside its bar, 30 pixels above it or at the pane's top, inside the
+// pane. Of the columns, taken in time order, those are written that lie
+// whole between the strip's sides, a blank's width clear of `keepClear`
+// (the channel's name) and of the columns kept before them, and hide none
+// of the marks. A column that cannot stand so is left out, never moved: at
+// a long view most cycles keep only their marks. Returns their texts, for
 // WriteStripTexts.
-std::vector<StripText> ChooseStripTexts(const QPaintDevice* device, std::span<const StripTextColumn> columns,
-                                        const QRect& strip, const QRect& keepClear, MarkBoxes& marks);
+std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<const ArrayCycle> cycles,
+                                       const MarkMapping& map, const QFont& appFont, const QRect& strip,
+                                       const QRect& keepClear, MarkBoxes& marks);
+std::vector<StripText> ChooseVelocityValues(const QPaintDevice* device, std::span<const ArrayCycle> cycles,
+                                            const MarkMapping& map, platform::ColorRef colour, const QFont& appFont,
+                                            const QRect& strip, const QRect& keepClear, MarkBoxes& marks);
 // Writes texts, each over its box filled with the background as far as the
 // box lies `inside` (the strip within its frames), so that it reads clearly
 // whatever trace, curve or mark lies under it. Goes after everything else
@@ -270,17 +292,16 @@ private:
                    const ContentStyle& style) const;
     // The top and bottom scale labels in the margin beside the trace.
     static void DrawScaleTexts(MarginWriter& margin, const CChannels& channel, const StripGeometry& geometry);
-    // The EGG point series and the cycles' marks; returns the quotient
-    // columns that may be written.
-    static std::vector<StripTextColumn> DrawEggMarks(QPainter& dc, const CChannels& channel,
-                                                     const StripGeometry& geometry, const ContentStyle& style,
-                                                     MarkBoxes& marks);
+    // The EGG point series and the cycles' marks; returns the trace's
+    // mapping.
+    static MarkMapping DrawEggMarks(QPainter& dc, const CChannels& channel, const StripGeometry& geometry,
+                                    const ContentStyle& style, MarkBoxes& marks);
     void DrawIntensity(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
                        const ContentStyle& style) const;
     // A velocity or acceleration pane: its curve about its own baseline and
     // its title and values in the margin; returns the pane's mapping.
-    static MarkMapping DrawPane(QPainter& dc, MarginWriter& margin, const CChannels& channel,
-                                const StripGeometry& geometry, const PaneCurve& pane, const ContentStyle& style);
+    MarkMapping DrawPane(QPainter& dc, MarginWriter& margin, const CChannels& channel, const StripGeometry& geometry,
+                         const PaneCurve& pane, const ContentStyle& style) const;
     // The open intensity file of a slot, opened or reopened for its path;
     // null when it cannot be opened.
     const platform::File* IntensityFile(int slot, const std::string& path);
