@@ -551,18 +551,6 @@ void SelectShownWindow(COrielDoc& document) {
 
 // ---- the undo copy ----
 
-namespace {
-
-// Frames hold one sample of every channel at one time.
-bool SameRatesAndCounts(const COrielDoc& document) {
-    for (int c = 1; c < document.GetChannelCount(); ++c)
-        if (document.Channel(c).ReadableCount() != document.Channel(0).ReadableCount())
-            return false;
-    return document.ChannelsShareOneRate();
-}
-
-}  // namespace
-
 UndoState WriteUndoCopy(COrielDoc& document, const std::string& path) {
     UndoState state;
     state.channelCount = document.GetChannelCount();
@@ -609,7 +597,7 @@ UndoState WriteUndoCopy(COrielDoc& document, const std::string& path) {
     request.channelCount = state.channelCount;
     request.targetPath = path;
     request.willFlush = false;
-    if (SameRatesAndCounts(document))
+    if (document.ChannelsFitFrames())
         WriteKovPcFloat24File(document, file, request);
     else
         WriteKovPcFloatFile(document, file, request);
