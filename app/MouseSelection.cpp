@@ -36,6 +36,12 @@ void Subtract(ColumnSpan a, ColumnSpan b, std::vector<ColumnSpan>& out) {
 
 }  // namespace
 
+// The time of the mouse on the view's axis, which runs on past the end of
+// a channel that ends before the recording's longest.
+double AxisTime(const CChannels& channel) {
+    return channel.AxisTimeAtPixel(channel.cursorPixelX);
+}
+
 int PositionChannel(std::span<const CChannels> channels) {
     if (channels.empty())
         return -1;
@@ -211,7 +217,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
                 }
         }
         if (refChannel) {
-            cursorTime = source == kFromView ? refChannel->cursorTime : t;
+            cursorTime = source == kFromView ? AxisTime(*refChannel) : t;
             anchorTime = refChannel->markerTime;
             result.durationMs = refChannel->selLengthTime;
         }
@@ -249,7 +255,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
             for (int i = 0; i <= ref; ++i)
                 c.channels[static_cast<std::size_t>(i)].SetCursorPixel(x - kMargin, y);
             if (refChannel)
-                cursorTime = refChannel->cursorTime;
+                cursorTime = AxisTime(*refChannel);
         } else {
             cursorTime = t;
         }

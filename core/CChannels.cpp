@@ -230,12 +230,16 @@ std::int64_t CChannels::IndexAtTime(double t, double count, std::size_t availabl
     return static_cast<std::int64_t>(position);
 }
 
-double CChannels::SampleAtPixel(double x) const {
+double CChannels::WindowPositionAtPixel(double x) const {
     double width = static_cast<double>(strip.right) - static_cast<double>(strip.left);
     double s = shownStart;
     if (width != 0.0)
         s += (shownEnd - shownStart) / width * x;
-    return Clamp(s, 0.0, std::max(sampleCount, 0.0));
+    return s;
+}
+
+double CChannels::SampleAtPixel(double x) const {
+    return Clamp(WindowPositionAtPixel(x), 0.0, std::max(sampleCount, 0.0));
 }
 
 // ---------------------------------------------------------------------------
@@ -262,6 +266,11 @@ double CChannels::TimeToPixel(double t) {
 double CChannels::PixelToTime(double x) const {
     double t = SampleAtPixel(x) * MsPerSample();
     return Clamp(t, 0.0, std::max(duration, 0.0));
+}
+
+double CChannels::AxisTimeAtPixel(double x) const {
+    const double msPerSample = MsPerSample();
+    return Clamp(WindowPositionAtPixel(x) * msPerSample, 0.0, std::max({duration, shownEnd * msPerSample, 0.0}));
 }
 
 void CChannels::SetCursorTime(double t) {
@@ -413,6 +422,8 @@ double CChannels::RecordedSampleAtMarker() const {
 double CChannels::GetSampleAtTime(double t) { return ReadSampleAtTime(t).value_or(valueAtCursor); }
 
 std::optional<double> CChannels::ReadSampleAtTime(double t) {
+    if (t * SamplesPerMs(sampleCount) > static_cast<double>(ReadableCount()) && ReadableCount() > 0)
+        return std::nullopt;  // the channel has ended
     const std::int64_t i = IndexAtTime(t, sampleCount, static_cast<std::size_t>(ReadableCount()));
     if (i < 0)
         return valueAtCursor;

@@ -246,6 +246,68 @@ TEST_F(MainView, PaintsAWindowBeyondTheSamplesInMemory) {
     EXPECT_FALSE(view.NeedsRedraw());
 }
 
+TEST_F(MainView, ChannelsOfDifferentLengthsShareOneTimeAxis) {
+    // 300 ms and 600 ms at 8 kHz: the axis runs to 600 ms, the long channel
+    // fills its strip and the short one ends halfway, where its samples end.
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovMac;
+    for (int n : {2400, 4800}) {
+        test::FixtureChannel c = test::RampChannel(n == 2400 ? "Short" : "Long", 8000.0, n, 0.0f, 0.0f);
+        for (int k = 0; k < n; ++k)
+            c.shorts.push_back(static_cast<std::int16_t>((k % 80) * 400 - 16000));
+        c.floats.clear();
+        file.channels.push_back(c);
+    }
+    file.channels[0].timeReference = 1;
+    const std::string path = app.tempFolder + "/lengths.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc doc(app, prompts);
+    RegisterNativeReaders(doc.Formats());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(doc.GetChannelCount(), 2);
+
+    COrielView view(doc);
+    view.resize(640, 480);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_DOUBLE_EQ(view.Scroll().visibleStartTime, 0.0);
+    EXPECT_DOUBLE_EQ(view.Scroll().visibleEndTime, 600.0);
+    view.viewport()->grab();
+    const QImage& shot = view.SurfaceImage(COrielView::kComposite);
+    // The columns of a strip that the trace inks, right of the name.
+    const auto inkedColumns = [&shot](const platform::Rect& r) {
+        std::vector<int> xs;
+        for (int x = r.left + 60; x < r.right - 1; ++x)
+            for (int y = r.top + 2; y < r.bottom - 2; ++y)
+                if (shot.pixel(x, y) == qRgb(0, 0, 0)) {
+                    xs.push_back(x);
+                    break;
+                }
+        return xs;
+    };
+    const platform::Rect shortStrip = doc.Channel(0).strip;
+    const platform::Rect longStrip = doc.Channel(1).strip;
+    const int middle = shortStrip.left + shortStrip.Width() / 2;
+    const std::vector<int> shortInk = inkedColumns(shortStrip);
+    const std::vector<int> longInk = inkedColumns(longStrip);
+    ASSERT_FALSE(shortInk.empty());
+    ASSERT_FALSE(longInk.empty());
+    EXPECT_NEAR(shortInk.back(), middle, 1);
+    EXPECT_GE(longInk.back(), longStrip.right - 3);
+
+    // Measured on the same axis: three quarters across, in either strip, is
+    // 450 ms; the short channel has no value there, the long one its own.
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const CChannels& ch = doc.Channel(c);
+        const int x = ch.strip.Width() * 3 / 4;
+        EXPECT_NEAR(ch.AxisTimeAtPixel(x), 450.0, 1.0);
+    }
+    EXPECT_FALSE(doc.Channel(0).ReadSampleAtTime(450.0).has_value());
+    EXPECT_TRUE(doc.Channel(0).ReadSampleAtTime(299.9).has_value());
+    EXPECT_EQ(doc.Channel(1).ReadSampleAtTime(450.0), doc.Channel(1).samples[3600]);
+}
+
 // A view whose channel drawing fails while `fail` is set.
 class FailingView : public COrielView {
 public:
