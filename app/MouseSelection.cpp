@@ -42,6 +42,14 @@ double AxisTime(const CChannels& channel) {
     return channel.AxisTimeAtPixel(channel.cursorPixelX);
 }
 
+// True when t (ms) lies past the last sample of the channel, which a time
+// on an axis that runs to the end of a longer channel can.
+bool EndedBefore(const CChannels& channel, double t) {
+    const std::int64_t readable = channel.ReadableCount();
+    return readable > 0 && channel.duration > 0.0 &&
+           t * (channel.sampleCount / channel.duration) > static_cast<double>(readable);
+}
+
 int PositionChannel(std::span<const CChannels> channels) {
     if (channels.empty())
         return -1;
@@ -275,8 +283,10 @@ std::vector<CursorReadout> MouseSelection::Readouts(std::span<CChannels> channel
             continue;
         CursorReadout r;
         r.row = row++;
-        if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
-            r.value = ch.CalibrateValue(*raw);
+        // A channel that ends before the cursor has no value there.
+        if (!EndedBefore(ch, cursorTime))
+            if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
+                r.value = ch.CalibrateValue(*raw);
         r.intensity = ch.GetIntensityAt(cursorTime);
         r.velocity = ch.GetVelocityAt(cursorTime);
         r.acceleration = ch.GetAccelerationAt(cursorTime);

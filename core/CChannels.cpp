@@ -422,8 +422,6 @@ double CChannels::RecordedSampleAtMarker() const {
 double CChannels::GetSampleAtTime(double t) { return ReadSampleAtTime(t).value_or(valueAtCursor); }
 
 std::optional<double> CChannels::ReadSampleAtTime(double t) {
-    if (t * SamplesPerMs(sampleCount) > static_cast<double>(ReadableCount()) && ReadableCount() > 0)
-        return std::nullopt;  // the channel has ended
     const std::int64_t i = IndexAtTime(t, sampleCount, static_cast<std::size_t>(ReadableCount()));
     if (i < 0)
         return valueAtCursor;

@@ -119,8 +119,8 @@ public:
     // samples returns the stored value.
     double GetSampleAtTime(double t);
     // As GetSampleAtTime, but nothing when the channel has a sample at t
-    // that cannot be read (its file fails or ends early), or has ended
-    // before t: the stored value is not what the recording holds there.
+    // that cannot be read (its file fails or ends early): the stored value
+    // is not what the recording holds there.
     std::optional<double> ReadSampleAtTime(double t);
     // The raw sample the recording holds at t, where GetSampleAtTime reads,
     // and at the marker, where placing the marker read the value at the
