@@ -34,8 +34,6 @@ void Subtract(ColumnSpan a, ColumnSpan b, std::vector<ColumnSpan>& out) {
         out.push_back({b.right, a.right});
 }
 
-}  // namespace
-
 // The time of the mouse on the view's axis, which runs on past the end of
 // a channel that ends before the recording's longest.
 double AxisTime(const CChannels& channel) {
@@ -49,6 +47,8 @@ bool EndedBefore(const CChannels& channel, double t) {
     return readable > 0 && channel.duration > 0.0 &&
            t * (channel.sampleCount / channel.duration) > static_cast<double>(readable);
 }
+
+}  // namespace
 
 int PositionChannel(std::span<const CChannels> channels) {
     if (channels.empty())
