@@ -34,6 +34,20 @@ void Subtract(ColumnSpan a, ColumnSpan b, std::vector<ColumnSpan>& out) {
         out.push_back({b.right, a.right});
 }
 
+// The time of the mouse on the view's axis, which runs on past the end of
+// a channel that ends before the recording's longest.
+double AxisTime(const CChannels& channel) {
+    return channel.AxisTimeAtPixel(channel.cursorPixelX);
+}
+
+// True when t (ms) lies past the last sample of the channel, which a time
+// on an axis that runs to the end of a longer channel can.
+bool EndedBefore(const CChannels& channel, double t) {
+    const std::int64_t readable = channel.ReadableCount();
+    return readable > 0 && channel.duration > 0.0 &&
+           t * (channel.sampleCount / channel.duration) > static_cast<double>(readable);
+}
+
 }  // namespace
 
 int PositionChannel(std::span<const CChannels> channels) {
@@ -211,7 +225,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
                 }
         }
         if (refChannel) {
-            cursorTime = source == kFromView ? refChannel->cursorTime : t;
+            cursorTime = source == kFromView ? AxisTime(*refChannel) : t;
             anchorTime = refChannel->markerTime;
             result.durationMs = refChannel->selLengthTime;
         }
@@ -249,7 +263,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
             for (int i = 0; i <= ref; ++i)
                 c.channels[static_cast<std::size_t>(i)].SetCursorPixel(x - kMargin, y);
             if (refChannel)
-                cursorTime = refChannel->cursorTime;
+                cursorTime = AxisTime(*refChannel);
         } else {
             cursorTime = t;
         }
@@ -269,8 +283,10 @@ std::vector<CursorReadout> MouseSelection::Readouts(std::span<CChannels> channel
             continue;
         CursorReadout r;
         r.row = row++;
-        if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
-            r.value = ch.CalibrateValue(*raw);
+        // A channel that ends before the cursor has no value there.
+        if (!EndedBefore(ch, cursorTime))
+            if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
+                r.value = ch.CalibrateValue(*raw);
         r.intensity = ch.GetIntensityAt(cursorTime);
         r.velocity = ch.GetVelocityAt(cursorTime);
         r.acceleration = ch.GetAccelerationAt(cursorTime);

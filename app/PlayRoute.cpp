@@ -36,7 +36,9 @@ PlayRange PlayRangeOf(const CChannels& channel0, PlayMode mode, bool lowerToFour
         r = {Truncated(channel0.selStartSample), Truncated(channel0.selEndSample)};
         break;
     case PlayMode::Window:
-        r = {Truncated(channel0.shownStart), Truncated(channel0.shownEnd)};
+        // A window may run past the channel's end, where it has nothing to play.
+        r = {Truncated(std::min(channel0.shownStart, channel0.sampleCount)),
+             Truncated(std::min(channel0.shownEnd, channel0.sampleCount))};
         break;
     }
     if (lowerToFour) {

@@ -32,9 +32,8 @@ bool HasExtent(const CChannels& ch) {
     return std::isfinite(ch.sampleCount) && ch.sampleCount > 0.0;
 }
 
-// Stores the window s..e, kept within 0..N and in order.
-void SetWindow(CChannels& ch, double s, double e) {
-    const double n = ch.sampleCount;
+// Stores the window s..e, kept within 0..n and in order.
+void SetWindow(CChannels& ch, double s, double e, double n) {
     s = Clamp(s, 0.0, n);
     e = Clamp(e, s, n);
     ch.shownStart = s;
@@ -53,14 +52,13 @@ double SamplesForMs(const CChannels& ch, double ms) {
     return std::isfinite(len) && len > 0.0 ? len : 0.0;
 }
 
-void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs) {
-    const double n = ch.sampleCount;
+void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n) {
     double s = ch.shownStart;
     double e = ch.shownEnd;
     switch (mode) {
     case ZoomMode::UnZoom:
         // The previous window stays, so a second UnZoom lands on the same one.
-        SetWindow(ch, ch.prevWindowStart, ch.prevWindowEnd);
+        SetWindow(ch, ch.prevWindowStart, ch.prevWindowEnd, n);
         return;
     case ZoomMode::In:
         RememberWindow(ch);
@@ -69,17 +67,17 @@ void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs) {
             e -= c;
             s += c;
         }
-        SetWindow(ch, s, e);
+        SetWindow(ch, s, e, n);
         return;
     case ZoomMode::Out: {
         RememberWindow(ch);
         const double c = (e - s == 0.0) ? 0.5 * ZoomScroll::kSmallestZoomWindow : 0.5 * (e - s);
-        SetWindow(ch, s - c, e + c);
+        SetWindow(ch, s - c, e + c, n);
         return;
     }
     case ZoomMode::Selection:
         RememberWindow(ch);
-        SetWindow(ch, std::min(ch.selStartSample, ch.selEndSample), std::max(ch.selStartSample, ch.selEndSample));
+        SetWindow(ch, std::min(ch.selStartSample, ch.selEndSample), std::max(ch.selStartSample, ch.selEndSample), n);
         return;
     case ZoomMode::FromCursorForDuration: {
         RememberWindow(ch);
@@ -90,12 +88,12 @@ void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs) {
         s = Clamp(ch.markerSample, 0.0, n);
         if (s + len > n)
             s = n - len;
-        SetWindow(ch, s, s + len);
+        SetWindow(ch, s, s + len, n);
         return;
     }
     case ZoomMode::Home:
         RememberWindow(ch);
-        SetWindow(ch, 0.0, n);
+        SetWindow(ch, 0.0, n, n);
         return;
     }
 }
@@ -106,6 +104,22 @@ bool IsZoomMode(ZoomMode mode) {
 }
 
 }  // namespace
+
+double ZoomScroll::RecordingSpanMs(std::span<const CChannels> channels) {
+    double span = 0.0;
+    for (const CChannels& ch : channels)
+        if (HasExtent(ch) && std::isfinite(ch.duration))
+            span = std::max(span, ch.duration);
+    return span;
+}
+
+double ZoomScroll::WindowReach(const CChannels& channel, double spanMs) {
+    const double n = channel.sampleCount;
+    if (!(channel.duration > 0.0) || !(spanMs > channel.duration))
+        return n;
+    const double reach = spanMs * (n / channel.duration);
+    return std::isfinite(reach) && reach > n ? reach : n;
+}
 
 // ---- ScrollBarState ----
 
@@ -143,10 +157,10 @@ int ZoomScroll::ReferenceChannel(std::span<const CChannels> channels) {
     return -1;
 }
 
-bool ZoomScroll::ScrollStateOf(const CChannels& channel, int& position, int& page) {
+bool ZoomScroll::ScrollStateOf(const CChannels& channel, double reach, int& position, int& page) {
     if (!HasExtent(channel))
         return false;
-    const double n = channel.sampleCount;
+    const double n = reach;
     position = TruncateToInt(channel.shownStart * kScrollRange / n);
     page = TruncateToInt((channel.shownEnd - channel.shownStart) * kScrollRange / n);
     // A page equal to the maximum would still leave one position to scroll to.
@@ -155,9 +169,9 @@ bool ZoomScroll::ScrollStateOf(const CChannels& channel, int& position, int& pag
     return true;
 }
 
-void ZoomScroll::SetHorizontalFrom(const CChannels& channel) {
+void ZoomScroll::SetHorizontalFrom(const CChannels& channel, double reach) {
     int position = 0, page = 0;
-    if (!ScrollStateOf(channel, position, page))
+    if (!ScrollStateOf(channel, reach, position, page))
         return;
     horizontal.SetPage(page);
     horizontal.SetPosition(position);
@@ -171,10 +185,11 @@ bool ZoomScroll::ApplyZoom(ZoomMode mode, std::span<CChannels> channels, double 
     if (!IsZoomMode(mode))
         return false;
     bool zoomed = false;
+    const double spanMs = RecordingSpanMs(channels);
     for (CChannels& ch : channels) {
         if (!HasExtent(ch))
             continue;
-        ZoomChannel(ch, mode, zoomDurationMs);
+        ZoomChannel(ch, mode, zoomDurationMs, WindowReach(ch, spanMs));
         zoomed = true;
     }
     if (!zoomed)
@@ -182,7 +197,8 @@ bool ZoomScroll::ApplyZoom(ZoomMode mode, std::span<CChannels> channels, double 
 
     const int ref = ReferenceChannel(channels);
     if (ref >= 0 && HasExtent(channels[static_cast<std::size_t>(ref)])) {
-        SetHorizontalFrom(channels[static_cast<std::size_t>(ref)]);
+        SetHorizontalFrom(channels[static_cast<std::size_t>(ref)],
+                          WindowReach(channels[static_cast<std::size_t>(ref)], spanMs));
         TakeVisibleTimes(channels[static_cast<std::size_t>(ref)]);
     }
     canScroll = horizontal.maximum >= horizontal.page;
@@ -202,13 +218,14 @@ void ZoomScroll::WindowFromScrollPos(std::span<CChannels> channels) {
     // nothing once the window is shorter than that. A page over the whole
     // range shows the whole recording, also when an edit lengthened it.
     const bool whole = horizontal.page > kScrollRange;
+    const double spanMs = RecordingSpanMs(channels);
     for (CChannels& ch : channels) {
         if (!HasExtent(ch))
             continue;
-        const double n = ch.sampleCount;
+        const double n = WindowReach(ch, spanMs);
         const double length = whole ? n : Clamp(ch.shownEnd - ch.shownStart, 0.0, n);
         const double start = Clamp(static_cast<double>(horizontal.position) * n / kScrollRange, 0.0, n - length);
-        SetWindow(ch, start, start + length);
+        SetWindow(ch, start, start + length, n);
     }
     const int ref = ReferenceChannel(channels);
     if (ref >= 0)
@@ -219,7 +236,8 @@ void ZoomScroll::BarFromWindows(std::span<CChannels> channels) {
     const int ref = ReferenceChannel(channels);
     if (ref < 0 || !HasExtent(channels[static_cast<std::size_t>(ref)]))
         return;
-    SetHorizontalFrom(channels[static_cast<std::size_t>(ref)]);
+    SetHorizontalFrom(channels[static_cast<std::size_t>(ref)],
+                      WindowReach(channels[static_cast<std::size_t>(ref)], RecordingSpanMs(channels)));
     canScroll = horizontal.maximum >= horizontal.page;
 }
 
@@ -263,6 +281,7 @@ void ZoomScroll::ScrollToTime(double t, std::span<CChannels> channels, double zo
     if (!std::isfinite(t))
         return;
     bool moved = false;
+    const double spanMs = RecordingSpanMs(channels);
     for (CChannels& ch : channels) {
         if (!HasExtent(ch) || !(ch.duration > 0.0))
             continue;
@@ -270,7 +289,7 @@ void ZoomScroll::ScrollToTime(double t, std::span<CChannels> channels, double zo
         RememberWindow(ch);
         const double centre = ch.sampleCount / ch.duration * t;
         const double half = SamplesForMs(ch, zoomDurationMs) * 0.5;
-        SetWindow(ch, centre - half, centre + half);
+        SetWindow(ch, centre - half, centre + half, WindowReach(ch, spanMs));
     }
     if (!moved)
         return;
@@ -279,14 +298,14 @@ void ZoomScroll::ScrollToTime(double t, std::span<CChannels> channels, double zo
             continue;
         double start = 0.0, end = 0.0;
         ch.GetVisibleTimeRange(start, end);
-        referenceTotal = ch.sampleCount;
+        referenceTotal = WindowReach(ch, spanMs);
         referenceWindowLength = ch.shownEnd - ch.shownStart;
         referenceWindowStart = ch.shownStart;
         visibleStartTime = start;
         visibleEndTime = end;
     }
     if (!channels.empty() && HasExtent(channels[0])) {
-        SetHorizontalFrom(channels[0]);
+        SetHorizontalFrom(channels[0], WindowReach(channels[0], spanMs));
         TakeVisibleTimes(channels[0]);
     }
     canScroll = referenceWindowLength < referenceTotal;

@@ -11,6 +11,11 @@
 //
 // Every call takes the channels in use (the document's first channel-count
 // slots). Channels without samples (a count of 0) are never changed.
+//
+// All windows cover one stretch of time, on one time axis that reaches to
+// the end of the longest channel: a channel that ends sooner has a window
+// that may run past its last sample (its reach, in its own samples), and
+// shows nothing there.
 
 #include <span>
 
@@ -66,15 +71,20 @@ public:
 
     // Index of the first channel with the time-reference flag; -1 for none.
     static int ReferenceChannel(std::span<const CChannels> channels);
+    // The time the recording lasts: its longest channel's duration (ms).
+    static double RecordingSpanMs(std::span<const CChannels> channels);
+    // How far a channel's window may reach, in its own samples: its sample
+    // count, or as many samples of its time base as the recording lasts.
+    static double WindowReach(const CChannels& channel, double spanMs);
     // Scroll position and page of a channel's window: start and length
-    // scaled to 0..30000 and truncated; a whole-recording page is 30001.
-    // False (outputs untouched) for a channel without samples.
-    static bool ScrollStateOf(const CChannels& channel, int& position, int& page);
+    // scaled from 0..reach to 0..30000 and truncated; a whole-recording page
+    // is 30001. False (outputs untouched) for a channel without samples.
+    static bool ScrollStateOf(const CChannels& channel, double reach, int& position, int& page);
 
     // Applies a zoom mode to every channel, then sets the horizontal bar
     // and the visible times from the reference channel (left as they were
     // when there is none) and the can-scroll flag. Every window stays within
-    // 0 .. sample count. False when nothing was zoomed (unknown mode, or no
+    // 0 .. its reach. False when nothing was zoomed (unknown mode, or no
     // channel with samples): the channels and the bar are then unchanged.
     bool ApplyZoom(ZoomMode mode, std::span<CChannels> channels, double zoomDurationMs);
 
@@ -128,7 +138,7 @@ public:
     int verticalOffset = 0;
 
 private:
-    void SetHorizontalFrom(const CChannels& channel);
+    void SetHorizontalFrom(const CChannels& channel, double reach);
 };
 
 }  // namespace vocomet

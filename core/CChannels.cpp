@@ -232,12 +232,16 @@ std::int64_t CChannels::IndexAtTime(double t, double count, std::size_t availabl
     return static_cast<std::int64_t>(position);
 }
 
-double CChannels::SampleAtPixel(double x) const {
+double CChannels::WindowPositionAtPixel(double x) const {
     double width = static_cast<double>(strip.right) - static_cast<double>(strip.left);
     double s = shownStart;
     if (width != 0.0)
         s += (shownEnd - shownStart) / width * x;
-    return Clamp(s, 0.0, std::max(sampleCount, 0.0));
+    return s;
+}
+
+double CChannels::SampleAtPixel(double x) const {
+    return Clamp(WindowPositionAtPixel(x), 0.0, std::max(sampleCount, 0.0));
 }
 
 // ---------------------------------------------------------------------------
@@ -264,6 +268,11 @@ double CChannels::TimeToPixel(double t) {
 double CChannels::PixelToTime(double x) const {
     double t = SampleAtPixel(x) * MsPerSample();
     return Clamp(t, 0.0, std::max(duration, 0.0));
+}
+
+double CChannels::AxisTimeAtPixel(double x) const {
+    const double msPerSample = MsPerSample();
+    return Clamp(WindowPositionAtPixel(x) * msPerSample, 0.0, std::max({duration, shownEnd * msPerSample, 0.0}));
 }
 
 void CChannels::SetCursorTime(double t) {

@@ -96,6 +96,10 @@ public:
     double TimeToPixel(double t);
     // Time (ms) at strip x, clamped to 0..duration.
     double PixelToTime(double x) const;
+    // Time (ms) on the view's time axis at strip x: as PixelToTime, but a
+    // shown window that runs past the channel's last sample (a longer
+    // channel of the recording lasts that long) reaches to its own end.
+    double AxisTimeAtPixel(double x) const;
     void SetCursorTime(double t);
     void SetCursorPixel(int x, int y);
     // Places the marker (the anchor of the selection), reads the value at
@@ -408,7 +412,9 @@ private:
     // Whole index of t (ms) into a curve of count values, clamped to
     // 0..count-1; -1 when the curve is empty.
     std::int64_t IndexAtTime(double t, double count, std::size_t available) const;
-    // Sample position (not truncated) at strip x, clamped to 0..sampleCount.
+    // Position in the shown window (samples, not truncated) at strip x.
+    double WindowPositionAtPixel(double x) const;
+    // The same, clamped to 0..sampleCount.
     double SampleAtPixel(double x) const;
     // What a fresh channel starts from: count samples of bitCount bits at
     // sampleRate lasting durationMs, index + 1 as its number, scale mode 3,

@@ -445,9 +445,9 @@ std::string COrielDoc::WithFilterExtension(const std::string& path, int filterIn
     return path + (extension == "." ? "" : ".") + added;
 }
 
-bool COrielDoc::ChannelsShareOneRate() const {
+bool COrielDoc::ChannelsFitFrames() const {
     for (int c = 1; c < GetChannelCount(); ++c)
-        if (Channel(c).rate != Channel(0).rate)
+        if (Channel(c).rate != Channel(0).rate || Channel(c).ReadableCount() != Channel(0).ReadableCount())
             return false;
     return true;
 }
@@ -456,9 +456,11 @@ int COrielDoc::CodeForFilter(int filterIndex) const {
     const int code = GetFileTypeCode();
     if (filterIndex == kWaveFilterIndex)
         return kFileTypeWave;
+    if (!ChannelsFitFrames())
+        return kFileTypeNativeByChannel;
     if (filterIndex == kNativeFilter && (code == kFileTypeNativeByChannel || code == kFileTypeUsb2Float))
         return code;
-    return ChannelsShareOneRate() ? kFileTypeNativeFloat24 : kFileTypeNativeByChannel;
+    return kFileTypeNativeFloat24;
 }
 
 void COrielDoc::OnFileSave() { FileSave(); }

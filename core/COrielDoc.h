@@ -195,10 +195,10 @@ public:
     const std::shared_ptr<platform::File>& GetDataFile() const { return m_recording->dataFile; }
     const std::string& GetDataFilePath() const { return m_recording->dataFilePath; }
     bool IsDataLoaded() const { return dataLoaded != 0; }
-    // True when every channel has channel 0's sample rate, as the frames of
-    // an interleaved native file need (one sample of every channel at one
-    // time): a recording of several rates is saved channel by channel.
-    bool ChannelsShareOneRate() const;
+    // True when every channel has channel 0's sample rate and sample count,
+    // as the frames of an interleaved native file need (one sample of every
+    // channel at one time): any other recording is saved channel by channel.
+    bool ChannelsFitFrames() const;
 
     // A new, empty recording for a reader or a recording loader to fill:
     // its channel slots carry the document's channel settings (calibration,

@@ -539,29 +539,19 @@ void SelectAllSamples(COrielDoc& document) {
 void SelectShownWindow(COrielDoc& document) {
     for (int c = 0; c < document.GetChannelCount(); ++c) {
         CChannels& ch = document.Channel(c);
-        ch.selStartSample = ch.shownStart;
-        ch.selEndSample = ch.shownEnd;
-        ch.selStartTime = ch.shownStartTime;
-        ch.selEndTime = ch.shownEndTime;
-        ch.selLengthSamples = ch.shownLength;
-        ch.selLengthTime = ch.shownSpan;
+        // The window may run past the end of a channel shorter than the
+        // recording: the selection keeps to the channel's samples.
+        ch.selStartSample = std::min(ch.shownStart, ch.sampleCount);
+        ch.selEndSample = std::min(ch.shownEnd, ch.sampleCount);
+        ch.selStartTime = std::min(ch.shownStartTime, ch.duration);
+        ch.selEndTime = std::min(ch.shownEndTime, ch.duration);
+        ch.selLengthSamples = ch.selEndSample - ch.selStartSample;
+        ch.selLengthTime = ch.selEndTime - ch.selStartTime;
     }
     document.selectionPresent = 1;
 }
 
 // ---- the undo copy ----
-
-namespace {
-
-// Frames hold one sample of every channel at one time.
-bool SameRatesAndCounts(const COrielDoc& document) {
-    for (int c = 1; c < document.GetChannelCount(); ++c)
-        if (document.Channel(c).ReadableCount() != document.Channel(0).ReadableCount())
-            return false;
-    return document.ChannelsShareOneRate();
-}
-
-}  // namespace
 
 UndoState WriteUndoCopy(COrielDoc& document, const std::string& path) {
     UndoState state;
@@ -609,7 +599,7 @@ UndoState WriteUndoCopy(COrielDoc& document, const std::string& path) {
     request.channelCount = state.channelCount;
     request.targetPath = path;
     request.willFlush = false;
-    if (SameRatesAndCounts(document))
+    if (document.ChannelsFitFrames())
         WriteKovPcFloat24File(document, file, request);
     else
         WriteKovPcFloatFile(document, file, request);

@@ -96,10 +96,8 @@ void WriteFloatsLE(platform::File& out, float* values, std::size_t count) {
     out.Write(values, count * sizeof(float));
 }
 
-}  // namespace
-
-SampleRange ChannelRange(const CChannels& channel, bool selectionOnly) {
-    const std::int64_t readable = std::max<std::int64_t>(0, channel.ReadableCount());
+// The channel's span, kept within the first `readable` samples.
+SampleRange RangeWithin(const CChannels& channel, bool selectionOnly, std::int64_t readable) {
     SampleRange r;
     if (!selectionOnly) {
         r.count = readable;
@@ -108,6 +106,21 @@ SampleRange ChannelRange(const CChannels& channel, bool selectionOnly) {
     r.first = std::min(WholeSamples(channel.selStartSample), readable);
     r.count = std::min(WholeSamples(channel.selEndSample - channel.selStartSample), readable - r.first);
     return r;
+}
+
+}  // namespace
+
+SampleRange ChannelRange(const CChannels& channel, bool selectionOnly) {
+    return RangeWithin(channel, selectionOnly, std::max<std::int64_t>(0, channel.ReadableCount()));
+}
+
+SampleRange FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly) {
+    if (channels.empty())
+        return {};
+    std::int64_t longest = 0;
+    for (const CChannels* ch : channels)
+        longest = std::max(longest, ch->ReadableCount());
+    return RangeWithin(*channels.front(), selectionOnly, longest);
 }
 
 FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,

@@ -47,4 +47,10 @@ struct SampleRange {
 };
 SampleRange ChannelRange(const CChannels& channel, bool selectionOnly);
 
+// The frames that hold the given channels without losing a sample: the
+// first channel's span (the whole channel, or its selection), reaching as
+// far as the longest channel's samples; a shorter channel is padded with
+// silence.
+SampleRange FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly);
+
 }  // namespace vocomet

@@ -772,8 +772,9 @@ void WriteWaveFile(COrielDoc& document, platform::File& file, const WriteRequest
     if (byteRate > 0xFFFFFFFFull)
         FailSave(document);
 
-    // Every channel is written over the first (or picked) channel's range.
-    const SampleRange range = ChannelRange(first, request.selectionOnly);
+    // Every channel is written over the first (or picked) channel's span,
+    // which runs on as long as any of them has samples.
+    const SampleRange range = FramesRange(channels, request.selectionOnly);
     const std::uint64_t dataBytes = static_cast<std::uint64_t>(range.count) * channelCount * 4;
     if (dataBytes > CWave::kMaxDataBytes) {
         Tell(document, kWaveTooLargeMessage);

@@ -6,6 +6,7 @@
 
 #include "app/LabelEdits.h"
 #include "app/ViewMessages.h"
+#include "app/ZoomScroll.h"
 
 namespace vocomet {
 namespace {
@@ -210,6 +211,33 @@ TEST(MouseSelectionReadout, ShownChannelsInRowOrderAtTheCursor) {
     const TrackResult u = s.sel.Track(c, false, 100, 50, 0, kFromView);
     ASSERT_EQ(u.rows.size(), 1u);
     EXPECT_EQ(u.rows[0].row, 0);
+}
+
+TEST(MouseSelectionReadout, AChannelThatHasEndedShowsNoValue) {
+    // The reference channel lasts 5 s of the recording's 10: the view's
+    // windows reach 10 s in both, the cursor time runs on past its end,
+    // and only the channel that has a sample there gives a value.
+    Scene s;
+    s.ch[0].sampleCount = 5000;
+    s.ch[0].duration = 5000;
+    ZoomScroll zoom;
+    zoom.WindowFromScrollPos(s.ch);
+    ASSERT_DOUBLE_EQ(s.ch[0].shownEnd, 10000.0);
+    ASSERT_DOUBLE_EQ(zoom.visibleEndTime, 10000.0);
+    MouseContext c = s.Context();
+    const struct {
+        int x;
+        double time;
+        bool shortHasValue;
+    } cases[] = {{50 + 945 * 3 / 4, 7500.0, false}, {50 + 945 / 4, 2500.0, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.time);
+        const TrackResult t = s.sel.Track(c, false, k.x, 50, 0, kFromView);
+        EXPECT_NEAR(t.cursorTime, k.time, 11.0);
+        ASSERT_EQ(t.rows.size(), 2u);
+        EXPECT_EQ(t.rows[0].value.has_value(), k.shortHasValue);
+        EXPECT_NEAR(t.rows[1].value.value_or(-1.0), k.time / 10000.0, 0.002);
+    }
 }
 
 TEST(MouseSelectionHover, MovesOneColumnOnlyWithTheSwitchOn) {

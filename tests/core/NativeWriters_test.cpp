@@ -459,6 +459,50 @@ TEST_F(NativeWritersTest, ARecordingOfSeveralRatesIsSavedChannelByChannel) {
     EXPECT_EQ(back->Channel(1).rate, 11025.0);
 }
 
+TEST_F(NativeWritersTest, SaveAsKeepsEverySampleOfChannelsThatDifferInLength) {
+    // One rate, three lengths: a native file holds each channel whole; a
+    // WAV holds frames of the longest channel, the shorter ones padded with
+    // silence.
+    const std::size_t counts[] = {300, 500, 100};
+    FixtureFile f = ThreeChannels(FixtureLayout::KovMac);
+    for (std::size_t c = 0; c < 3; ++c) {
+        std::vector<std::int16_t>& s = f.channels[c].shorts;
+        s.resize(counts[c]);
+        for (std::size_t k = 0; k < s.size(); ++k)
+            s[k] = static_cast<std::int16_t>(1 + k * 7 + c * 3000);
+        f.channels[c].floats.clear();
+    }
+    const struct {
+        const char* name;
+        int code;
+        std::size_t written[3];
+    } saves[] = {
+        {"lengths.vcm", kFileTypeNativeByChannel, {300, 500, 100}},
+        {"lengths.wav", kFileTypeWave, {500, 500, 500}},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.name);
+        Load(f);
+        ASSERT_EQ(doc->GetFileTypeCode(), kFileTypeNativeMac);
+        const std::string out = PathIn(save.name);
+        prompts.paths.push_back(out);
+        doc->OnFileSaveAs();
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        EXPECT_EQ(doc->GetFileTypeCode(), save.code);
+        auto back = Reopen(out);
+        ASSERT_EQ(back->GetChannelCount(), 3);
+        for (std::size_t c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            const CChannels& was = doc->Channel(static_cast<int>(c));
+            const CChannels& is = back->Channel(static_cast<int>(c));
+            ASSERT_EQ(is.sampleCount, static_cast<double>(save.written[c]));
+            EXPECT_DOUBLE_EQ(is.duration, save.written[c] * 1000.0 / was.rate);
+            for (std::size_t k = 0; k < save.written[c]; ++k)
+                ASSERT_EQ(is.samples[k], k < counts[c] ? was.samples[k] : 0.0f) << k;
+        }
+    }
+}
+
 // ---- the save dispatch and closing ------------------------------------------------------------------
 
 TEST_F(NativeWritersTest, DispatchWithoutAWriterWritesNothing) {

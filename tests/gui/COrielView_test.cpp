@@ -44,6 +44,14 @@ class MainView : public ::testing::Test {
 protected:
     void SetUp() override { app.tempFolder = test::FreshTempDir(); }
 
+    // Writes the fixture into the temp folder and opens it in doc.
+    void OpenFixture(COrielDoc& doc, const test::FixtureFile& file, const std::string& name) {
+        const std::string path = app.tempFolder + "/" + name;
+        test::WriteNativeFixture(path, file);
+        RegisterNativeReaders(doc.Formats());
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+    }
+
     ApplicationState app;
     test::ScriptedPrompts prompts;
 };
@@ -62,12 +70,8 @@ TEST_F(MainView, OpensAFileZoomsInAndScrollsWithTheBar) {
     file.channels.push_back(test::RampChannel("Audio", 22050.0, 22050, -1.0f, 2.0f / 22050));
     file.channels.push_back(test::RampChannel("EGG", 11025.0, 11025, 0.5f, -1.0f / 11025));
     file.channels[0].timeReference = 1;
-    const std::string path = app.tempFolder + "/two.vcm";
-    test::WriteNativeFixture(path, file);
-
     COrielDoc doc(app, prompts);
-    RegisterNativeReaders(doc.Formats());
-    ASSERT_TRUE(doc.OnOpenDocument(path));
+    OpenFixture(doc, file, "two.vcm");
     ASSERT_EQ(doc.GetChannelCount(), 2);
     CChannels& a = doc.Channel(0);
     CChannels& b = doc.Channel(1);
@@ -244,6 +248,61 @@ TEST_F(MainView, PaintsAWindowBeyondTheSamplesInMemory) {
     EXPECT_DOUBLE_EQ(ch.shownEnd, 100000.0);
     EXPECT_FALSE(view.viewport()->grab().isNull());
     EXPECT_FALSE(view.NeedsRedraw());
+}
+
+TEST_F(MainView, ChannelsOfDifferentLengthsShareOneTimeAxis) {
+    // 300 ms and 600 ms at 8 kHz: the axis runs to 600 ms, the long channel
+    // fills its strip and the short one ends halfway, where its samples end.
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovMac;
+    for (int n : {2400, 4800}) {
+        test::FixtureChannel c = test::RampChannel(n == 2400 ? "Short" : "Long", 8000.0, n, 0.0f, 0.0f);
+        for (int k = 0; k < n; ++k)
+            c.shorts.push_back(static_cast<std::int16_t>((k % 80) * 400 - 16000));
+        c.floats.clear();
+        file.channels.push_back(c);
+    }
+    file.channels[0].timeReference = 1;
+    COrielDoc doc(app, prompts);
+    OpenFixture(doc, file, "lengths.vcm");
+    ASSERT_EQ(doc.GetChannelCount(), 2);
+
+    COrielView view(doc);
+    view.resize(640, 480);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_DOUBLE_EQ(view.Scroll().visibleStartTime, 0.0);
+    EXPECT_DOUBLE_EQ(view.Scroll().visibleEndTime, 600.0);
+    view.viewport()->grab();
+    const QImage& shot = view.SurfaceImage(COrielView::kComposite);
+    // The columns of a strip that the trace inks, right of the name.
+    const auto inkedColumns = [&shot](const platform::Rect& r) {
+        std::vector<int> xs;
+        for (int x = r.left + 60; x < r.right - 1; ++x)
+            for (int y = r.top + 2; y < r.bottom - 2; ++y)
+                if (shot.pixel(x, y) == qRgb(0, 0, 0)) {
+                    xs.push_back(x);
+                    break;
+                }
+        return xs;
+    };
+    const platform::Rect shortStrip = doc.Channel(0).strip;
+    const platform::Rect longStrip = doc.Channel(1).strip;
+    const int middle = shortStrip.left + shortStrip.Width() / 2;
+    const std::vector<int> shortInk = inkedColumns(shortStrip);
+    const std::vector<int> longInk = inkedColumns(longStrip);
+    ASSERT_FALSE(shortInk.empty());
+    ASSERT_FALSE(longInk.empty());
+    EXPECT_NEAR(shortInk.back(), middle, 1);
+    EXPECT_GE(longInk.back(), longStrip.right - 3);
+
+    // Measured on the same axis: three quarters across, in either strip, is
+    // 450 ms.
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const CChannels& ch = doc.Channel(c);
+        EXPECT_NEAR(ch.AxisTimeAtPixel(ch.strip.Width() * 3 / 4), 450.0, 1.0);
+    }
 }
 
 // A view whose channel drawing fails while `fail` is set.

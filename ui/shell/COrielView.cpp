@@ -127,6 +127,9 @@ void COrielView::OnInitialUpdate() {
         m_mouse = MouseSelection{};
         m_mouse.currentLabel.font = ToLogFont(appFont);
         m_scroll.ResetHorizontal();
+        // Every channel's window covers the whole recording, to the end of
+        // its longest channel.
+        WindowFromScrollPos();
         SyncScrollBars();
         ReleaseBuffers();
         LayoutChannels();

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -191,10 +192,11 @@ void COrielView::OpenSpectrogramWindow(int range) {
             t0 = ch.selStartTime;
             t1 = ch.selEndTime;
         } else if (range == 2) {
-            s0 = ch.shownStart;
-            s1 = ch.shownEnd;
-            t0 = ch.shownStartTime;
-            t1 = ch.shownEndTime;
+            // The part of the window the channel has samples for.
+            s0 = std::min(ch.shownStart, ch.sampleCount);
+            s1 = std::min(ch.shownEnd, ch.sampleCount);
+            t0 = std::min(ch.shownStartTime, ch.duration);
+            t1 = std::min(ch.shownEndTime, ch.duration);
         }
         try {
             made.view->SetAnalysisSettings(m_doc.GetDataFile(), ch.sampleCount, ch.rate, s0, s1, t0, t1,
