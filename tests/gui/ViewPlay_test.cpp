@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -514,13 +515,17 @@ TEST_F(ViewPlayRendal, EachCommandPlaysItsRangeAndTheCursorRunsToItsEnd) {
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = device->PlayedWords().size();
+        QElapsedTimer running;
+        running.start();
         (view.*c.command)();
         EXPECT_TRUE(view.IsPlayCursorRunning());
         const std::vector<int> seen =
             FollowCursor(view, 60, c.command == &COrielView::OnRecordPlayPlayAll ? "view_play_rendal.png" : nullptr);
         EXPECT_FALSE(view.IsPlayCursorRunning());
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-        EXPECT_GT(seen.size(), 10u);
+        // The system reports nothing played: the cursor runs for as long as
+        // the range lasts, however seldom this thread got to look at it.
+        EXPECT_GE(running.elapsed(), c.range.Count() * 1000 / 11025);
         EXPECT_EQ(PlayCursorX(ch, static_cast<double>(c.range.end) * 1000.0 / 11025.0), view.LastPlayCursorX());
         // Stopped once played: nothing is left queued.
         ASSERT_TRUE(Settled());
