@@ -222,11 +222,17 @@ protected:
         for (const PaneCase<Pane>& c : cases) {
             SCOPED_TRACE(c.name);
             const std::size_t before = played().size();
+            QElapsedTimer starting;
+            starting.start();
             (pane.*c.command)();
+            const auto startingMs = static_cast<double>(starting.elapsed());
             EXPECT_TRUE(pane.IsPlaying());
-            // It starts at the range's start and runs, never back, to its end.
+            // It starts at the range's start (or as far past it as the sound
+            // got while the command ran) and runs, never back, to its end.
             const int start = pane.LastPlayCursorX();
-            EXPECT_EQ(pane.Selection().TimeToPoint(static_cast<double>(c.range.first) * 1000.0 / 11025.0), start);
+            const double firstMs = static_cast<double>(c.range.first) * 1000.0 / 11025.0;
+            EXPECT_LE(pane.Selection().TimeToPoint(firstMs), start);
+            EXPECT_GE(pane.Selection().TimeToPoint(firstMs + startingMs), start);
             std::vector<int> seen{start};
             for (int i = 0; i < 1000 && pane.IsPlaying(); ++i) {
                 QTest::qWait(5);
@@ -708,10 +714,29 @@ TEST_F(ViewPlayAudioBox, EachCommandPlaysItsRangeAndTheCursorFollowsThePlayedBlo
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = box->PlayedChannel(0).size();
+        // The box takes one block at a time, when the test has seen where
+        // the last one put the cursor: on a busy machine a box on its own
+        // clock plays several blocks before this thread looks again.
+        box->StopClock();
         (view.*c.command)();
         EXPECT_TRUE(view.IsPlayCursorRunning());
-        const std::vector<int> seen = FollowCursor(
-            view, 4, c.command == &COrielView::OnRecordPlayPlayAll ? "view_play_audio_box.png" : nullptr);
+        std::vector<int> seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (view.IsPlayCursorRunning() && std::chrono::steady_clock::now() < until) {
+            if (!QTest::qWaitFor([&] { return box->Outstanding() > 0 || !view.IsPlayCursorRunning(); }, 1000))
+                continue;  // the next block is not queued yet
+            const int last = view.LastPlayCursorX();
+            box->Pump(1);
+            if (!QTest::qWaitFor([&] { return view.LastPlayCursorX() != last || !view.IsPlayCursorRunning(); }, 1000))
+                continue;  // its report has not come yet
+            seen.push_back(view.LastPlayCursorX());
+            if (seen.size() == 4 && c.command == &COrielView::OnRecordPlayPlayAll) {
+                const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
+                QDir().mkpath(dir);
+                view.grab().save(dir + QStringLiteral("/view_play_audio_box.png"));
+            }
+        }
+        box->StartClock(std::chrono::milliseconds(5));
         EXPECT_FALSE(view.IsPlayCursorRunning());
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
         EXPECT_GT(std::set<int>(seen.begin(), seen.end()).size(), 2u) << "the cursor moved with the blocks";
