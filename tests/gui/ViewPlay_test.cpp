@@ -68,9 +68,12 @@ protected:
     }
 
     // Play All, then a press in the view once it has played a while: once
-    // its cursor has moved on from the start, while it still runs.
-    static void PressWhilePlayingAll(COrielView& view) {
+    // the device plays (devicePlays) and the cursor has moved on from the
+    // start, while it still runs. A cursor that runs on the clock moves
+    // before the device has been asked to play when the worker is slow.
+    static void PressWhilePlayingAll(COrielView& view, const std::function<bool()>& devicePlays) {
         view.OnRecordPlayPlayAll();
+        ASSERT_TRUE(QTest::qWaitFor(devicePlays, 5000));
         const int start = view.LastPlayCursorX();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !view.IsPlayCursorRunning() || view.LastPlayCursorX() != start; }, 5000));
@@ -567,7 +570,7 @@ TEST_F(ViewPlayRendal, APressStopsItAndNoWorkerOutlivesItsView) {
     Show(*view);
     // A device that takes one block of 2048 words every 100 ms.
     device->StartClock(std::chrono::milliseconds(100), 1);
-    PressWhilePlayingAll(*view);
+    PressWhilePlayingAll(*view, [&] { return device->IsPlaying(); });
     ASSERT_TRUE(Settled());
     const std::size_t played = device->PlayedWords().size();
     EXPECT_LT(played, 11025u);
@@ -776,7 +779,7 @@ TEST_F(ViewPlayAudioBox, APressStopsItAndAViewThatGoesLeavesNothingPlaying) {
     Show(*view);
     // A box that takes one transfer every 40 ms.
     box->StartClock(std::chrono::milliseconds(40), 1);
-    PressWhilePlayingAll(*view);
+    PressWhilePlayingAll(*view, [&] { return box->IsPlaying(); });
     EXPECT_FALSE(app.acquisition.usbThread->IsBusy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->Outstanding() == 0 && !box->IsPlaying(); }, 5000));
     const std::size_t played = box->PlayedChannel(0).size();
