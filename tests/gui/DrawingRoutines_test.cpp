@@ -583,16 +583,21 @@ TEST(DrawingRoutines, DegenerateInputsDrawNothingAndReturn) {
 
 // Draws on a thread of its own; null when the drawing has not returned
 // within the deadline (it is left running, so the test fails and goes on
-// instead of hanging).
+// instead of hanging). A drawing that returned in time has its thread
+// joined: the thread's own font cache goes when it ends, and left to end on
+// its own it could still be going while the application is torn down.
 std::shared_ptr<const QImage> RenderWithin(std::chrono::seconds deadline, int w, int h,
                                            std::function<void(QPainter&)> draw) {
     auto done = std::make_shared<std::promise<std::shared_ptr<const QImage>>>();
     std::future<std::shared_ptr<const QImage>> result = done->get_future();
-    std::thread([w, h, draw = std::move(draw), done] {
+    std::thread drawing([w, h, draw = std::move(draw), done] {
         done->set_value(std::make_shared<const QImage>(Render(w, h, draw)));
-    }).detach();
-    if (result.wait_for(deadline) != std::future_status::ready)
+    });
+    if (result.wait_for(deadline) != std::future_status::ready) {
+        drawing.detach();
         return nullptr;
+    }
+    drawing.join();
     return result.get();
 }
 

@@ -22,6 +22,7 @@
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
 #include "core/NativeReaders.h"
+#include "support/BackgroundWork.h"
 #include "support/FailingReads.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
@@ -354,6 +355,7 @@ TEST_F(LogWindowTest, EntriesOfSamplesThatCannotBeReadSayWhyAndAddNoRow) {
     EXPECT_TRUE(prompts.messages.empty());
 
     const std::string scratch = doc.GetDataFile()->GetFilePath();
+    ASSERT_TRUE(test::BackgroundFillEnded(*doc.GetDataFile()));
     if (!test::FailReadsOf(scratch))
         GTEST_SKIP() << "no file here whose reads fail with EIO";
     const std::string told = std::string(kLogReadFailed) + "\n\nCannot read \"" + path +

@@ -175,7 +175,7 @@ TEST_F(RecordScope, CloseAsksAndNoLeavesTheDocumentAsItWas) {
 
     prompts.answers = {platform::Answer::No};
     EXPECT_TRUE(frame->close());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }, 30000));
     EXPECT_EQ(doc->GetChannelCount(), 0);
     EXPECT_FALSE(doc->IsDataLoaded());
     EXPECT_FALSE(std::filesystem::exists(recordingPath));

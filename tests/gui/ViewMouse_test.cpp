@@ -31,6 +31,7 @@
 #include "core/NativeReaders.h"
 #include "core/WaveFile.h"
 #include "gui/GuiTestSupport.h"
+#include "support/BackgroundWork.h"
 #include "support/FailingReads.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
@@ -232,6 +233,7 @@ TEST_F(ViewMouse, AValueThatCannotBeReadIsNotShown) {
         for (int column = 0; column < kStatusColumnCount; ++column)
             before[row].push_back(shown(row, column));
 
+    ASSERT_TRUE(test::BackgroundFillEnded(*doc.Channel(0).sourceFile));
     if (!test::FailReadsOf(doc.Channel(0).sourceFile->GetFilePath()))
         GTEST_SKIP() << "no file here whose reads fail with EIO";
     SendMouse(vp, QEvent::MouseMove, {420, y}, Qt::NoButton, Qt::NoButton);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -67,9 +68,12 @@ protected:
     }
 
     // Play All, then a press in the view once it has played a while: once
-    // its cursor has moved on from the start, while it still runs.
-    static void PressWhilePlayingAll(COrielView& view) {
+    // the device plays (devicePlays) and the cursor has moved on from the
+    // start, while it still runs. A cursor that runs on the clock moves
+    // before the device has been asked to play when the worker is slow.
+    static void PressWhilePlayingAll(COrielView& view, const std::function<bool()>& devicePlays) {
         view.OnRecordPlayPlayAll();
+        ASSERT_TRUE(QTest::qWaitFor(devicePlays, 5000));
         const int start = view.LastPlayCursorX();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !view.IsPlayCursorRunning() || view.LastPlayCursorX() != start; }, 5000));
@@ -221,11 +225,17 @@ protected:
         for (const PaneCase<Pane>& c : cases) {
             SCOPED_TRACE(c.name);
             const std::size_t before = played().size();
+            QElapsedTimer starting;
+            starting.start();
             (pane.*c.command)();
+            const auto startingMs = static_cast<double>(starting.elapsed());
             EXPECT_TRUE(pane.IsPlaying());
-            // It starts at the range's start and runs, never back, to its end.
+            // It starts at the range's start (or as far past it as the sound
+            // got while the command ran) and runs, never back, to its end.
             const int start = pane.LastPlayCursorX();
-            EXPECT_EQ(pane.Selection().TimeToPoint(static_cast<double>(c.range.first) * 1000.0 / 11025.0), start);
+            const double firstMs = static_cast<double>(c.range.first) * 1000.0 / 11025.0;
+            EXPECT_LE(pane.Selection().TimeToPoint(firstMs), start);
+            EXPECT_GE(pane.Selection().TimeToPoint(firstMs + startingMs), start);
             std::vector<int> seen{start};
             for (int i = 0; i < 1000 && pane.IsPlaying(); ++i) {
                 QTest::qWait(5);
@@ -514,13 +524,17 @@ TEST_F(ViewPlayRendal, EachCommandPlaysItsRangeAndTheCursorRunsToItsEnd) {
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = device->PlayedWords().size();
+        QElapsedTimer running;
+        running.start();
         (view.*c.command)();
         EXPECT_TRUE(view.IsPlayCursorRunning());
         const std::vector<int> seen =
             FollowCursor(view, 60, c.command == &COrielView::OnRecordPlayPlayAll ? "view_play_rendal.png" : nullptr);
         EXPECT_FALSE(view.IsPlayCursorRunning());
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-        EXPECT_GT(seen.size(), 10u);
+        // The system reports nothing played: the cursor runs for as long as
+        // the range lasts, however seldom this thread got to look at it.
+        EXPECT_GE(running.elapsed(), c.range.Count() * 1000 / 11025);
         EXPECT_EQ(PlayCursorX(ch, static_cast<double>(c.range.end) * 1000.0 / 11025.0), view.LastPlayCursorX());
         // Stopped once played: nothing is left queued.
         ASSERT_TRUE(Settled());
@@ -556,7 +570,7 @@ TEST_F(ViewPlayRendal, APressStopsItAndNoWorkerOutlivesItsView) {
     Show(*view);
     // A device that takes one block of 2048 words every 100 ms.
     device->StartClock(std::chrono::milliseconds(100), 1);
-    PressWhilePlayingAll(*view);
+    PressWhilePlayingAll(*view, [&] { return device->IsPlaying(); });
     ASSERT_TRUE(Settled());
     const std::size_t played = device->PlayedWords().size();
     EXPECT_LT(played, 11025u);
@@ -703,10 +717,29 @@ TEST_F(ViewPlayAudioBox, EachCommandPlaysItsRangeAndTheCursorFollowsThePlayedBlo
     for (const PlayCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before = box->PlayedChannel(0).size();
+        // The box takes one block at a time, when the test has seen where
+        // the last one put the cursor: on a busy machine a box on its own
+        // clock plays several blocks before this thread looks again.
+        box->StopClock();
         (view.*c.command)();
         EXPECT_TRUE(view.IsPlayCursorRunning());
-        const std::vector<int> seen = FollowCursor(
-            view, 4, c.command == &COrielView::OnRecordPlayPlayAll ? "view_play_audio_box.png" : nullptr);
+        std::vector<int> seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (view.IsPlayCursorRunning() && std::chrono::steady_clock::now() < until) {
+            if (!QTest::qWaitFor([&] { return box->Outstanding() > 0 || !view.IsPlayCursorRunning(); }, 1000))
+                continue;  // the next block is not queued yet
+            const int last = view.LastPlayCursorX();
+            box->Pump(1);
+            if (!QTest::qWaitFor([&] { return view.LastPlayCursorX() != last || !view.IsPlayCursorRunning(); }, 1000))
+                continue;  // its report has not come yet
+            seen.push_back(view.LastPlayCursorX());
+            if (seen.size() == 4 && c.command == &COrielView::OnRecordPlayPlayAll) {
+                const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
+                QDir().mkpath(dir);
+                view.grab().save(dir + QStringLiteral("/view_play_audio_box.png"));
+            }
+        }
+        box->StartClock(std::chrono::milliseconds(5));
         EXPECT_FALSE(view.IsPlayCursorRunning());
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
         EXPECT_GT(std::set<int>(seen.begin(), seen.end()).size(), 2u) << "the cursor moved with the blocks";
@@ -746,7 +779,7 @@ TEST_F(ViewPlayAudioBox, APressStopsItAndAViewThatGoesLeavesNothingPlaying) {
     Show(*view);
     // A box that takes one transfer every 40 ms.
     box->StartClock(std::chrono::milliseconds(40), 1);
-    PressWhilePlayingAll(*view);
+    PressWhilePlayingAll(*view, [&] { return box->IsPlaying(); });
     EXPECT_FALSE(app.acquisition.usbThread->IsBusy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->Outstanding() == 0 && !box->IsPlaying(); }, 5000));
     const std::size_t played = box->PlayedChannel(0).size();

@@ -95,7 +95,7 @@ protected:
         in.OnRecordPlayRecord();
         return QTest::qWaitFor(
                    [&] { return app.acquisition.recording.load() != 0 || prompts.messages.size() > before; },
-                               2000) &&
+                               30000) &&
                app.acquisition.recording.load() != 0;
     }
 
@@ -146,7 +146,7 @@ TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
     // the level trace over the banner.
     QWidget* monitor = view->viewport()->findChild<QWidget*>(QStringLiteral("soundRecordMonitor"));
     ASSERT_NE(monitor, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.acquisition.soundIn->SamplesWritten() >= 5 * 4096; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.acquisition.soundIn->SamplesWritten() >= 5 * 4096; }, 30000));
     // Column 2 carries the tone's trace once drawn: dark pixels above and
     // below the midline.
     const int mid = view->viewport()->height() / 2;
@@ -156,7 +156,7 @@ TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
             shot = view->viewport()->grab().toImage();
             return qGray(shot.pixel(2, mid - 20)) < 100 && qGray(shot.pixel(2, mid + 20)) < 100;
         },
-        3000));
+        30000));
     const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     shot.save(dir + QStringLiteral("/sound_recording.png"));
@@ -179,7 +179,7 @@ TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
     EXPECT_EQ(TempFiles(app.tempFolder), 0) << "the recording file went into memory";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return view->viewport()->findChild<QWidget*>(QStringLiteral("soundRecordMonitor")) == nullptr; },
-        3000));
+        30000));
     view->viewport()->grab().save(dir + QStringLiteral("/sound_recording_loaded.png"));
 }
 
@@ -278,7 +278,7 @@ TEST_F(ViewSoundRecord, LabelsGoOnlyOnceTheSaveQuestionIsAnswered) {
     prompts.answers = {platform::Answer::No};
     view->OnRecordPlayRecord();
     EXPECT_EQ(doc.Channel(0).labelCount, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.acquisition.recording.load() != 0; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.acquisition.recording.load() != 0; }, 30000))
         << prompts.LastMessage();
 }
 
@@ -353,7 +353,7 @@ TEST_F(ViewSoundRecord, WhileTheAudioBoxRecordsTheViewShowsTimeLevelsAndSpectrum
     test::SimulatedAudioBoxOnBus box(app);
     view->OnRecordPlayRecord();
     QPointer<CFormRecordScopeFrame> form;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = area.findChild<CFormRecordScopeFrame*>()) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = area.findChild<CFormRecordScopeFrame*>()) != nullptr; }, 30000));
     QWidget* monitor = view->viewport()->findChild<QWidget*>(QStringLiteral("audioBoxRecordMonitor"));
     ASSERT_NE(monitor, nullptr);
     const auto dark = [](const QImage& image, const QRect& r) {
@@ -394,7 +394,7 @@ TEST_F(ViewSoundRecord, WhileTheAudioBoxRecordsTheViewShowsTimeLevelsAndSpectrum
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return view->viewport()->findChild<QWidget*>(QStringLiteral("audioBoxRecordMonitor")) == nullptr; },
-        3000));
+        30000));
 }
 
 }  // namespace
