@@ -20,6 +20,7 @@ constexpr int kLargestFft = 8192;
 // Frames between two looks at the progress window: often enough that an
 // abort is seen at once, seldom enough that drawing the bar costs nothing.
 constexpr int kFramesPerPoll = 32;
+constexpr const char* kNoMemory = "Not enough memory for the pitch track of this channel.";
 
 PitchTrackOutcome Refused(std::string message) {
     PitchTrackOutcome out;
@@ -149,14 +150,17 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
     progress.SetText("Performing Pitch...");
     progress.SetFraction(0.0);
 
-    std::vector<double> raw;
+    std::vector<double> raw, chosen;
+    std::vector<PitchAlternatives> alternatives;
     std::vector<float> frame;
     try {
         raw.assign(static_cast<std::size_t>(n), 0.0);
+        chosen.assign(static_cast<std::size_t>(n), 0.0);
+        alternatives.resize(static_cast<std::size_t>(n));
         t.energy.assign(static_cast<std::size_t>(n), 0.0);
         frame.assign(static_cast<std::size_t>(z.bufferSamples), 0.0f);
     } catch (const std::bad_alloc&) {
-        return Refused("Not enough memory for the pitch track of this channel.");
+        return Refused(kNoMemory);
     }
 
     CMathFunc math;
@@ -187,7 +191,8 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
         double f0 = 0.0;
         try {
             f0 = math.CepstralPitchFloat(frame.data(), 0.0, static_cast<double>(length), rate,
-                                         settings.lowerLimitHz, settings.upperLimitHz, z.fftSize, w);
+                                         settings.lowerLimitHz, settings.upperLimitHz, z.fftSize, w,
+                                         &alternatives[static_cast<std::size_t>(k)]);
         } catch (const std::bad_alloc&) {
             f0 = -1.0;
         }
@@ -202,7 +207,14 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
         t.energy[static_cast<std::size_t>(k)] = sum / s;
     }
 
-    t.f0 = CleanPitchTrack(raw, t.energy, settings.deviationHz, settings.thresholdPercent);
+    // Each frame's F0 as the path through its neighbours' alternatives
+    // takes it, so that a run of frames reads one octave throughout.
+    try {
+        ChoosePitchAlongTrack(alternatives.data(), n, chosen.data());
+    } catch (const std::bad_alloc&) {
+        return Refused(kNoMemory);
+    }
+    t.f0 = CleanPitchTrack(raw, chosen, t.energy, settings.deviationHz, settings.thresholdPercent);
     t.computed = true;
     progress.SetFraction(1.0);
     return out;
@@ -210,7 +222,12 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
 
 std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& energy,
                                     double deviationHz, double thresholdPercent) {
-    const std::size_t n = raw.size();
+    return CleanPitchTrack(raw, raw, energy, deviationHz, thresholdPercent);
+}
+
+std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& chosen,
+                                    const std::vector<double>& energy, double deviationHz, double thresholdPercent) {
+    const std::size_t n = std::min(raw.size(), chosen.size());
     std::vector<double> track(n, 0.0);
 
     // Deviation test: a value stays only when it lies within the deviation
@@ -220,7 +237,7 @@ std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::v
         const double d1 = Whole(std::fabs(raw[k - 1] - raw[k]));
         const double d2 = Whole(std::fabs(raw[k + 1] - raw[k]));
         if (deviationHz > d1 && deviationHz > d2)
-            track[k] = raw[k];
+            track[k] = chosen[k];
     }
 
     // Three-point mean, forward and in place: the two later values are still

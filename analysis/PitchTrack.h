@@ -94,5 +94,11 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
 // three-point mean, energy gate; raw and energy have the same size.
 std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& energy,
                                     double deviationHz, double thresholdPercent);
+// The same passes where the deviation test judges each frame by its own
+// raw F0 and keeps the F0 the track chose for it (of the same size): the
+// frames a track keeps are those it kept by their own estimates, and its
+// path only settles which octave each of them reads.
+std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& chosen,
+                                    const std::vector<double>& energy, double deviationHz, double thresholdPercent);
 
 }  // namespace vocomet
