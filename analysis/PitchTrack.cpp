@@ -20,7 +20,9 @@ constexpr int kLargestFft = 8192;
 // Frames between two looks at the progress window: often enough that an
 // abort is seen at once, seldom enough that drawing the bar costs nothing.
 constexpr int kFramesPerPoll = 32;
-constexpr const char* kNoMemory = "Not enough memory for the pitch track of this channel.";
+// Values of neighbouring frames closer than this factor count as one F0 in
+// the running mean.
+constexpr double kSameOctave = 1.5;
 
 PitchTrackOutcome Refused(std::string message) {
     PitchTrackOutcome out;
@@ -150,17 +152,14 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
     progress.SetText("Performing Pitch...");
     progress.SetFraction(0.0);
 
-    std::vector<double> raw, chosen;
-    std::vector<PitchAlternatives> alternatives;
+    std::vector<double> raw;
     std::vector<float> frame;
     try {
         raw.assign(static_cast<std::size_t>(n), 0.0);
-        chosen.assign(static_cast<std::size_t>(n), 0.0);
-        alternatives.resize(static_cast<std::size_t>(n));
         t.energy.assign(static_cast<std::size_t>(n), 0.0);
         frame.assign(static_cast<std::size_t>(z.bufferSamples), 0.0f);
     } catch (const std::bad_alloc&) {
-        return Refused(kNoMemory);
+        return Refused("Not enough memory for the pitch track of this channel.");
     }
 
     CMathFunc math;
@@ -191,8 +190,7 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
         double f0 = 0.0;
         try {
             f0 = math.CepstralPitchFloat(frame.data(), 0.0, static_cast<double>(length), rate,
-                                         settings.lowerLimitHz, settings.upperLimitHz, z.fftSize, w,
-                                         &alternatives[static_cast<std::size_t>(k)]);
+                                         settings.lowerLimitHz, settings.upperLimitHz, z.fftSize, w);
         } catch (const std::bad_alloc&) {
             f0 = -1.0;
         }
@@ -207,14 +205,7 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
         t.energy[static_cast<std::size_t>(k)] = sum / s;
     }
 
-    // Each frame's F0 as the path through its neighbours' alternatives
-    // takes it, so that a run of frames reads one octave throughout.
-    try {
-        ChoosePitchAlongTrack(alternatives.data(), n, chosen.data());
-    } catch (const std::bad_alloc&) {
-        return Refused(kNoMemory);
-    }
-    t.f0 = CleanPitchTrack(raw, chosen, t.energy, settings.deviationHz, settings.thresholdPercent);
+    t.f0 = CleanPitchTrack(raw, t.energy, settings.deviationHz, settings.thresholdPercent);
     t.computed = true;
     progress.SetFraction(1.0);
     return out;
@@ -222,12 +213,7 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
 
 std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& energy,
                                     double deviationHz, double thresholdPercent) {
-    return CleanPitchTrack(raw, raw, energy, deviationHz, thresholdPercent);
-}
-
-std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& chosen,
-                                    const std::vector<double>& energy, double deviationHz, double thresholdPercent) {
-    const std::size_t n = std::min(raw.size(), chosen.size());
+    const std::size_t n = raw.size();
     std::vector<double> track(n, 0.0);
 
     // Deviation test: a value stays only when it lies within the deviation
@@ -237,14 +223,29 @@ std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::v
         const double d1 = Whole(std::fabs(raw[k - 1] - raw[k]));
         const double d2 = Whole(std::fabs(raw[k + 1] - raw[k]));
         if (deviationHz > d1 && deviationHz > d2)
-            track[k] = chosen[k];
+            track[k] = raw[k];
     }
 
     // Three-point mean, forward and in place: the two later values are still
-    // the tested ones when a frame is averaged.
-    for (std::size_t k = 0; k + 3 < n; ++k)
-        if (track[k] != 0.0 && track[k + 1] != 0.0 && track[k + 2] != 0.0)
-            track[k] = (track[k] + track[k + 1] + track[k + 2]) / 3.0;
+    // the tested ones when a frame is averaged. A later value an octave or
+    // so away (a factor of kSameOctave or more) is left out of the mean: a
+    // voice whose periods or pulses alternate has cepstral peaks at both
+    // octaves, its frames read one or the other, and their mean would be
+    // neither.
+    for (std::size_t k = 0; k + 3 < n; ++k) {
+        if (track[k] == 0.0 || track[k + 1] == 0.0 || track[k + 2] == 0.0)
+            continue;
+        double sum = track[k];
+        int count = 1;
+        for (std::size_t j = k + 1; j <= k + 2; ++j) {
+            const double ratio = track[j] / track[k];
+            if (ratio < kSameOctave && ratio * kSameOctave > 1.0) {
+                sum += track[j];
+                ++count;
+            }
+        }
+        track[k] = sum / count;
+    }
 
     // Energy gate: a frame whose energy does not exceed the threshold share
     // of the strongest frame's is silent. Energies that are not finite (a

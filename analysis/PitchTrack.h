@@ -91,14 +91,9 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
                                     const PitchTrackSettings& settings, platform::Progress& progress);
 
 // The cleaning passes on a raw track (exposed for tests): deviation test,
-// three-point mean, energy gate; raw and energy have the same size.
+// three-point mean (of the values within a factor of 1.5 of the frame's
+// own), energy gate; raw and energy have the same size.
 std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& energy,
                                     double deviationHz, double thresholdPercent);
-// The same passes where the deviation test judges each frame by its own
-// raw F0 and keeps the F0 the track chose for it (of the same size): the
-// frames a track keeps are those it kept by their own estimates, and its
-// path only settles which octave each of them reads.
-std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& chosen,
-                                    const std::vector<double>& energy, double deviationHz, double thresholdPercent);
 
 }  // namespace vocomet

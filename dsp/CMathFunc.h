@@ -79,22 +79,6 @@ struct LpcSpectrum {
     std::optional<FormantResult> formants;
 };
 
-// The F0s a frame could have, each with what taking it costs (dB).
-struct PitchAlternatives {
-    static constexpr int kMost = 3;
-    int count = 0;
-    double f0[kMost] = {};
-    double costDb[kMost] = {};
-};
-
-// Takes for each frame of a track one of its alternatives: a run of frames
-// with an F0 follows the path whose costs and jumps between neighbours (in
-// octaves, weighed) add up to the least, so that a frame whose own peak
-// lies an octave or a formant's ripple away from its neighbours' F0 takes
-// the alternative that agrees with them. Frames without alternatives give
-// 0. Writes count values to f0.
-void ChoosePitchAlongTrack(const PitchAlternatives* frames, int count, double* f0);
-
 class CMathFunc {
 public:
     static constexpr int kMaxFftExponent = 24;    // 16 M points
@@ -200,17 +184,14 @@ public:
     // band's highest level weighed by q^0.3, so that the falling cepstrum of
     // the formants does not outweigh the weak peak of a low voice, or the
     // strongest of its divisors q/2 .. q/4 within 1 dB of it, so that a
-    // multiple of the period is not taken. Returns 0 when the band holds no
+    // multiple of the period is not taken; q/3 and q/4 only where their own
+    // multiples below q stand as peaks too, so that a formant's ripple near
+    // one of them is not taken. Returns 0 when the band holds no
     // level above 20 dB below 0 dB or is flat, or when the F0 lies outside
     // the range; -1 for an fftSize not listed, a window of more than fftSize
     // samples, or limits or a rate <= 0.
-    //
-    // With alternatives, also the places a track may take instead when its
-    // neighbours agree with them: the F0 returned first (cost 0), then the
-    // other peaks of the weighed band, strongest first, each with how far
-    // (in dB) it stands below the weighed peak; none when the result is 0.
     double CepstralPitchFloat(const float* samples, double start, double end, double rate, double lowestF0,
-                              double highestF0, int fftSize, int n, PitchAlternatives* alternatives = nullptr);
+                              double highestF0, int fftSize, int n);
 
     // Intensity curve of sampleCount samples: frame k (k = 0 .. whole part
     // of ((sampleCount - window) / step) - 1) covers the whole part of window

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace vocomet {
 
@@ -176,17 +175,6 @@ constexpr double kDivisorMarginDb = 1.0;
 // within half a period on either side of it.
 constexpr double kRepeatDepthDb = 7.0;
 
-// A frame's alternatives for the track: the strongest peak of the weighed
-// band within 15 % of twice and of half the period, where it stands no more
-// than 9 dB below the band's highest weighed level. Taking one costs its
-// distance below that level and 1 dB more, so that the frame's own choice
-// wins a tie; a jump between neighbouring frames costs 20 dB per octave.
-constexpr double kOctaveWidth = 0.15;
-constexpr double kAlternativeRatios[] = {2.0, 0.5};
-constexpr double kAlternativeRangeDb = 9.0;
-constexpr double kAlternativeCostDb = 1.0;
-constexpr double kJumpDbPerOctave = 20.0;
-
 // The highest level within the divisor tolerance of place (a real index),
 // or -infinity where that range leaves the band.
 double PeakNear(const double* c, int lo, int hi, double place) {
@@ -263,89 +251,7 @@ int PeriodIndex(const double* c, const double* weight, int lo, int hi) {
     return period;
 }
 
-// The alternatives of a frame whose period was taken at index period: it
-// first, then the strongest local peak of the weighed band near twice and
-// near half of it (within kOctaveWidth), each where it stands no more than
-// kAlternativeRangeDb below the band's highest weighed level.
-void CollectAlternatives(const double* c, const double* weight, int lo, int hi, int period, double rate,
-                         double lowestF0, double highestF0, PitchAlternatives& out) {
-    out.count = 1;
-    out.f0[0] = rate / static_cast<double>(period);
-    out.costDb[0] = 0.0;
-    double top = -std::numeric_limits<double>::infinity();
-    for (int q = lo; q < hi; ++q)
-        top = std::max(top, c[q - lo] + weight[q]);
-    for (double ratio : kAlternativeRatios) {
-        const double at = static_cast<double>(period) * ratio;
-        const int from = std::max(lo + 1, static_cast<int>(std::floor(at * (1.0 - kOctaveWidth))));
-        const int to = std::min(hi - 2, static_cast<int>(std::ceil(at * (1.0 + kOctaveWidth))));
-        int best = -1;
-        double level = -std::numeric_limits<double>::infinity();
-        for (int q = from; q <= to; ++q) {
-            const double v = c[q - lo] + weight[q];
-            if (v > c[q - 1 - lo] + weight[q - 1] && v >= c[q + 1 - lo] + weight[q + 1] && v > level) {
-                level = v;
-                best = q;
-            }
-        }
-        if (best < 0 || !(top - level <= kAlternativeRangeDb) || out.count == PitchAlternatives::kMost)
-            continue;
-        const double f0 = rate / static_cast<double>(best);
-        if (f0 > highestF0 || f0 < lowestF0)
-            continue;
-        out.f0[out.count] = f0;
-        out.costDb[out.count] = top - level + kAlternativeCostDb;
-        ++out.count;
-    }
-}
-
 }  // namespace
-
-void ChoosePitchAlongTrack(const PitchAlternatives* frames, int count, double* f0) {
-    constexpr int kMost = PitchAlternatives::kMost;
-    std::vector<double> total(static_cast<std::size_t>(count) * kMost);
-    std::vector<signed char> from(static_cast<std::size_t>(count) * kMost);
-    int k = 0;
-    while (k < count) {
-        if (frames[k].count < 1) {
-            f0[k++] = 0.0;
-            continue;
-        }
-        // A run of frames with an F0: k .. end - 1.
-        int end = k + 1;
-        while (end < count && frames[end].count >= 1)
-            ++end;
-        for (int a = 0; a < frames[k].count; ++a)
-            total[static_cast<std::size_t>(k) * kMost + a] = frames[k].costDb[a];
-        for (int j = k + 1; j < end; ++j) {
-            const PitchAlternatives& now = frames[j];
-            const PitchAlternatives& before = frames[j - 1];
-            for (int a = 0; a < now.count; ++a) {
-                double least = std::numeric_limits<double>::infinity();
-                int which = 0;
-                for (int b = 0; b < before.count; ++b) {
-                    const double t = total[static_cast<std::size_t>(j - 1) * kMost + b] +
-                                     kJumpDbPerOctave * std::fabs(std::log2(now.f0[a] / before.f0[b]));
-                    if (t < least) {
-                        least = t;
-                        which = b;
-                    }
-                }
-                total[static_cast<std::size_t>(j) * kMost + a] = least + now.costDb[a];
-                from[static_cast<std::size_t>(j) * kMost + a] = static_cast<signed char>(which);
-            }
-        }
-        int a = 0;
-        for (int b = 1; b < frames[end - 1].count; ++b)
-            if (total[static_cast<std::size_t>(end - 1) * kMost + b] < total[static_cast<std::size_t>(end - 1) * kMost + a])
-                a = b;
-        for (int j = end - 1; j >= k; --j) {
-            f0[j] = frames[j].f0[a];
-            a = from[static_cast<std::size_t>(j) * kMost + a];
-        }
-        k = end;
-    }
-}
 
 void CMathFunc::PitchHalfSpectrum(int m, int first, int last, double* outRe, double* outIm) {
     UntangleHalfSpectrum(re_.data(), im_.data(), pitchCos_.data(), pitchSin_.data(), 1 << (m - 1), first, last,
@@ -353,9 +259,7 @@ void CMathFunc::PitchHalfSpectrum(int m, int first, int last, double* outRe, dou
 }
 
 double CMathFunc::CepstralPitchFloat(const float* samples, double start, double end, double rate, double lowestF0,
-                                     double highestF0, int fftSize, int n, PitchAlternatives* alternatives) {
-    if (alternatives)
-        alternatives->count = 0;
+                                     double highestF0, int fftSize, int n) {
     int m = 0;
     switch (fftSize) {
         case 128: m = 7; break;
@@ -496,8 +400,6 @@ double CMathFunc::CepstralPitchFloat(const float* samples, double start, double 
     const double f0 = rate / static_cast<double>(std::max(index, 1));
     if (f0 > highestF0 || f0 < lowestF0)
         return 0.0;
-    if (alternatives)
-        CollectAlternatives(c, pitchWeights_.data(), lo, hi, index, rate, lowestF0, highestF0, *alternatives);
     return f0;
 }
 

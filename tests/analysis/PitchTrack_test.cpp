@@ -389,10 +389,10 @@ NearAndWrong CountAgainst(const std::vector<double>& track, double f0) {
 
 TEST(PitchTrackCompute, LowVoicesOnOtherVowelsKeepTheirTrack) {
     // /o/, /e/ and /ae/ at 72 to 85 Hz with 1 % jitter and 5 % shimmer. A
-    // ripple of the low first formant can stand as high as the period's own
-    // peak near a third or a quarter of twice or four times the period; taken
-    // for the period, it made the frame read 4 F0 and the deviation test took
-    // it out with its neighbours. Each voice keeps at least 95 % of the frames
+    // ripple of the low first formant can stand within 1 dB of the period's
+    // own peak near a quarter of the period; taken as the period, it made
+    // the frame read 4 F0 and the deviation test took it out with its
+    // neighbours. Each voice keeps at least 95 % of the frames
     // within 20 % of F0 that the best of three earlier forms of the routine
     // kept (without the level floor, with it, and with the weighed search;
     // each counted only where it had no more than 3 frames wrong), and no
