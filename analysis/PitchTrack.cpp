@@ -227,24 +227,25 @@ std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::v
     }
 
     // Three-point mean, forward and in place: the two later values are still
-    // the tested ones when a frame is averaged. A later value an octave or
-    // so away (a factor of kSameOctave or more) is left out of the mean: a
-    // voice whose periods or pulses alternate has cepstral peaks at both
-    // octaves, its frames read one or the other, and their mean would be
-    // neither.
+    // the tested ones when a frame is averaged. Only values within a factor
+    // of kSameOctave of each other count as one F0: a voice whose periods or
+    // pulses alternate has cepstral peaks at both octaves and its frames read
+    // one or the other, whose mean would be neither. A later value an octave
+    // or so away is left out of the mean; a frame an octave or so away from
+    // both later values, which agree, takes their mean.
+    auto sameF0 = [](double a, double b) { return a < b * kSameOctave && a * kSameOctave > b; };
     for (std::size_t k = 0; k + 3 < n; ++k) {
-        if (track[k] == 0.0 || track[k + 1] == 0.0 || track[k + 2] == 0.0)
+        const double a = track[k], b = track[k + 1], c = track[k + 2];
+        if (a == 0.0 || b == 0.0 || c == 0.0)
             continue;
-        double sum = track[k];
-        int count = 1;
-        for (std::size_t j = k + 1; j <= k + 2; ++j) {
-            const double ratio = track[j] / track[k];
-            if (ratio < kSameOctave && ratio * kSameOctave > 1.0) {
-                sum += track[j];
-                ++count;
-            }
-        }
-        track[k] = sum / count;
+        if (sameF0(b, a) && sameF0(c, a))
+            track[k] = (a + b + c) / 3.0;
+        else if (sameF0(b, a))
+            track[k] = (a + b) / 2.0;
+        else if (sameF0(c, a))
+            track[k] = (a + c) / 2.0;
+        else if (sameF0(b, c))
+            track[k] = (b + c) / 2.0;
     }
 
     // Energy gate: a frame whose energy does not exceed the threshold share
