@@ -202,6 +202,12 @@ TEST(PitchTrackCleaning, PassesOnMadeUpTracks) {
         // from pass 1, not from its own results.
         {"three-point mean", {0, 90, 93, 96, 99, 0, 0}, ones, 100, 1, {0, 93, 96, 96, 99, 0, 0}},
         {"mean needs three voiced frames", {0, 90, 93, 0, 93, 96, 0}, ones, 100, 1, {0, 90, 93, 0, 93, 96, 0}},
+        // Values a factor of 1.5 or more apart are two octaves of a voice,
+        // not one F0 to average.
+        {"an octave away is left out of the mean", {0, 70, 72, 140, 72, 0, 0}, ones, 100, 1,
+         {0, 71, 72, 140, 72, 0, 0}},
+        {"an octave from two that agree takes theirs", {100, 100, 50, 52, 54, 56, 0}, ones, 100, 1,
+         {0, 51, 52, 54, 54, 56, 0}},
         // Strongest 100, threshold 1 %: the level is 1; a frame at exactly
         // the level is silenced.
         {"energy gate", {200, 200, 200, 200, 200}, {100, 1, 1.0000001, 100, 100}, 100, 1, {0, 0, 200, 200, 0}},
