@@ -20,6 +20,9 @@ constexpr int kLargestFft = 8192;
 // Frames between two looks at the progress window: often enough that an
 // abort is seen at once, seldom enough that drawing the bar costs nothing.
 constexpr int kFramesPerPoll = 32;
+// Values of neighbouring frames closer than this factor count as one F0 in
+// the running mean.
+constexpr double kSameOctave = 1.5;
 
 PitchTrackOutcome Refused(std::string message) {
     PitchTrackOutcome out;
@@ -224,10 +227,26 @@ std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::v
     }
 
     // Three-point mean, forward and in place: the two later values are still
-    // the tested ones when a frame is averaged.
-    for (std::size_t k = 0; k + 3 < n; ++k)
-        if (track[k] != 0.0 && track[k + 1] != 0.0 && track[k + 2] != 0.0)
-            track[k] = (track[k] + track[k + 1] + track[k + 2]) / 3.0;
+    // the tested ones when a frame is averaged. Only values within a factor
+    // of kSameOctave of each other count as one F0: a voice whose periods or
+    // pulses alternate has cepstral peaks at both octaves and its frames read
+    // one or the other, whose mean would be neither. A later value an octave
+    // or so away is left out of the mean; a frame an octave or so away from
+    // both later values, which agree, takes their mean.
+    auto sameF0 = [](double a, double b) { return a < b * kSameOctave && a * kSameOctave > b; };
+    for (std::size_t k = 0; k + 3 < n; ++k) {
+        const double a = track[k], b = track[k + 1], c = track[k + 2];
+        if (a == 0.0 || b == 0.0 || c == 0.0)
+            continue;
+        if (sameF0(b, a) && sameF0(c, a))
+            track[k] = (a + b + c) / 3.0;
+        else if (sameF0(b, a))
+            track[k] = (a + b) / 2.0;
+        else if (sameF0(c, a))
+            track[k] = (a + c) / 2.0;
+        else if (sameF0(b, c))
+            track[k] = (b + c) / 2.0;
+    }
 
     // Energy gate: a frame whose energy does not exceed the threshold share
     // of the strongest frame's is silent. Energies that are not finite (a

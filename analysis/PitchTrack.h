@@ -91,7 +91,9 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
                                     const PitchTrackSettings& settings, platform::Progress& progress);
 
 // The cleaning passes on a raw track (exposed for tests): deviation test,
-// three-point mean, energy gate; raw and energy have the same size.
+// three-point mean (of the values within a factor of 1.5 of the frame's
+// own, or of the two later values where only they agree), energy gate; raw
+// and energy have the same size.
 std::vector<double> CleanPitchTrack(const std::vector<double>& raw, const std::vector<double>& energy,
                                     double deviationHz, double thresholdPercent);
 

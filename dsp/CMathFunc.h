@@ -184,7 +184,9 @@ public:
     // band's highest level weighed by q^0.3, so that the falling cepstrum of
     // the formants does not outweigh the weak peak of a low voice, or the
     // strongest of its divisors q/2 .. q/4 within 1 dB of it, so that a
-    // multiple of the period is not taken. Returns 0 when the band holds no
+    // multiple of the period is not taken; q/3 and q/4 only where their own
+    // multiples below q stand as peaks too, so that a formant's ripple near
+    // one of them is not taken. Returns 0 when the band holds no
     // level above 20 dB below 0 dB or is flat, or when the F0 lies outside
     // the range; -1 for an fftSize not listed, a window of more than fftSize
     // samples, or limits or a rate <= 0.

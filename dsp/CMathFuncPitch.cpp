@@ -162,11 +162,57 @@ void FillMissingLevels(const double* re, const double* im, int count, double* ou
 // (2q by 1.8 dB, 4q by 3.6 dB), whose peaks are lower than the period's own
 // by less than that at times: the place found gives way to the strongest of
 // its whole divisors (q/2, q/3, q/4, each within 3 %) whose level is no more
-// than 1 dB below its own.
+// than 1 dB below its own. A true shorter period repeats in the cepstrum,
+// and a ripple of the first formant does not, although it may stand as high
+// near q/3 or q/4 of a low voice: those two divisors are taken only where
+// their own multiples below q stand as peaks too.
 constexpr double kQuefrencyWeightDb = 6.0;
 constexpr int kLargestDivisor = 4;
 constexpr double kDivisorTolerance = 0.03;
 constexpr double kDivisorMarginDb = 1.0;
+
+// How far each multiple of a divisor must stand above the lowest level
+// within half a period on either side of it.
+constexpr double kRepeatDepthDb = 7.0;
+
+// The highest level within the divisor tolerance of place (a real index),
+// or -infinity where that range leaves the band.
+double PeakNear(const double* c, int lo, int hi, double place) {
+    const int from = std::max(lo, static_cast<int>(std::floor(place * (1.0 - kDivisorTolerance))));
+    const int to = std::min(hi - 1, static_cast<int>(std::ceil(place * (1.0 + kDivisorTolerance))));
+    double v = -std::numeric_limits<double>::infinity();
+    for (int q = from; q <= to; ++q)
+        v = std::max(v, c[q - lo]);
+    return v;
+}
+
+// The lowest level strictly between two real places, or +infinity when no
+// index lies between them.
+double ValleyBetween(const double* c, int lo, int hi, double from, double to) {
+    double v = std::numeric_limits<double>::infinity();
+    const int first = std::max(lo, static_cast<int>(std::floor(from)) + 1);
+    const int last = std::min(hi, static_cast<int>(std::ceil(to)));
+    for (int q = first; q < last; ++q)
+        v = std::min(v, c[q - lo]);
+    return v;
+}
+
+// Whether a period p repeats up to (not including) the place found: every
+// multiple j p below it must stand as a peak, at least kRepeatDepthDb above
+// the lowest level on either side of it within half a period. A voice's
+// period leaves such a row of peaks; the ripple of a formant that happens
+// to lie near a whole fraction of the place does not.
+bool RepeatsUpTo(const double* c, int lo, int hi, double p, int k) {
+    for (int j = 2; j < k; ++j) {
+        const double at = j * p;
+        const double peak = PeakNear(c, lo, hi, at);
+        const double left = ValleyBetween(c, lo, hi, at - 0.5 * p, at * (1.0 - kDivisorTolerance));
+        const double right = ValleyBetween(c, lo, hi, at * (1.0 + kDivisorTolerance), at + 0.5 * p);
+        if (!(peak >= std::max(left, right) + kRepeatDepthDb))
+            return false;
+    }
+    return true;
+}
 
 // The period, as an index into the cepstrum, from the levels c[0 ..
 // hi - lo - 1] of quefrencies lo .. hi - 1 (1 <= lo < hi) and the weights
@@ -187,9 +233,16 @@ int PeriodIndex(const double* c, const double* weight, int lo, int hi) {
         const double target = static_cast<double>(found) / k;
         const int from = std::max(lo, static_cast<int>(std::floor(target * (1.0 - kDivisorTolerance))));
         const int to = std::min(hi - 1, static_cast<int>(std::ceil(target * (1.0 + kDivisorTolerance))));
+        bool checked = false, repeats = false;
         for (int q = from; q <= to; ++q) {
             const double v = c[q - lo];
             if (v >= c[found - lo] - kDivisorMarginDb && v > strongest) {
+                if (!checked) {
+                    repeats = RepeatsUpTo(c, lo, hi, static_cast<double>(found) / k, k);
+                    checked = true;
+                }
+                if (!repeats)
+                    break;
                 strongest = v;
                 period = q;
             }

@@ -202,6 +202,12 @@ TEST(PitchTrackCleaning, PassesOnMadeUpTracks) {
         // from pass 1, not from its own results.
         {"three-point mean", {0, 90, 93, 96, 99, 0, 0}, ones, 100, 1, {0, 93, 96, 96, 99, 0, 0}},
         {"mean needs three voiced frames", {0, 90, 93, 0, 93, 96, 0}, ones, 100, 1, {0, 90, 93, 0, 93, 96, 0}},
+        // Values a factor of 1.5 or more apart are two octaves of a voice,
+        // not one F0 to average.
+        {"an octave away is left out of the mean", {0, 70, 72, 140, 72, 0, 0}, ones, 100, 1,
+         {0, 71, 72, 140, 72, 0, 0}},
+        {"an octave from two that agree takes theirs", {100, 100, 50, 52, 54, 56, 0}, ones, 100, 1,
+         {0, 51, 52, 54, 54, 56, 0}},
         // Strongest 100, threshold 1 %: the level is 1; a frame at exactly
         // the level is silenced.
         {"energy gate", {200, 200, 200, 200, 200}, {100, 1, 1.0000001, 100, 100}, 100, 1, {0, 0, 200, 200, 0}},
@@ -369,6 +375,107 @@ TEST(PitchTrackCompute, LowVoicesWithJitterKeepTheirTrack) {
         ASSERT_FALSE(near.empty());
         std::nth_element(near.begin(), near.begin() + static_cast<long>(near.size() / 2), near.end());
         EXPECT_NEAR(near[near.size() / 2], c.f0, c.f0 * 0.02);
+    }
+}
+
+// Frames within 20 % of f0 and frames with an F0 off by more.
+struct NearAndWrong {
+    int near = 0, wrong = 0;
+};
+NearAndWrong CountAgainst(const std::vector<double>& track, double f0) {
+    NearAndWrong n;
+    for (double f : track) {
+        if (f > 0 && std::fabs(f - f0) <= 0.2 * f0)
+            ++n.near;
+        else if (f > 0)
+            ++n.wrong;
+    }
+    return n;
+}
+
+TEST(PitchTrackCompute, LowVoicesOnOtherVowelsKeepTheirTrack) {
+    // /o/, /e/ and /ae/ at 72 to 85 Hz with 1 % jitter and 5 % shimmer. A
+    // ripple of the low first formant can stand within 1 dB of the period's
+    // own peak near a quarter of the period; taken as the period, it made
+    // the frame read 4 F0 and the deviation test took it out with its
+    // neighbours. Each voice keeps at least 95 % of the frames
+    // within 20 % of F0 that the best of three earlier forms of the routine
+    // kept (without the level floor, with it, and with the weighed search;
+    // each counted only where it had no more than 3 frames wrong), and no
+    // more than 3 of its 150 frames are off by more.
+    if (!test::HaveTool("praat"))
+        GTEST_SKIP() << "praat is not installed";
+    const std::string folder = test::FreshTempDir();
+    const test::JitteredVoice o{480, 860, 2450}, e{420, 2050, 2650}, ae{690, 1660, 2490};
+    struct Case {
+        const char* vowel;
+        const test::JitteredVoice& voice;
+        double f0, rate;
+        int seed;
+        NearAndWrong earlier[3];
+    };
+    const Case cases[] = {
+        {"o", o, 78, 16000, 7, {{33, 78}, {91, 0}, {80, 2}}},
+        {"o", o, 78, 48000, 7, {{129, 5}, {99, 1}, {77, 1}}},
+        {"o", o, 80, 22050, 7, {{136, 0}, {113, 0}, {80, 0}}},
+        {"o", o, 80, 44100, 7, {{129, 0}, {114, 0}, {96, 0}}},
+        {"o", o, 85, 44100, 7, {{146, 0}, {137, 0}, {124, 0}}},
+        {"e", e, 72, 22050, 101, {{132, 0}, {120, 1}, {117, 1}}},
+        {"e", e, 72, 48000, 101, {{145, 1}, {119, 2}, {120, 1}}},
+        {"e", e, 80, 22050, 102, {{145, 0}, {140, 0}, {134, 0}}},
+        {"ae", ae, 72, 48000, 101, {{124, 2}, {47, 1}, {117, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "/" << c.vowel << "/ " << c.f0 << " Hz at " << c.rate << " Hz, seed "
+                                        << c.seed);
+        const std::vector<float> x = test::PraatJitteredVowel(folder, c.rate, c.f0, c.seed, 1.5, c.voice);
+        ASSERT_GT(x.size(), static_cast<std::size_t>(c.rate * 1.4));
+        const PitchTrackOutcome r = Compute(x, c.rate, Settings());
+        ASSERT_EQ(r.track.Count(), 150);
+        int best = 0;
+        for (const NearAndWrong& before : c.earlier)
+            if (before.wrong <= 3)
+                best = std::max(best, before.near);
+        const NearAndWrong now = CountAgainst(r.track.f0, c.f0);
+        EXPECT_GE(now.near * 100, best * 95);
+        EXPECT_LE(now.wrong, 3);
+    }
+}
+
+TEST(PitchTrackCompute, DiplophonicVoicesReadOneOctave) {
+    // A /a/ at 140 Hz whose periods alternate long and short by 12 % or 8 %,
+    // or whose every second pulse has 30 % of the amplitude: the voice
+    // repeats at 70 Hz, and its cepstrum has peaks near both periods. Frames
+    // that took one octave beside frames that took the other were averaged
+    // into an F0 that is neither. No more frames read neither 140 nor 70 Hz
+    // (within 20 %) than the fewest of three earlier forms of the routine gave
+    // plus 5, and at least half of the 150 frames read one of them.
+    if (!test::HaveTool("praat"))
+        GTEST_SKIP() << "praat is not installed";
+    const std::string folder = test::FreshTempDir();
+    struct Case {
+        double alternation, secondPulse, rate;
+        int earlier[3];
+    };
+    const Case cases[] = {
+        {0.12, 1.0, 8000, {10, 8, 23}},  {0.12, 1.0, 16000, {5, 6, 21}}, {0.08, 1.0, 11025, {0, 0, 18}},
+        {0.0, 0.3, 22050, {1, 2, 71}},   {0.0, 0.3, 48000, {0, 3, 66}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alternation " << std::lround(c.alternation * 100) << " %, second pulse "
+                                        << std::lround(c.secondPulse * 100) << " %"
+                                        << ", " << c.rate << " Hz");
+        test::JitteredVoice voice;
+        voice.alternation = c.alternation;
+        voice.secondPulse = c.secondPulse;
+        const std::vector<float> x = test::PraatJitteredVowel(folder, c.rate, 140, 7, 1.5, voice);
+        ASSERT_GT(x.size(), static_cast<std::size_t>(c.rate * 1.4));
+        const PitchTrackOutcome r = Compute(x, c.rate, Settings());
+        ASSERT_EQ(r.track.Count(), 150);
+        const NearAndWrong f0 = CountAgainst(r.track.f0, 140), half = CountAgainst(r.track.f0, 70);
+        const int neither = f0.wrong - half.near;
+        EXPECT_LE(neither, *std::min_element(c.earlier, c.earlier + 3) + 5);
+        EXPECT_GE(f0.near + half.near, 75);
     }
 }
 

@@ -213,18 +213,41 @@ double ReferencePitch(const float* x, double start, double end, double rate, dou
     if (!(best > 0) || !(best > least))
         return 0;
     // The highest of the levels weighed by q^0.3, or the strongest of its
-    // divisors q/2 .. q/4 (within 3 %) no more than 1 dB below it.
+    // divisors q/2 .. q/4 (within 3 %) no more than 1 dB below it; q/3 and
+    // q/4 only where each of their multiples below q has a peak (within 3 %)
+    // 7 dB above the lowest level on both sides within half a period.
     auto level = [&](int j) { return c[static_cast<std::size_t>(j)]; };
     int found = lo;
     for (int j = lo; j < hi; ++j)
         if (level(j) + 6 * std::log10(j) > level(found) + 6 * std::log10(found))
             found = j;
+    auto lowestIn = [&](double a, double b) {  // strictly between a and b
+        double v = 1e300;
+        for (int j = lo; j < hi; ++j)
+            if (j > a && j < b)
+                v = std::min(v, level(j));
+        return v;
+    };
+    auto repeats = [&](int k) {
+        const double p = found / static_cast<double>(k);
+        for (int m = 2; m < k; ++m) {
+            double peak = -1e300;
+            for (int j = lo; j < hi; ++j)
+                if (j >= std::floor(m * p * 0.97) && j <= std::ceil(m * p * 1.03))
+                    peak = std::max(peak, level(j));
+            const double left = lowestIn(m * p - p / 2, m * p * 0.97);
+            const double right = lowestIn(m * p * 1.03, m * p + p / 2);
+            if (!(peak >= std::max(left, right) + 7))
+                return false;
+        }
+        return true;
+    };
     int index = found;
     double strongest = -1e300;
     for (int k = 2; k <= 4; ++k)
         for (int j = std::max(lo, static_cast<int>(std::floor(found / static_cast<double>(k) * 0.97)));
              j <= std::min(hi - 1, static_cast<int>(std::ceil(found / static_cast<double>(k) * 1.03))); ++j)
-            if (level(j) >= level(found) - 1 && level(j) > strongest) {
+            if (level(j) >= level(found) - 1 && level(j) > strongest && repeats(k)) {
                 strongest = level(j);
                 index = j;
             }

@@ -58,26 +58,34 @@ std::vector<float> PraatVowel(const std::string& folder, double rate, double f0,
     return ReadPcm16(wav);
 }
 
-std::vector<float> PraatJitteredVowel(const std::string& folder, double rate, double f0, int seed, double seconds) {
+std::vector<float> PraatJitteredVowel(const std::string& folder, double rate, double f0, int seed, double seconds,
+                                      const JitteredVoice& voice) {
     const std::string script = folder + "/jittered.praat", wav = folder + "/jittered.wav";
+    // Pulse i lies (1 + alternation) / f0 after the one before it when i is
+    // even and (1 - alternation) / f0 when it is odd; odd pulses are scaled
+    // by the second pulse's amplitude.
     WriteAll(script,
              "form jittered\n real rate 22050\n real f0 70\n integer seed 1\n real dur 1.5\n"
+             " real f1 700\n real f2 1220\n real f3 2600\n real alternation 0\n real second 1\n"
              " sentence out jittered.wav\nendform\n"
              "random_initializeWithSeedUnsafelyButPredictably: seed\n"
              "pulses = Create empty PointProcess: \"pulses\", 0, dur\n"
              "amplitudes = Create AmplitudeTier: \"amplitudes\", 0, dur\n"
-             "t = 0.5 / f0\nwhile t < dur\n"
+             "t = 0.5 / f0\ni = 0\nwhile t < dur\n"
              "  selectObject: pulses\n  Add point: t\n"
-             "  selectObject: amplitudes\n  Add point: t, 1 + randomGauss (0, 0.05)\n"
-             "  t += (1 / f0) * (1 + randomGauss (0, 0.01))\nendwhile\n"
+             "  a = 1 + randomGauss (0, 0.05)\n  s = 1 + alternation\n"
+             "  if i mod 2 = 1\n    a = a * second\n    s = 1 - alternation\n  endif\n"
+             "  selectObject: amplitudes\n  Add point: t, a\n"
+             "  t += (s / f0) * (1 + randomGauss (0, 0.01))\n  i += 1\nendwhile\n"
              "selectObject: pulses\nTo Sound (phonation): rate, 1, 0.05, 0.7, 0.03, 3, 4\n"
              "plusObject: amplitudes\nMultiply\n"
-             "Filter with one formant (in-place): 700, 60\n"
-             "Filter with one formant (in-place): 1220, 90\n"
-             "Filter with one formant (in-place): 2600, 120\n"
+             "Filter with one formant (in-place): f1, 60\n"
+             "Filter with one formant (in-place): f2, 90\n"
+             "Filter with one formant (in-place): f3, 120\n"
              "Scale peak: 0.9\nSave as WAV file: out$\n");
     char args[512];
-    std::snprintf(args, sizeof args, " %g %g %d %g '%s'", rate, f0, seed, seconds, wav.c_str());
+    std::snprintf(args, sizeof args, " %g %g %d %g %g %g %g %g %g '%s'", rate, f0, seed, seconds, voice.f1, voice.f2,
+                  voice.f3, voice.alternation, voice.secondPulse, wav.c_str());
     if (RunCommand("praat --run '" + script + "'" + args + " >/dev/null 2>&1") != 0)
         return {};
     return ReadPcm16(wav);

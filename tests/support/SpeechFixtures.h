@@ -21,13 +21,25 @@ std::vector<float> ReadPcm16(const std::string& path);
 std::vector<float> PraatVowel(const std::string& folder, double rate, double f0, double f1, double f2, double f3,
                               double seconds);
 
-// An /a/ as a voice near the bottom of its range speaks it: `seconds` of
-// glottal pulses at f0 whose periods vary by 1 % and whose amplitudes by
-// 5 % (normal random steps from praat's generator, started at `seed` so that
-// the same voice comes out every time), a phonation source through formants
-// at 700, 1220 and 2600 Hz (bandwidths 60, 90 and 120 Hz), peak 0.9, made
-// by praat in the folder. Empty when praat fails.
-std::vector<float> PraatJitteredVowel(const std::string& folder, double rate, double f0, int seed, double seconds);
+// The vowel and the pulses of a jittered voice. Alternation lengthens every
+// other period by that share of 1 / f0 and shortens the ones between by as
+// much; secondPulse scales the amplitude of every other pulse (a voice that
+// alternates either way repeats at f0 / 2).
+struct JitteredVoice {
+    double f1 = 700, f2 = 1220, f3 = 2600;
+    double alternation = 0.0;
+    double secondPulse = 1.0;
+};
+
+// A vowel (an /a/ unless voice says otherwise) as a voice near the bottom of
+// its range speaks it: `seconds` of glottal pulses at f0 whose periods vary
+// by 1 % and whose amplitudes by 5 % (normal random steps from praat's
+// generator, started at `seed` so that the same voice comes out every time),
+// a phonation source through formants at f1, f2 and f3 (bandwidths 60, 90
+// and 120 Hz), peak 0.9, made by praat in the folder. Empty when praat
+// fails.
+std::vector<float> PraatJitteredVowel(const std::string& folder, double rate, double f0, int seed, double seconds,
+                                      const JitteredVoice& voice = {});
 
 // One steady vowel, `seconds` long at a constant f0, from praat's Klatt
 // synthesiser (formants f1, f2 and f3 with bandwidths 50, 50 and 100 Hz) at
