@@ -70,10 +70,30 @@ std::vector<LogEntry> EggCycleEntries(const COrielDoc& doc, bool selectionOnly) 
 
 }  // namespace
 
+// Where the user put the marker on the view's time axis. A channel that
+// ends before it keeps its marker at its own end, so when the first one
+// does, the latest of the channels' markers is the marker's time.
+static double AxisMarkerTime(const COrielDoc& doc) {
+    const CChannels& first = doc.Channel(0);
+    double t = first.markerTime;
+    if (!first.EndsBefore(t) && t < first.duration)
+        return t;
+    const int n = std::clamp(doc.GetChannelCount(), 0, kDocumentSlots);
+    for (int i = 1; i < n; ++i)
+        t = std::max(t, doc.Channel(i).markerTime);
+    return t;
+}
+
 LogEntry MarkerEntry(const COrielDoc& doc) {
     LogEntry e = StartEntry(doc, WithShownNames(doc, "Marker Entry: time"));
-    e.AddValue(doc.Channel(0).markerTime);
-    ForEachShown(doc, [&](int i) { e.AddValue(CalibratedValueAtMarker(doc.Channel(i))); });
+    const double t = AxisMarkerTime(doc);
+    e.AddValue(t);
+    ForEachShown(doc, [&](int i) {
+        const CChannels& ch = doc.Channel(i);
+        const double value = CalibratedValueAtMarker(ch);
+        ch.CheckHoldsTime(t);
+        e.AddValue(value);
+    });
     return e;
 }
 

@@ -40,14 +40,6 @@ double AxisTime(const CChannels& channel) {
     return channel.AxisTimeAtPixel(channel.cursorPixelX);
 }
 
-// True when t (ms) lies past the last sample of the channel, which a time
-// on an axis that runs to the end of a longer channel can.
-bool EndedBefore(const CChannels& channel, double t) {
-    const std::int64_t readable = channel.ReadableCount();
-    return readable > 0 && channel.duration > 0.0 &&
-           t * (channel.sampleCount / channel.duration) > static_cast<double>(readable);
-}
-
 }  // namespace
 
 int PositionChannel(std::span<const CChannels> channels) {
@@ -284,7 +276,7 @@ std::vector<CursorReadout> MouseSelection::Readouts(std::span<CChannels> channel
         CursorReadout r;
         r.row = row++;
         // A channel that ends before the cursor has no value there.
-        if (!EndedBefore(ch, cursorTime))
+        if (!ch.EndsBefore(cursorTime))
             if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
                 r.value = ch.CalibrateValue(*raw);
         r.intensity = ch.GetIntensityAt(cursorTime);

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <locale>
 #include <new>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -414,10 +416,35 @@ void CChannels::ThrowNoRecordedSample() const {
                                   shown + " holds no samples");
 }
 
+bool CChannels::EndsBefore(double t) const {
+    const std::int64_t readable = ReadableCount();
+    if (readable <= 0 || !(duration > 0.0) || !(sampleCount > 0.0))
+        return false;
+    // Within a hair of the end counts as the end: channels of one length at
+    // other rates give the same time with other roundings.
+    const double position = t * (sampleCount / duration);
+    const double end = static_cast<double>(readable);
+    return position > end + 1e-9 * end;
+}
+
+void CChannels::CheckHoldsTime(double t) const {
+    if (!EndsBefore(t))
+        return;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << (name.empty() ? "Channel " + std::to_string(channelNumber)
+                          : "The channel \"" + platform::Cp1252ToUtf8(name) + "\"")
+         << " ends at " << static_cast<double>(ReadableCount()) * (duration / sampleCount) << " ms, before "
+         << t << " ms";
+    throw platform::FileException(platform::FileException::Cause::EndOfFile,
+                                  sourceFile ? sourceFile->GetFilePath() : "", text.str());
+}
+
 double CChannels::RecordedSampleAtTime(double t) const {
     const std::int64_t i = IndexAtTime(t, sampleCount, static_cast<std::size_t>(ReadableCount()));
     if (i < 0 || (samples.IsNull() && !sourceFile))
         ThrowNoRecordedSample();
+    CheckHoldsTime(t);
     return RecordedSample(i);
 }
 

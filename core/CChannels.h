@@ -129,9 +129,16 @@ public:
     // (DataFileCutShort when the file no longer holds it), and so does a
     // channel that holds no samples (an empty channel of a file, or one
     // without data), naming the channel: no stored value stands in for a
-    // sample.
+    // sample. A time past the channel's last sample (a longer channel of
+    // the recording runs on that far) throws too, naming the channel and
+    // where it ends: its last sample is not its value there.
     double RecordedSampleAtTime(double t) const;
     double RecordedSampleAtMarker() const;
+    // True when t (ms) lies past the last sample the channel holds, which a
+    // time on an axis that runs to the end of a longer channel can.
+    bool EndsBefore(double t) const;
+    // Throws, as RecordedSampleAtTime does, when the channel ends before t.
+    void CheckHoldsTime(double t) const;
     // Intensity (dB) at t; 0 unless the curve is valid.
     double GetIntensityAt(double t);
     // Velocity / acceleration at t, stored as velocityAtCursor /

@@ -90,6 +90,48 @@ TEST_F(LogEntryBuildersTest, MarkerEntryNamesTheShownChannelsAndCalibratesTheirV
     EXPECT_EQ(hidden.values, (std::vector<double>{4.0, -39.0}));
 }
 
+// Channels of one rate and other lengths share the view's time axis: a
+// time past a shorter channel's last sample is no time of that channel, and
+// its last sample is not its value there.
+TEST_F(LogEntryBuildersTest, ATimePastAShorterChannelsEndEntersNothingAndSaysWhere) {
+    const auto shorten = [&](int i, double ms) {
+        CChannels& ch = doc->Channel(i);
+        ch.duration = ms;
+        ch.sampleCount = ch.rate * ms / 1000.0;
+    };
+    const auto refusal = [](const std::function<void()>& build) -> std::string {
+        try {
+            build();
+        } catch (const platform::FileException& e) {
+            return e.what();
+        }
+        return "(entered)";
+    };
+    const auto mark = [&](double t) {
+        for (int i = 0; i < 2; ++i)
+            doc->Channel(i).SetAnchorTime(t);
+    };
+
+    shorten(1, 50.0);  // EGG: 250 samples
+    mark(40.0);
+    EXPECT_EQ(MarkerEntry(*doc).values, (std::vector<double>{40.0, 400.0, -399.0}));
+    mark(70.0);
+    EXPECT_EQ(refusal([&] { MarkerEntry(*doc); }), "The channel \"EGG\" ends at 50 ms, before 70 ms");
+    Select(40.0, 50.0);
+    EXPECT_EQ(DataSelectionEntries(*doc, 2.0).size(), 5u);
+    Select(45.0, 55.0);
+    EXPECT_EQ(refusal([&] { DataSelectionEntries(*doc, 2.0); }), "The channel \"EGG\" ends at 50 ms, before 51 ms");
+
+    // The first channel the shorter one: the entry's time is where the
+    // marker stands on the axis, not where the first channel ends.
+    shorten(1, 100.0);
+    shorten(0, 50.0);
+    mark(70.0);
+    EXPECT_EQ(refusal([&] { MarkerEntry(*doc); }), "The channel \"Audio\" ends at 50 ms, before 70 ms");
+    doc->Channel(0).show = 0;
+    EXPECT_EQ(MarkerEntry(*doc).values, (std::vector<double>{70.0, -699.0}));
+}
+
 TEST_F(LogEntryBuildersTest, DurationEntry) {
     Select(12.5, 20.0);
     const LogEntry e = DurationEntry(*doc);

@@ -97,17 +97,34 @@ TEST_F(StatusWindowTest, ShowsTheShownChannelsOfARealDocument) {
     // A new value repaints that cell alone.
     struct PaintSpy : QObject {
         QRegion region;
+        int paints = 0;
         bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint)
+            if (e->type() == QEvent::Paint) {
                 region += static_cast<QPaintEvent*>(e)->region();
+                ++paints;
+            }
             return false;
         }
     } spy;
-    // Repaints are requested through a timer: wait for the pending ones.
-    QTest::qWait(50);
+    // Repaints asked for before (showing, activation, the rows above) land
+    // when the event loop gets to them, later on a busy machine: let every
+    // one of them land, that is, until the viewport has gone a while
+    // without a paint, before watching what the new value repaints.
     table->viewport()->installEventFilter(&spy);
+    // Activation repaints the whole table; where the platform activates
+    // windows, that comes first.
+    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(&window);
+    bool quiet = false;
+    for (int round = 0; round < 100 && !quiet; ++round) {
+        const int before = spy.paints;
+        QTest::qWait(300);
+        quiet = spy.paints == before;
+    }
+    ASSERT_TRUE(quiet) << "the viewport never stopped repainting";
+    spy.region = QRegion();
     window.ShowCursorValue(&view, 0, kStatusValue, -4.5);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.region.isEmpty(); }, 30000));
+    QTest::qWait(50);  // and whatever else this one value repaints
     table->viewport()->removeEventFilter(&spy);
     EXPECT_EQ(spy.region, QRegion(table->visualRect(model->index(0, kStatusValue))));
 
