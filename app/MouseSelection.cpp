@@ -275,8 +275,9 @@ std::vector<CursorReadout> MouseSelection::Readouts(std::span<CChannels> channel
             continue;
         CursorReadout r;
         r.row = row++;
-        // A channel that ends before the cursor has no value there.
-        if (!ch.EndsBefore(cursorTime))
+        // A channel without samples, or one that ends before the cursor,
+        // has no value there: its stored value is none of its samples.
+        if (ch.ReadableCount() > 0 && !ch.EndsBefore(cursorTime))
             if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
                 r.value = ch.CalibrateValue(*raw);
         r.intensity = ch.GetIntensityAt(cursorTime);

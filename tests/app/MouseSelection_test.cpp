@@ -240,6 +240,20 @@ TEST(MouseSelectionReadout, AChannelThatHasEndedShowsNoValue) {
     }
 }
 
+TEST(MouseSelectionReadout, AChannelWithoutSamplesShowsNoValue) {
+    // An empty channel of a file stored channel by channel keeps the value
+    // stored at the cursor; it is none of the recording's.
+    Scene s;
+    s.ch[1].samples.Free();
+    s.ch[1].sampleCount = 0;
+    s.ch[1].valueAtCursor = 0.777;
+    MouseContext c = s.Context();
+    const TrackResult t = s.sel.Track(c, false, 300, 50, 0, kFromView);
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_TRUE(t.rows[0].value.has_value());
+    EXPECT_FALSE(t.rows[1].value.has_value()) << *t.rows[1].value;
+}
+
 TEST(MouseSelectionHover, MovesOneColumnOnlyWithTheSwitchOn) {
     Scene s;
     MouseContext c = s.Context();
