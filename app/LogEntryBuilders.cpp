@@ -68,12 +68,10 @@ std::vector<LogEntry> EggCycleEntries(const COrielDoc& doc, bool selectionOnly) 
     return entries;
 }
 
-}  // namespace
-
 // Where the user put the marker on the view's time axis. A channel that
 // ends before it keeps its marker at its own end, so when the first one
 // does, the latest of the channels' markers is the marker's time.
-static double AxisMarkerTime(const COrielDoc& doc) {
+double AxisMarkerTime(const COrielDoc& doc) {
     const CChannels& first = doc.Channel(0);
     double t = first.markerTime;
     if (!first.EndsBefore(t) && t < first.duration)
@@ -83,6 +81,8 @@ static double AxisMarkerTime(const COrielDoc& doc) {
         t = std::max(t, doc.Channel(i).markerTime);
     return t;
 }
+
+}  // namespace
 
 LogEntry MarkerEntry(const COrielDoc& doc) {
     LogEntry e = StartEntry(doc, WithShownNames(doc, "Marker Entry: time"));

@@ -35,11 +35,11 @@ PlayRange PlayRangeOf(const CChannels& channel0, PlayMode mode, bool lowerToFour
     case PlayMode::Selection:
         r = {Truncated(channel0.selStartSample), Truncated(channel0.selEndSample)};
         break;
-    case PlayMode::Window:
-        // A window may run past the channel's end, where it has nothing to play.
-        r = {Truncated(std::min(channel0.shownStart, channel0.sampleCount)),
-             Truncated(std::min(channel0.shownEnd, channel0.sampleCount))};
+    case PlayMode::Window: {
+        const CChannels::SampleSpan shown = channel0.ShownSamples();
+        r = {Truncated(shown.startSample), Truncated(shown.endSample)};
         break;
+    }
     }
     if (lowerToFour) {
         r.first &= ~std::int64_t{3};

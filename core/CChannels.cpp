@@ -272,6 +272,11 @@ double CChannels::PixelToTime(double x) const {
     return Clamp(t, 0.0, std::max(duration, 0.0));
 }
 
+CChannels::SampleSpan CChannels::ShownSamples() const {
+    return {std::min(shownStart, sampleCount), std::min(shownEnd, sampleCount), std::min(shownStartTime, duration),
+            std::min(shownEndTime, duration)};
+}
+
 double CChannels::AxisTimeAtPixel(double x) const {
     const double msPerSample = MsPerSample();
     return Clamp(WindowPositionAtPixel(x) * msPerSample, 0.0, std::max({duration, shownEnd * msPerSample, 0.0}));
@@ -409,11 +414,14 @@ std::int64_t CChannels::MarkerIndex() const {
     return static_cast<std::int64_t>(Clamp(markerSample, 0.0, static_cast<double>(n - 1)));
 }
 
+std::string CChannels::NameInMessages() const {
+    return name.empty() ? "Channel " + std::to_string(channelNumber)
+                        : "The channel \"" + platform::Cp1252ToUtf8(name) + "\"";
+}
+
 void CChannels::ThrowNoRecordedSample() const {
-    const std::string shown = name.empty() ? "Channel " + std::to_string(channelNumber)
-                                           : "The channel \"" + platform::Cp1252ToUtf8(name) + "\"";
     throw platform::FileException(platform::FileException::Cause::EndOfFile, sourceFile ? sourceFile->GetFilePath() : "",
-                                  shown + " holds no samples");
+                                  NameInMessages() + " holds no samples");
 }
 
 bool CChannels::EndsBefore(double t) const {
@@ -432,9 +440,7 @@ void CChannels::CheckHoldsTime(double t) const {
         return;
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << (name.empty() ? "Channel " + std::to_string(channelNumber)
-                          : "The channel \"" + platform::Cp1252ToUtf8(name) + "\"")
-         << " ends at " << static_cast<double>(ReadableCount()) * (duration / sampleCount) << " ms, before "
+    text << NameInMessages() << " ends at " << static_cast<double>(ReadableCount()) * (duration / sampleCount) << " ms, before "
          << t << " ms";
     throw platform::FileException(platform::FileException::Cause::EndOfFile,
                                   sourceFile ? sourceFile->GetFilePath() : "", text.str());

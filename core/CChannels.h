@@ -91,6 +91,13 @@ public:
 
     // Shown window in ms; also stored in shownStartTime, shownEndTime, shownSpan.
     void GetVisibleTimeRange(double& start, double& end);
+    // The part of the shown window the channel has samples for: a window
+    // may run past the end of a channel shorter than the recording.
+    struct SampleSpan {
+        double startSample = 0.0, endSample = 0.0;
+        double startTime = 0.0, endTime = 0.0;  // ms
+    };
+    SampleSpan ShownSamples() const;
     // x of time t (ms) across the strip for the shown window; 0 when the
     // shown window is empty.
     double TimeToPixel(double t);
@@ -436,6 +443,9 @@ private:
     std::int64_t MarkerIndex() const;
     // Throws what RecordedSampleAtTime throws for a channel without samples.
     [[noreturn]] void ThrowNoRecordedSample() const;
+    // How such an exception names the channel: "The channel "EGG"", or
+    // "Channel 2" without a name.
+    std::string NameInMessages() const;
     // Sample k (0 <= k < ReadableCount()) from the block, else from the
     // source file: a read that fails throws (see RecordedSampleAtTime).
     float RecordedSample(std::int64_t k) const;

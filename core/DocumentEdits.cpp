@@ -539,12 +539,12 @@ void SelectAllSamples(COrielDoc& document) {
 void SelectShownWindow(COrielDoc& document) {
     for (int c = 0; c < document.GetChannelCount(); ++c) {
         CChannels& ch = document.Channel(c);
-        // The window may run past the end of a channel shorter than the
-        // recording: the selection keeps to the channel's samples.
-        ch.selStartSample = std::min(ch.shownStart, ch.sampleCount);
-        ch.selEndSample = std::min(ch.shownEnd, ch.sampleCount);
-        ch.selStartTime = std::min(ch.shownStartTime, ch.duration);
-        ch.selEndTime = std::min(ch.shownEndTime, ch.duration);
+        // The selection keeps to the channel's samples.
+        const CChannels::SampleSpan shown = ch.ShownSamples();
+        ch.selStartSample = shown.startSample;
+        ch.selEndSample = shown.endSample;
+        ch.selStartTime = shown.startTime;
+        ch.selEndTime = shown.endTime;
         ch.selLengthSamples = ch.selEndSample - ch.selStartSample;
         ch.selLengthTime = ch.selEndTime - ch.selStartTime;
     }

@@ -8,7 +8,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -192,11 +191,11 @@ void COrielView::OpenSpectrogramWindow(int range) {
             t0 = ch.selStartTime;
             t1 = ch.selEndTime;
         } else if (range == 2) {
-            // The part of the window the channel has samples for.
-            s0 = std::min(ch.shownStart, ch.sampleCount);
-            s1 = std::min(ch.shownEnd, ch.sampleCount);
-            t0 = std::min(ch.shownStartTime, ch.duration);
-            t1 = std::min(ch.shownEndTime, ch.duration);
+            const CChannels::SampleSpan shown = ch.ShownSamples();
+            s0 = shown.startSample;
+            s1 = shown.endSample;
+            t0 = shown.startTime;
+            t1 = shown.endTime;
         }
         try {
             made.view->SetAnalysisSettings(m_doc.GetDataFile(), ch.sampleCount, ch.rate, s0, s1, t0, t1,
