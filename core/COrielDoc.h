@@ -45,6 +45,11 @@ inline constexpr const char* kFailedToOpenDocument = "Failed to open document.";
 inline constexpr const char* kFailedToSaveDocument = "Failed to save document.";
 inline constexpr const char* kInvalidFileName = "Invalid file name.";
 inline constexpr const char* kSaveOperationError = "Error in save operation.";
+// Save of a file of interleaved frames whose channels no longer share one
+// length and rate.
+inline constexpr const char* kFramesNoLongerFitMessage =
+    "The channels of this recording now differ in length or rate, and the frames of its file cannot hold them.\n"
+    "The file will be saved channel by channel, with every sample kept.";
 inline constexpr const char* kNativeAndWaveFilter = "Vocomet files (*.vcm)|*.vcm|Wave files (*.wav)|*.wav|";
 // Save Selection As offers the native files under their upper-case pattern.
 inline constexpr const char* kNativeAndWaveSelectionFilter = "Vocomet files (*.vcm)|*.VCM|Wave files (*.wav)|*.wav|";
