@@ -1,7 +1,8 @@
 #pragma once
 // Writing channels out as interleaved 32-bit float frames, as the native
 // frame files and WAV files hold them: frame k carries sample (first + k)
-// of every given channel, in the given order.
+// of every given channel, in the given order, where first is one start for
+// all of them or each channel's own.
 //
 // Each channel gives its samples from wherever it keeps them: its block in
 // memory, or its value in each frame of its source file (a file-backed
@@ -37,6 +38,11 @@ enum class FrameWriteResult {
 FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
                                         std::int64_t first, std::int64_t count, platform::Progress* progress,
                                         bool startWriteBack = true);
+// The same with each channel's own first sample: frame k carries sample
+// (firsts[l] + k) of channel l. firsts holds one start per channel.
+FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
+                                        const std::vector<std::int64_t>& firsts, std::int64_t count,
+                                        platform::Progress* progress, bool startWriteBack = true);
 
 // The part of a channel that a save writes: the whole channel, or its
 // selection (from the selection start sample for the selected count, both
@@ -47,10 +53,14 @@ struct SampleRange {
 };
 SampleRange ChannelRange(const CChannels& channel, bool selectionOnly);
 
-// The frames that hold the given channels without losing a sample: the
-// first channel's span (the whole channel, or its selection), reaching as
-// far as the longest channel's samples; a shorter channel is padded with
-// silence.
-SampleRange FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly);
+// The frames that hold the given channels without losing a sample: each
+// channel starts at the start of its own span (the whole channel, or its
+// selection), and the frames run as long as the longest span; a shorter
+// channel is padded with silence.
+struct FrameSpans {
+    std::vector<std::int64_t> firsts;  // one per channel
+    std::int64_t count = 0;
+};
+FrameSpans FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly);
 
 }  // namespace vocomet
