@@ -51,6 +51,7 @@ struct ChannelSource {
     std::size_t group = 0;         // File: index into the source frames
     std::int64_t position = 0;     // File: value index within a source frame
     std::int64_t readable = 0;     // samples the channel can give
+    std::int64_t end = 0;          // the end of its span: it gives samples up to here
 };
 
 // Reads frames [frame, frame + frames) of a source into values; frames
@@ -120,7 +121,7 @@ FrameSpans FramesRange(const std::vector<const CChannels*>& channels, bool selec
     FrameSpans spans;
     for (const CChannels* ch : channels) {
         const SampleRange r = ChannelRange(*ch, selectionOnly);
-        spans.firsts.push_back(r.first);
+        spans.spans.push_back(r);
         spans.count = std::max(spans.count, r.count);
     }
     return spans;
@@ -129,15 +130,19 @@ FrameSpans FramesRange(const std::vector<const CChannels*>& channels, bool selec
 FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
                                         std::int64_t first, std::int64_t count, platform::Progress* progress,
                                         bool startWriteBack) {
-    return WriteInterleavedFrames(out, channels, std::vector<std::int64_t>(channels.size(), first), count, progress,
-                                  startWriteBack);
+    // Each channel from first, as far as it has samples.
+    FrameSpans frames;
+    frames.spans.assign(channels.size(), SampleRange{first, count});
+    frames.count = count;
+    return WriteInterleavedFrames(out, channels, frames, progress, startWriteBack);
 }
 
 FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
-                                        const std::vector<std::int64_t>& firsts, std::int64_t count,
-                                        platform::Progress* progress, bool startWriteBack) {
+                                        const FrameSpans& spans, platform::Progress* progress,
+                                        bool startWriteBack) {
     const std::size_t m = channels.size();
-    if (m == 0 || count <= 0 || firsts.size() != m)
+    const std::int64_t count = spans.count;
+    if (m == 0 || count <= 0 || spans.spans.size() != m)
         return FrameWriteResult::Written;
 
     // Where each channel's samples come from.
@@ -147,8 +152,11 @@ FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<c
     for (std::size_t l = 0; l < m; ++l) {
         const CChannels& ch = *channels[l];
         ChannelSource& s = sources[l];
-        s.first = std::max<std::int64_t>(0, firsts[l]);
+        // Samples past the channel's span are not written: they read as 0.
+        const SampleRange& span = spans.spans[l];
+        s.first = std::max<std::int64_t>(0, span.first);
         s.readable = std::max<std::int64_t>(0, ch.ReadableCount());
+        s.end = std::min(s.readable, s.first + std::max<std::int64_t>(0, span.count));
         if (ch.HasSamples()) {
             s.kind = SourceKind::Memory;
             s.block = ch.samples.data();
@@ -204,7 +212,7 @@ FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<c
         // below.
         std::int64_t whole = count;
         for (const ChannelSource& s : sources)
-            whole = std::min(whole, std::max<std::int64_t>(0, s.readable - s.first));
+            whole = std::min(whole, std::max<std::int64_t>(0, s.end - s.first));
         const std::int64_t framesPerPiece = std::max<std::int64_t>(1, kCopyPieceBytes / frameBytes);
         while (done < whole) {
             if (shown.AbortRequested())
@@ -232,7 +240,7 @@ FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<c
             const ChannelSource& s = sources[l];
             // Frames of this block that the channel has a sample for.
             const std::int64_t frame0 = s.first + done;
-            const std::int64_t have = std::clamp<std::int64_t>(s.readable - frame0, 0, static_cast<std::int64_t>(n));
+            const std::int64_t have = std::clamp<std::int64_t>(s.end - frame0, 0, static_cast<std::int64_t>(n));
             const auto valid = static_cast<std::size_t>(have);
             float* dst = block + l;
             if (verbatim) {

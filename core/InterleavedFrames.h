@@ -38,12 +38,6 @@ enum class FrameWriteResult {
 FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
                                         std::int64_t first, std::int64_t count, platform::Progress* progress,
                                         bool startWriteBack = true);
-// The same with each channel's own first sample: frame k carries sample
-// (firsts[l] + k) of channel l. firsts holds one start per channel.
-FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
-                                        const std::vector<std::int64_t>& firsts, std::int64_t count,
-                                        platform::Progress* progress, bool startWriteBack = true);
-
 // The part of a channel that a save writes: the whole channel, or its
 // selection (from the selection start sample for the selected count, both
 // truncated). Always inside the samples the channel can give.
@@ -58,9 +52,15 @@ SampleRange ChannelRange(const CChannels& channel, bool selectionOnly);
 // selection), and the frames run as long as the longest span; a shorter
 // channel is padded with silence.
 struct FrameSpans {
-    std::vector<std::int64_t> firsts;  // one per channel
-    std::int64_t count = 0;
+    std::vector<SampleRange> spans;  // one per channel
+    std::int64_t count = 0;          // frames: the longest span
 };
 FrameSpans FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly);
+
+// Writes the given frames as above, frame k carrying sample
+// (spans[l].first + k) of channel l while k is inside its span, and 0 past it.
+FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
+                                        const FrameSpans& frames, platform::Progress* progress,
+                                        bool startWriteBack = true);
 
 }  // namespace vocomet

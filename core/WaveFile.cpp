@@ -807,7 +807,7 @@ void WriteWaveFile(COrielDoc& document, platform::File& file, const WriteRequest
             progress->SetText(kSavingProgressText + TargetName(file, request));
             progress->SetFraction(0.0);
         }
-        switch (WriteInterleavedFrames(file, channels, spans.firsts, spans.count, progress.get())) {
+        switch (WriteInterleavedFrames(file, channels, spans, progress.get())) {
         case FrameWriteResult::Written: break;
         case FrameWriteResult::Aborted: FailSave(document);
         case FrameWriteResult::NoMemory: FailSave(document, kWaveMemoryErrorMessage);
