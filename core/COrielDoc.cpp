@@ -470,16 +470,16 @@ bool COrielDoc::AgreeToOneWaveRate() {
     for (int c = 1; c < count; ++c) {
         const CChannels& ch = Channel(c);
         if (ch.rate != rate)
-            others += "\nChannel " + platform::FormatInt(c + 1) + " (" + ch.name + "), recorded at " +
-                      platform::FormatDouble(ch.rate) + " Hz";
+            others += "\nChannel " + platform::FormatInt(c + 1) + (ch.name.empty() ? "" : " (" + ch.name + ")") +
+                      ", recorded at " + platform::FormatDouble(ch.rate) + " Hz";
     }
     if (others.empty())
         return true;
-    const std::string text = "A WAV file holds one sampling rate. This file will be written at " +
+    const std::string text = "A WAV file holds one sampling rate: this file will be written at " +
                              platform::FormatDouble(std::trunc(rate)) +
-                             " Hz, the rate of the first channel, and these channels will play at another speed:" +
-                             others + "\n\nOK saves the file so; Cancel writes nothing.";
-    return m_prompts.Message(text, platform::Buttons::OkCancel, platform::Icon::Warning) == platform::Answer::Ok;
+                             " Hz, the rate of channel 1, so these channels will play at another speed:" + others +
+                             "\n\nSave the file anyway?";
+    return m_prompts.Message(text, platform::Buttons::YesNo, platform::Icon::Warning) == platform::Answer::Yes;
 }
 
 bool COrielDoc::ChannelsFitFrames() const {

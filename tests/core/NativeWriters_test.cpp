@@ -655,7 +655,7 @@ TEST_F(NativeWritersTest, SaveSelectionAsKeepsEverySelectedSampleWhicheverChanne
 TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTheUserAgrees) {
     // A WAV holds one rate, the first channel's: before writing, the user
     // hears it and which channels will play at another speed, and may
-    // cancel, which writes nothing. Every save road that writes a WAV asks.
+    // decline, which writes nothing. Every save road that writes a WAV asks.
     enum class Road { SaveAs, SaveCopyAs, SaveSelectionAs, SaveInPlace };
     const struct {
         const char* what;
@@ -692,7 +692,7 @@ TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTh
                     SelectAllSamples(*doc);
                 prompts = test::ScriptedPrompts();
                 prompts.paths.push_back(out);
-                prompts.answers.push_back(accept ? platform::Answer::Ok : platform::Answer::Cancel);
+                prompts.answers.push_back(accept ? platform::Answer::Yes : platform::Answer::No);
                 const bool modified = doc->IsModified();
                 switch (road) {
                 case Road::SaveAs: doc->OnFileSaveAs(); break;
@@ -702,7 +702,7 @@ TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTh
                 }
                 ASSERT_EQ(prompts.messages.size(), 1u) << prompts.LastMessage();
                 const std::string& told = prompts.messages[0].text;
-                EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::OkCancel);
+                EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::YesNo);
                 EXPECT_NE(told.find(c.rate), std::string::npos) << told;
                 for (const char* name : {"EGG", "Audio", "Flow"}) {
                     const bool named = std::find(c.other.begin(), c.other.end(), name) != c.other.end();
