@@ -104,6 +104,29 @@ protected:
         return back;
     }
 
+    // Selects as the mouse does, by times of each channel's own samples:
+    // from sample `start` for `span` samples.
+    static void SelectSpan(COrielDoc& d, double start, double span) {
+        for (int c = 0; c < d.GetChannelCount(); ++c) {
+            CChannels& ch = d.Channel(c);
+            const double msPerSample = ch.duration / ch.sampleCount;
+            ch.SetAnchorTime(start * msPerSample);
+            ch.SetCursorTime((start + span) * msPerSample);
+            ch.UpdateSelection();
+        }
+    }
+
+    // Save Selection As into a native file, then the file opened.
+    std::unique_ptr<COrielDoc> SaveSelectionAndReopen(COrielDoc& from, const std::string& name) {
+        const std::string out = PathIn(name);
+        prompts.paths.push_back(out);
+        prompts.saveFilters.push_back(kNativeFilter);
+        prompts.messages.clear();
+        from.OnFileSaveSelectionAs();
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        return Reopen(out);
+    }
+
     void SelectAll(int first, int last, double rate) {
         for (int c = 0; c < doc->GetChannelCount(); ++c) {
             CChannels& ch = doc->Channel(c);
@@ -222,10 +245,10 @@ TEST_F(NativeWritersTest, ASelectionSaveWritesTheSpanAndTheLabelsInsideIt) {
     }
 }
 
-// A saved selection gives its selected time and its whole samples, so its
-// duration reaches up to a sample past them; a selection of that file, once
-// reopened, reaches a little further. Every file of such a chain reopens
-// with the count and the duration it was saved with.
+// A saved selection states what its whole samples last at the time per
+// sample of the file it is cut from, so the files of a chain of selections,
+// each cut from the last one reopened, keep one time per sample however
+// long the chain and however the first file stated its duration.
 TEST_F(NativeWritersTest, ChainsOfSelectionSavesReopen) {
     const double rate = 1000.0;
     struct Chain {
@@ -244,39 +267,115 @@ TEST_F(NativeWritersTest, ChainsOfSelectionSavesReopen) {
         {"all of a selection", {10.99, 10.0, 10.0}},
         {"all but a hair", hairShort},
     };
+    // What the first file states its 1000 samples last, in sample periods.
+    for (double stated : {1000.0, 2000.0, 500.0}) {
+        for (FixtureLayout layout : kWritten) {
+            for (const Chain& chain : chains) {
+                SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", " + chain.name + ", stating " +
+                             std::to_string(stated) + " periods");
+                FixtureFile f = ThreeChannels(layout, 1000, rate);
+                for (FixtureChannel& c : f.channels)
+                    c.duration = stated;
+                Load(f);
+                const double msPerSample = stated / 1000.0;
+                std::vector<std::unique_ptr<COrielDoc>> saved;
+                COrielDoc* from = doc.get();
+                for (std::size_t step = 0; step < chain.spans.size(); ++step) {
+                    SCOPED_TRACE(step);
+                    // The first cut starts inside the recording.
+                    const double start = step == 0 ? 100.25 : 0.0;
+                    SelectSpan(*from, start, chain.spans[step]);
+                    const std::string out = PathIn("step " + std::to_string(step) + ".vcm");
+                    ASSERT_EQ(from->SaveDocumentAs(out, CodeOf(layout), true), 1);
+                    saved.push_back(Reopen(out));
+                    const COrielDoc& back = *saved.back();
+                    ASSERT_EQ(back.GetChannelCount(), 3) << prompts.LastMessage();
+                    const double count = std::floor(chain.spans[step]);
+                    EXPECT_EQ(back.Channel(0).sampleCount, count);
+                    EXPECT_DOUBLE_EQ(back.Channel(0).duration, count * msPerSample);
+                    if (count > 0) {
+                        EXPECT_EQ(back.Channel(2).samples[0],
+                                  from->Channel(2).samples[static_cast<std::size_t>(std::floor(start))]);
+                    }
+                    from = saved.back().get();
+                }
+            }
+        }
+    }
+}
+
+// A file that states a duration of its own, not what its samples last at
+// their rate: a selection of a saved selection of it reopens, and so does
+// the document saved whole.
+TEST_F(NativeWritersTest, SelectionsOfSavedSelectionsReopenWhateverDurationTheFirstFileStates) {
+    const double rate = 22050.0;
+    const double lasting = 2000 * 1000.0 / rate;  // 90.7 ms
     for (FixtureLayout layout : kWritten) {
-        for (const Chain& chain : chains) {
-            SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", " + chain.name);
-            Load(ThreeChannels(layout, 1000, rate));
-            std::vector<std::unique_ptr<COrielDoc>> saved;
+        for (double stated : {181.4, lasting, 0.5 * lasting, 2.0 * lasting}) {
+            SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", stating " + std::to_string(stated) +
+                         " ms");
+            FixtureFile f;
+            f.layout = layout;
+            f.channels = {test::RampChannel("a", rate, 2000, 0.0f, 0.001f),
+                          test::RampChannel("b", rate, 2000, 1.0f, -0.001f)};
+            for (FixtureChannel& c : f.channels)
+                c.duration = stated;
+            Load(f);
+            const double msPerSample = stated / 2000.0;
             COrielDoc* from = doc.get();
-            for (std::size_t step = 0; step < chain.spans.size(); ++step) {
-                SCOPED_TRACE(step);
-                // Selected as the mouse does, by times of the file's own
-                // samples; the first cut starts inside the recording.
-                const double start = step == 0 ? 100.25 : 0.0;
-                for (int c = 0; c < from->GetChannelCount(); ++c) {
-                    CChannels& ch = from->Channel(c);
-                    const double msPerSample = ch.duration / ch.sampleCount;
-                    ch.SetAnchorTime(start * msPerSample);
-                    ch.SetCursorTime((start + chain.spans[step]) * msPerSample);
-                    ch.UpdateSelection();
-                }
-                const CChannels& cut = from->Channel(0);
-                const std::string out = PathIn("step " + std::to_string(step) + ".vcm");
-                ASSERT_EQ(from->SaveDocumentAs(out, CodeOf(layout), true), 1);
-                saved.push_back(Reopen(out));
+            std::vector<std::unique_ptr<COrielDoc>> saved;
+            const struct {
+                double start, span;
+            } cuts[] = {{10.5, 1000.99}, {0.25, 999.99}, {3.0, 500.5}, {0.0, 1.99}};
+            for (const auto& cut : cuts) {
+                SCOPED_TRACE(cut.span);
+                SelectSpan(*from, cut.start, cut.span);
+                const float firstSample =
+                    from->Channel(1).samples[static_cast<std::size_t>(from->Channel(1).selStartSample)];
+                saved.push_back(SaveSelectionAndReopen(*from, "sel " + std::to_string(saved.size()) + ".vcm"));
                 const COrielDoc& back = *saved.back();
-                ASSERT_EQ(back.GetChannelCount(), 3) << prompts.LastMessage();
-                const double count = std::floor(chain.spans[step]);
-                EXPECT_EQ(back.Channel(0).sampleCount, count);
-                EXPECT_EQ(back.Channel(0).duration, cut.selEndTime - cut.selStartTime);
-                if (count > 0) {
-                    EXPECT_EQ(back.Channel(2).samples[0],
-                              from->Channel(2).samples[static_cast<std::size_t>(std::floor(start))]);
-                }
+                ASSERT_EQ(back.GetChannelCount(), 2) << prompts.LastMessage();
+                const double count = std::floor(cut.span);
+                EXPECT_EQ(back.Channel(1).sampleCount, count);
+                EXPECT_DOUBLE_EQ(back.Channel(1).duration, count * msPerSample);
+                EXPECT_EQ(back.Channel(1).samples[0], firstSample);
                 from = saved.back().get();
             }
+            // Save As of the last one, reopened.
+            const std::string whole = PathIn("whole.vcm");
+            prompts.paths.push_back(whole);
+            prompts.saveFilters.push_back(kNativeFilter);
+            from->OnFileSaveAs();
+            auto back = Reopen(whole);
+            ASSERT_EQ(back->GetChannelCount(), 2) << prompts.LastMessage();
+            EXPECT_EQ(back->Channel(0).duration, from->Channel(0).duration);
+            EXPECT_EQ(back->Channel(0).samples[1], from->Channel(0).samples[1]);
+        }
+    }
+}
+
+// A saved selection of a recording whose duration is what its samples last
+// at their rate keeps its samples at that rate: the view places each of
+// them where its rate puts it.
+TEST_F(NativeWritersTest, ASavedSelectionPlacesItsSamplesAtItsRate) {
+    const double rate = 1000.0;
+    for (FixtureLayout layout : kWritten) {
+        SCOPED_TRACE(test::FixtureTypeString(layout));
+        Load(ThreeChannels(layout, 300, rate));
+        SelectSpan(*doc, 100.25, 6.869);
+        auto back = SaveSelectionAndReopen(*doc, "six.vcm");
+        ASSERT_EQ(back->GetChannelCount(), 3) << prompts.LastMessage();
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            CChannels& ch = back->Channel(c);
+            ASSERT_EQ(ch.sampleCount, 6.0);
+            EXPECT_EQ(ch.rate, rate);
+            // A strip a pixel per sample wide, showing the whole channel.
+            ch.strip = {0, 0, 6, 100};
+            ch.shownStart = 0.0;
+            ch.shownEnd = 6.0;
+            EXPECT_DOUBLE_EQ(ch.PixelToTime(5.0), 5.0) << "the last sample";
+            EXPECT_DOUBLE_EQ(ch.duration, 6.0);
         }
     }
 }
