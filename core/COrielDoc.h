@@ -286,7 +286,7 @@ private:
     int CodeForFilter(int filterIndex) const;
     // Before a WAV of the document's channels is written: a WAV holds one
     // rate, the first channel's, so the user hears which channels will play
-    // at another speed and may cancel. True when the save goes on (always,
+    // at another speed and may decline. True when the save goes on (always,
     // when the channels share one rate).
     bool AgreeToOneWaveRate();
     // The filter a chosen path belongs to, by its extension in any case;

@@ -38,6 +38,7 @@ enum class FrameWriteResult {
 FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
                                         std::int64_t first, std::int64_t count, platform::Progress* progress,
                                         bool startWriteBack = true);
+
 // The part of a channel that a save writes: the whole channel, or its
 // selection (from the selection start sample for the selected count, both
 // truncated). Always inside the samples the channel can give.
