@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/DocumentEdits.h"
 #include "core/NativeFormat.h"
 #include "platform/ByteCodec.h"
 #include "platform/File.h"
@@ -598,6 +600,236 @@ TEST_F(NativeWritersTest, SaveAsKeepsEverySampleOfChannelsThatDifferInLength) {
             EXPECT_DOUBLE_EQ(is.duration, save.written[c] * 1000.0 / was.rate);
             for (std::size_t k = 0; k < save.written[c]; ++k)
                 ASSERT_EQ(is.samples[k], k < counts[c] ? was.samples[k] : 0.0f) << k;
+        }
+    }
+}
+
+// ---- channels that differ in length or rate ------------------------------------------------
+
+// A Macintosh file, the layout that keeps each channel's own count and rate:
+// sample k of channel c holds 1 + 7k + 3000c.
+FixtureFile MacChannels(const std::vector<std::size_t>& counts, const std::vector<double>& rates) {
+    static const char* const names[] = {"EGG", "Audio", "Flow"};
+    FixtureFile f;
+    f.layout = FixtureLayout::KovMac;
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        FixtureChannel ch = test::RampChannel(names[c], rates[c], 0, 0.0f, 0.0f);
+        ch.shorts.resize(counts[c]);
+        for (std::size_t k = 0; k < counts[c]; ++k)
+            ch.shorts[k] = static_cast<std::int16_t>(1 + k * 7 + c * 3000);
+        f.channels.push_back(ch);
+    }
+    return f;
+}
+
+// Sets each channel's selection to [fromMs, toMs) kept to its own samples,
+// as the view sets it.
+void SelectMs(COrielDoc& d, double fromMs, double toMs) {
+    for (int c = 0; c < d.GetChannelCount(); ++c) {
+        CChannels& ch = d.Channel(c);
+        const double from = std::min(std::floor(fromMs * ch.rate / 1000.0), ch.sampleCount);
+        const double to = std::min(std::floor(toMs * ch.rate / 1000.0), ch.sampleCount);
+        ch.selStartSample = from;
+        ch.selEndSample = to;
+        ch.selStartTime = from * 1000.0 / ch.rate;
+        ch.selEndTime = to * 1000.0 / ch.rate;
+        ch.selLengthSamples = to - from;
+        ch.selLengthTime = ch.selEndTime - ch.selStartTime;
+    }
+    d.selectionPresent = 1;
+}
+
+TEST_F(NativeWritersTest, SaveInPlaceOfChannelsThatNoLongerFitTheFileFramesKeepsEverySample) {
+    // A clip of channels of different lengths pasted into an interleaved
+    // file: its frames can no longer hold them. Save tells the user and
+    // writes the file channel by channel; the user may keep the file as it
+    // is instead, and the document stays modified.
+    const struct {
+        const char* what;
+        std::vector<std::size_t> clip;
+        FixtureLayout layout;
+        int frames;
+        double rate;
+        double pasted[3];
+    } cases[] = {
+        {"first channel shorter", {300, 500, 100}, FixtureLayout::Usb2Float, 1000, 22050.0, {1300, 1500, 1100}},
+        {"first channel longer", {80, 80, 20}, FixtureLayout::KovPcFloat24, 500, 8000.0, {580, 580, 520}},
+    };
+    for (const auto& c : cases) {
+        for (const bool accept : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (accept ? ", accepted" : ", cancelled"));
+            prompts = test::ScriptedPrompts();
+            Load(MacChannels(c.clip, {c.rate, c.rate, c.rate}), "clip.vcm");
+            SelectAllSamples(*doc);
+            EditClipboard clipboard;
+            CopySelection(*doc, clipboard);
+            const std::string own = Load(ThreeChannels(c.layout, c.frames, c.rate), "own.vcm");
+            const std::string before = test::ReadAll(own);
+            PasteClipboard(*doc, clipboard, false);
+            doc->SetModifiedFlag(true);
+            for (int ch = 0; ch < 3; ++ch)
+                ASSERT_EQ(doc->Channel(ch).sampleCount, c.pasted[ch]) << ch;
+            prompts.messages.clear();
+            prompts.answers.push_back(accept ? platform::Answer::Ok : platform::Answer::Cancel);
+            doc->OnFileSave();
+            ASSERT_EQ(prompts.messages.size(), 1u) << prompts.LastMessage();
+            EXPECT_EQ(prompts.messages[0].text, kFramesNoLongerFitMessage);
+            EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::OkCancel);
+            EXPECT_EQ(doc->GetPathName(), own);
+            if (!accept) {
+                EXPECT_EQ(test::ReadAll(own), before);
+                EXPECT_TRUE(doc->IsModified());
+                EXPECT_EQ(doc->GetFileTypeCode(), CodeOf(c.layout));
+                continue;
+            }
+            EXPECT_FALSE(doc->IsModified());
+            EXPECT_EQ(doc->GetFileTypeCode(), kFileTypeNativeByChannel);
+            auto back = Reopen(own);
+            EXPECT_EQ(back->GetFileTypeCode(), kFileTypeNativeByChannel);
+            ASSERT_EQ(back->GetChannelCount(), 3);
+            for (int ch = 0; ch < 3; ++ch) {
+                SCOPED_TRACE(ch);
+                const CChannels& was = doc->Channel(ch);
+                const CChannels& is = back->Channel(ch);
+                ASSERT_EQ(is.sampleCount, c.pasted[ch]);
+                for (std::size_t k = 0; k < static_cast<std::size_t>(c.pasted[ch]); ++k)
+                    ASSERT_EQ(is.samples[k], was.samples[k]) << k;
+            }
+            // The file now holds the channels as they are: the next save
+            // has nothing to ask.
+            doc->SetModifiedFlag(true);
+            prompts.messages.clear();
+            doc->OnFileSave();
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            EXPECT_FALSE(doc->IsModified());
+        }
+    }
+}
+
+TEST_F(NativeWritersTest, SaveSelectionAsKeepsEverySelectedSampleWhicheverChannelEndsFirst) {
+    // One rate, two lengths, the selection reaching past the shorter
+    // channel's end or lying wholly beyond it. A WAV's frames run as long
+    // as the longest selected part, the other padded with silence; a
+    // native file keeps each channel's selected part.
+    const struct {
+        std::vector<std::size_t> counts;
+        double fromMs, toMs;
+    } cases[] = {
+        {{300, 600}, 250, 500},
+        {{300, 600}, 400, 500},
+        {{600, 300}, 250, 500},
+        {{600, 300}, 400, 500},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"sel.wav", "sel.vcm"}) {
+            SCOPED_TRACE(std::to_string(c.counts[0]) + "/" + std::to_string(c.counts[1]) + " samples, " +
+                         std::to_string(c.fromMs) + "-" + std::to_string(c.toMs) + " ms, " + name);
+            prompts = test::ScriptedPrompts();
+            Load(MacChannels(c.counts, {1000.0, 1000.0}));
+            SelectMs(*doc, c.fromMs, c.toMs);
+            const std::string out = PathIn(name);
+            prompts.paths.push_back(out);
+            doc->OnFileSaveSelectionAs();
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            const bool wave = std::string(name) == "sel.wav";
+            double frames = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                frames = std::max(frames, doc->Channel(ch).selEndSample - doc->Channel(ch).selStartSample);
+            auto back = Reopen(out);
+            ASSERT_EQ(back->GetChannelCount(), 2);
+            for (int ch = 0; ch < 2; ++ch) {
+                SCOPED_TRACE(ch);
+                const CChannels& was = doc->Channel(ch);
+                const CChannels& is = back->Channel(ch);
+                const auto first = static_cast<std::size_t>(was.selStartSample);
+                const auto selected = static_cast<std::size_t>(was.selEndSample - was.selStartSample);
+                ASSERT_EQ(is.sampleCount, wave ? frames : static_cast<double>(selected));
+                for (std::size_t k = 0; k < static_cast<std::size_t>(is.sampleCount); ++k)
+                    ASSERT_EQ(is.samples[k], k < selected ? was.samples[first + k] : 0.0f) << k;
+            }
+        }
+    }
+}
+
+TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTheUserAgrees) {
+    // A WAV holds one rate, the first channel's: before writing, the user
+    // hears it and which channels will play at another speed, and may
+    // decline, which writes nothing. Every save road that writes a WAV asks.
+    enum class Road { SaveAs, SaveCopyAs, SaveSelectionAs, SaveInPlace };
+    const struct {
+        const char* what;
+        std::vector<std::size_t> counts;
+        std::vector<double> rates;
+        const char* rate;                   // the file's, as told
+        std::vector<std::string> other;     // the channels told of
+    } cases[] = {
+        {"first channel slower", {300, 600, 200}, {1000.0, 2000.0, 1000.0}, "1000 Hz", {"Audio"}},
+        {"first channel faster", {600, 100, 300}, {2000.0, 1000.0, 1000.0}, "2000 Hz", {"Audio", "Flow"}},
+    };
+    for (const auto& c : cases) {
+        for (Road road : {Road::SaveAs, Road::SaveCopyAs, Road::SaveSelectionAs, Road::SaveInPlace}) {
+            for (const bool accept : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", road " + std::to_string(static_cast<int>(road)) +
+                             (accept ? ", accepted" : ", cancelled"));
+                prompts = test::ScriptedPrompts();
+                Load(MacChannels(c.counts, c.rates));
+                const std::string out = PathIn("rates.wav");
+                if (road == Road::SaveInPlace) {
+                    // The document became a WAV by Save As; an edit later,
+                    // Save writes it again.
+                    prompts.paths.push_back(out);
+                    doc->OnFileSaveAs();
+                    ASSERT_EQ(doc->GetFileTypeCode(), kFileTypeWave);
+                    ASSERT_EQ(doc->GetPathName(), out);
+                    doc->SetModifiedFlag(true);
+                }
+                test::WriteAll(out, "kept");
+                const bool selection = road == Road::SaveSelectionAs;
+                if (selection)
+                    SelectMs(*doc, 100, 200);
+                else
+                    SelectAllSamples(*doc);
+                prompts = test::ScriptedPrompts();
+                prompts.paths.push_back(out);
+                prompts.answers.push_back(accept ? platform::Answer::Yes : platform::Answer::No);
+                const bool modified = doc->IsModified();
+                switch (road) {
+                case Road::SaveAs: doc->OnFileSaveAs(); break;
+                case Road::SaveCopyAs: doc->OnFileSaveCopyAs(); break;
+                case Road::SaveSelectionAs: doc->OnFileSaveSelectionAs(); break;
+                case Road::SaveInPlace: doc->OnFileSave(); break;
+                }
+                ASSERT_EQ(prompts.messages.size(), 1u) << prompts.LastMessage();
+                const std::string& told = prompts.messages[0].text;
+                EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::YesNo);
+                EXPECT_NE(told.find(c.rate), std::string::npos) << told;
+                for (const char* name : {"EGG", "Audio", "Flow"}) {
+                    const bool named = std::find(c.other.begin(), c.other.end(), name) != c.other.end();
+                    EXPECT_EQ(told.find(name) != std::string::npos, named) << name << ": " << told;
+                }
+                EXPECT_EQ(prompts.beeps, 0);
+                if (!accept) {
+                    EXPECT_EQ(test::ReadAll(out), "kept");
+                    EXPECT_EQ(doc->IsModified(), modified);
+                    continue;
+                }
+                auto back = Reopen(out);
+                ASSERT_EQ(back->GetChannelCount(), 3);
+                double frames = 0.0;
+                for (int ch = 0; ch < 3; ++ch)
+                    frames = std::max(frames, doc->Channel(ch).selEndSample - doc->Channel(ch).selStartSample);
+                for (int ch = 0; ch < 3; ++ch) {
+                    SCOPED_TRACE(ch);
+                    const CChannels& was = doc->Channel(ch);
+                    const CChannels& is = back->Channel(ch);
+                    EXPECT_EQ(is.rate, c.rates[0]);
+                    const auto first = static_cast<std::size_t>(was.selStartSample);
+                    const auto selected = static_cast<std::size_t>(was.selEndSample - was.selStartSample);
+                    ASSERT_EQ(is.sampleCount, frames);
+                    for (std::size_t k = 0; k < static_cast<std::size_t>(frames); ++k)
+                        ASSERT_EQ(is.samples[k], k < selected ? was.samples[first + k] : 0.0f) << k;
+                }
+            }
         }
     }
 }
