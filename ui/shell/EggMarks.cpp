@@ -148,8 +148,15 @@ bool MarkBoxes::AnyMeets(const QRect& box) {
 
 namespace {
 
-// Fills the bars and hands them to the marks no text may hide.
-void FillBars(QPainter& dc, const MergedBoxes& bars, platform::ColorRef colour, MarkBoxes& marks) {
+// The one loop of the mark routines: barsOf(item, bars) adds the bars of
+// each item; once all are known they are filled together, bars that meet
+// as one, and handed to the marks no text may hide.
+template <typename Item, typename BarsOf>
+void DrawBars(QPainter& dc, std::span<const Item> items, platform::ColorRef colour, MarkBoxes& marks,
+              BarsOf&& barsOf) {
+    MergedBoxes bars;
+    for (const Item& item : items)
+        barsOf(item, bars);
     const QColor c = ToQColor(colour);
     for (const QRect& box : bars.Boxes()) {
         dc.fillRect(box, c);
@@ -293,31 +300,49 @@ std::span<const ArrayData> PointsInView(const RecordList<ArrayData>& points, con
 
 void DrawSeriesMarks(QPainter& dc, std::span<const ArrayData> points, const MarkMapping& map,
                      platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
-    const MarkStyle style = MarkStyleFor(dc.device(), appFont);
-    MergedBoxes bars;
-    for (const ArrayData& point : points) {
+    const int half = MarkStyleFor(dc.device(), appFont).half;
+    DrawBars(dc, points, colour, marks, [&](const ArrayData& point, MergedBoxes& bars) {
         const MarkPoint p = Map(map, point.sampleIndex, point.amplitude);
         if (p.dx >= 0)
-            bars.Add(BarBox(map, p.dx, p.y, 1, style.half));
-    }
-    FillBars(dc, bars, colour, marks);
+            bars.Add(BarBox(map, p.dx, p.y, 1, half));
+    });
 }
 
 void DrawCurveWithScale(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
                         platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
-    const MarkStyle style = MarkStyleFor(dc.device(), appFont);
-    MergedBoxes bars;
-    for (const ArrayCycle& cycle : cycles) {
+    const int half = MarkStyleFor(dc.device(), appFont).half;
+    DrawBars(dc, cycles, colour, marks, [&](const ArrayCycle& cycle, MergedBoxes& bars) {
         // The pulse's top stays in sight, marked or not.
         const MarkPoint peak = Map(map, cycle.peak.sampleIndex, cycle.peak.amplitude);
-        marks.Add(BarBox(map, peak.dx, peak.y, 1, style.half));
+        marks.Add(BarBox(map, peak.dx, peak.y, 1, half));
         const CriterionMarks m = CriterionMarksOf(cycle, map);
         if (m.riseDrawn)
-            bars.Add(BarBox(map, m.rise.dx, m.rise.y, 1, style.half));
+            bars.Add(BarBox(map, m.rise.dx, m.rise.y, 1, half));
         if (m.fallDrawn)
-            bars.Add(BarBox(map, m.fall.dx, m.fall.y, 1, style.half));
-    }
-    FillBars(dc, bars, colour, marks);
+            bars.Add(BarBox(map, m.fall.dx, m.fall.y, 1, half));
+    });
+}
+
+void DrawSeriesBars(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
+                    platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
+    (void)appFont;  // these marks keep their size on every surface
+    DrawBars(dc, cycles, colour, marks, [&](const ArrayCycle& cycle, MergedBoxes& bars) {
+        for (const ArrayCycle::Point* point : {&cycle.rise10, &cycle.rise90, &cycle.fall90, &cycle.fall10}) {
+            const MarkPoint p = Map(map, point->sampleIndex, point->amplitude);
+            if (p.dx == 0 && p.scaled == 0.0)
+                break;
+            bars.Add(BarBox(map, p.dx, p.y, 1, 5));
+        }
+    });
+}
+
+void DrawDerivativeCurve(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
+                         platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
+    const int half = MarkStyleFor(dc.device(), appFont).half;
+    DrawBars(dc, cycles, colour, marks, [&](const ArrayCycle& cycle, MergedBoxes& bars) {
+        const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
+        bars.Add(QRect(map.rect.x() + p.dx + 1, p.y - half, 1, 2 * half));
+    });
 }
 
 std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<const ArrayCycle> cycles,
@@ -356,32 +381,6 @@ std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<con
         chooser.Offer(std::span<const StripTextChooser::Offered>(column.data(), static_cast<std::size_t>(rows)));
     }
     return chooser.Take();
-}
-
-void DrawSeriesBars(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
-                    platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
-    (void)appFont;  // these marks keep their size on every surface
-    MergedBoxes bars;
-    for (const ArrayCycle& cycle : cycles) {
-        for (const ArrayCycle::Point* point : {&cycle.rise10, &cycle.rise90, &cycle.fall90, &cycle.fall10}) {
-            const MarkPoint p = Map(map, point->sampleIndex, point->amplitude);
-            if (p.dx == 0 && p.scaled == 0.0)
-                break;
-            bars.Add(BarBox(map, p.dx, p.y, 1, 5));
-        }
-    }
-    FillBars(dc, bars, colour, marks);
-}
-
-void DrawDerivativeCurve(QPainter& dc, std::span<const ArrayCycle> cycles, const MarkMapping& map,
-                         platform::ColorRef colour, const QFont& appFont, MarkBoxes& marks) {
-    const MarkStyle style = MarkStyleFor(dc.device(), appFont);
-    MergedBoxes bars;
-    for (const ArrayCycle& cycle : cycles) {
-        const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
-        bars.Add(QRect(map.rect.x() + p.dx + 1, p.y - style.half, 1, 2 * style.half));
-    }
-    FillBars(dc, bars, colour, marks);
 }
 
 std::vector<StripText> ChooseVelocityValues(const QPaintDevice* device, std::span<const ArrayCycle> cycles,
