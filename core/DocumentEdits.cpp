@@ -102,15 +102,16 @@ void CopyFloats(float* to, const float* from, std::int64_t count) {
         std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(float));
 }
 
-// Where the selection starts on the view's time axis. A channel that ends
-// before it keeps its selection at its own end, so the latest start among
-// the channels that hold samples is the selection's.
+// Where the selection starts on the view's time axis (ms). A channel that
+// ends before it keeps its selection at its own end, so the latest start
+// among the channels that hold samples is the selection's. Taken from the
+// sample positions an edit works on.
 double AxisSelectionStart(const COrielDoc& document) {
     double t = 0.0;
     for (int c = 0; c < document.GetChannelCount(); ++c) {
         const CChannels& ch = document.Channel(c);
-        if (ch.ReadableCount() > 0)
-            t = std::max(t, ch.selStartTime);
+        if (ch.ReadableCount() > 0 && ch.sampleCount > 0.0 && ch.duration > 0.0 && std::isfinite(ch.duration))
+            t = std::max(t, ch.selStartSample * (ch.duration / ch.sampleCount));
     }
     return t;
 }
