@@ -302,10 +302,10 @@ TEST(ViewEditLengths, EachChannelEditsThePartOfTheSelectedTimeItHolds) {
             EXPECT_EQ(samples(c), opened[static_cast<std::size_t>(c)]) << "channel " << c;
     };
     // x of a time (ms) on the axis, in the long channel's strip.
-    const auto at = [&doc](double ms) {
+    const auto at = [&doc, &view](double ms) {
         const CChannels& ch = doc.Channel(1);
-        const double x = ch.strip.left + (ms - ch.shownStartTime) / (ch.shownEndTime - ch.shownStartTime) *
-                                             (ch.strip.right - ch.strip.left);
+        const double start = view.Scroll().visibleStartTime, end = view.Scroll().visibleEndTime;
+        const double x = ch.strip.left + (ms - start) / (end - start) * (ch.strip.right - ch.strip.left);
         return QPoint(static_cast<int>(std::lround(x)), ch.strip.top + 20);
     };
     const auto select = [&](double from, double to) {
