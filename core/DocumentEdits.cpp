@@ -448,13 +448,16 @@ void PasteInMemory(COrielDoc& document, const EditClipboard& clipboard, bool rep
     std::vector<std::int64_t> inserted(static_cast<std::size_t>(n));
     std::vector<platform::FloatBlock> fresh(static_cast<std::size_t>(n));
     // A channel that ends before the paste's time on the view's axis takes
-    // nothing: its end is another time.
+    // nothing: its end is another time. Within a sample of its end counts
+    // as its end (channels of one length at other rates end a part of a
+    // sample apart).
     std::vector<char> takes(static_cast<std::size_t>(n), 0);
     const double at = AxisSelectionStart(document);
     for (int c = 0; c < n; ++c) {
         const CChannels& ch = document.Channel(c);
         const CChannels& slot = clipboard.channels[static_cast<std::size_t>(c)];
-        const bool ended = ch.ReadableCount() > 0 ? ch.EndsBefore(at) : at > 0.0;
+        const double period = ch.sampleCount > 0.0 ? ch.duration / ch.sampleCount : 0.0;
+        const bool ended = ch.ReadableCount() > 0 ? ch.EndsBefore(at - period) : at > 0.0;
         if (ended)
             continue;
         takes[static_cast<std::size_t>(c)] = 1;

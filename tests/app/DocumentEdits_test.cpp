@@ -268,6 +268,26 @@ TEST_F(DocumentEditsTest, ChannelsOfOtherLengthsEditThePartOfTheSelectionTheyHol
     }
     EXPECT_TRUE(prompts.messages.empty());
 
+    // Channels of one length at other rates end a part of a sample apart
+    // (2205 samples at 22050 Hz, 1102 at 11025 Hz): a paste at the end goes
+    // into both.
+    {
+        auto d = std::make_unique<COrielDoc>(app, prompts);
+        Fill(*d, 2, 2205, false);
+        d->Channel(0).rate = 22050.0;
+        d->Channel(0).duration = 100.0;
+        d->Channel(1).rate = 11025.0;
+        d->Channel(1).sampleCount = 1102;
+        d->Channel(1).duration = 1102 / 11.025;
+        SelectAllSamples(*d);
+        CopySelection(*d, clip);
+        for (int k = 0; k < 2; ++k)
+            d->Channel(k).SetAnchorTime(100.0);
+        PasteClipboard(*d, clip, false);
+        EXPECT_EQ(d->Channel(0).sampleCount, 4410);
+        EXPECT_EQ(d->Channel(1).sampleCount, 2204);
+    }
+
     // A selection that no channel holds is no selection.
     Fill(*doc, 2, 100, false);
     for (int k = 0; k < 2; ++k) {
