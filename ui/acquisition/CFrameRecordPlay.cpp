@@ -16,6 +16,7 @@ namespace vocomet {
 CFrameRecordPlay::CFrameRecordPlay(ApplicationState& app, platform::UserPrompts& prompts, QWidget* parent)
     : QWidget(parent, ToolWindowFlags()), m_app(app), m_prompts(prompts) {
     setCursor(Qt::ArrowCursor);
+    WatchMinimiseRequests();
 }
 
 CFrameRecordPlay::~CFrameRecordPlay() {
