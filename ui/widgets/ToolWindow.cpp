@@ -81,9 +81,18 @@ void DecideAfterMinimise(QWidget& tool) {
 constexpr std::uint32_t kIconicState = 3;
 
 constexpr const char* kRequestsToTheWindowManager[] = {
-    "WM_CHANGE_STATE",         "_KDE_WM_CHANGE_STATE",   "_NET_ACTIVE_WINDOW",  "_NET_WM_STATE",
-    "_NET_CLOSE_WINDOW",       "_NET_MOVERESIZE_WINDOW", "_NET_WM_MOVERESIZE",  "_NET_RESTACK_WINDOW",
-    "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_DESKTOP",     "_NET_CURRENT_DESKTOP", "_NET_SHOWING_DESKTOP",
+    "WM_CHANGE_STATE",
+    "_KDE_WM_CHANGE_STATE",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_WM_STATE",
+    "_NET_CLOSE_WINDOW",
+    "_NET_MOVERESIZE_WINDOW",
+    "_NET_WM_MOVERESIZE",
+    "_NET_RESTACK_WINDOW",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_WM_DESKTOP",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_SHOWING_DESKTOP",
 };
 
 class IconifyRequestFilter final : public QAbstractNativeEventFilter {
