@@ -286,7 +286,8 @@ std::string GridModel::FormatCell(int row, int column) const {
         return std::to_string(*i);
     if (const auto* d = std::get_if<double>(&c)) {
         char buf[352];
-        std::snprintf(buf, sizeof buf, "%.*f", std::clamp(Column(column).decimals, 0, 20), *d);
+        std::snprintf(buf, sizeof buf, std::fabs(*d) >= kExponentFrom ? "%.*e" : "%.*f",
+                      std::clamp(Column(column).decimals, 0, 20), *d);
         return buf;
     }
     return {};

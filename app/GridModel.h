@@ -117,8 +117,12 @@ public:
     std::vector<std::string> GetCellChoiceList(int row, int column) const;
 
     // Display text: doubles with the column's decimals, ints in decimal,
-    // texts as they are, empty cells as "".
+    // texts as they are, empty cells as "". A double of kExponentFrom or
+    // more from zero, whose digits before the point would be more than a
+    // double holds, has an exponent: the column's decimals after the first
+    // digit ("3.403e+38" at three decimals).
     std::string FormatCell(int row, int column) const;
+    static constexpr double kExponentFrom = 1e15;
 
     // ---- listeners ----
     int AddListener(Listener listener);

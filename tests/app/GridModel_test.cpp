@@ -98,6 +98,21 @@ TEST_F(GridModelTest, MaskDecimalsFormatDoubles) {
     EXPECT_EQ(grid.GetCellInt(0, 1), 123);
 }
 
+// Digits before the point beyond what a double holds give way to an
+// exponent, with the column's decimals.
+TEST_F(GridModelTest, HugeDoublesHaveAnExponent) {
+    grid.AppendRow();
+    grid.SetColumnMask(1, "##########.###");
+    struct Case { double value; const char* text; };
+    for (const Case& c : {Case{999999999999999.0, "999999999999999.000"}, Case{1e15, "1.000e+15"},
+                          Case{-3.4028234663852886e38, "-3.403e+38"}, Case{1e300, "1.000e+300"}}) {
+        grid.SetCellDouble(0, 1, c.value);
+        EXPECT_EQ(grid.FormatCell(0, 1), c.text) << c.value;
+    }
+    grid.SetColumnMask(1, "##.#");
+    EXPECT_EQ(grid.FormatCell(0, 1), "1.0e+300");
+}
+
 TEST_F(GridModelTest, UserEditsAreTypedLimitedAndReported) {
     grid.SetColumnKind(1, GridColumnKind::Number);
     grid.SetColumnTextLimit(2, 4);

@@ -649,6 +649,30 @@ TEST_F(ViewInFrame, TheHoverColumnGoesWithThePictureItMarked) {
     }
 }
 
+// The hover column runs down the strips and stops where they end: the
+// room below the last strip (where the status window may stand over the
+// view) stays as it is.
+TEST_F(ViewInFrame, TheHoverColumnStopsAtTheBottomOfTheStrips) {
+    COrielView* view = Open();
+    ASSERT_NE(view, nullptr);
+    frame->resize(700, 560);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport()->height() > view->Layout().StackHeight() + 40; }));
+    view->viewport()->grab();
+    test::ProcessPendingEvents();
+    const int x = 250;
+    Mouse(view->viewport(), QEvent::MouseMove, QPoint(x, 40), Qt::NoButton);
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRgb colour = ToQColor(view->GetDocument().displayColours[1]).rgb();
+    const int bottom = view->Layout().StackHeight();
+    int over = 0;
+    int below = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        (y < bottom ? over : below) += shot.pixel(x, y) == colour ? 1 : 0;
+    EXPECT_GT(over, bottom / 2);
+    EXPECT_EQ(below, 0) << "rows " << bottom << " to " << shot.height() - 1 << " below the strips";
+    shot.save(QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/hover-column.png"));
+}
+
 TEST_F(ViewInFrame, EggOptionsShowAtOnce) {
     COrielView* view = Open();
     ASSERT_NE(view, nullptr);

@@ -49,6 +49,7 @@
 #include "ui/shell/CFrameLog.h"
 #include "ui/shell/CommandRouting.h"
 #include "ui/widgets/GridTableView.h"
+#include "ui/widgets/ToolWindow.h"
 #include "ui/shell/MainFrameCommands.h"
 #include "ui/shell/MainToolBar.h"
 #include "ui/shell/ViewChannelCommands.h"
@@ -836,11 +837,14 @@ TEST(StatusWindowPlace, ShownAfterTheFrameAsItsToolWindow) {
 }
 
 // Tool windows have a title and a close button, no minimise or maximise
-// button. Where a window manager minimises one all the same and takes the
-// main window along, as some do with every window of an owner, the main
-// window and the tool window come back. Minimising the main window still
-// minimises it, its tool windows with it.
-TEST(ToolWindows, MinimisingOneNeverHidesTheMainWindow) {
+// button. Some window managers minimise one all the same, and minimise the
+// main window and every tool window with it, whichever window was asked.
+// What the request named decides, not where the focus is: a request to
+// minimise a tool window brings the main window and the tool windows back;
+// a request to minimise the main window leaves the program minimised. A
+// minimise the window manager makes of its own accord (its title-bar
+// button, its key) names no window: it acts on the window with the focus.
+TEST(ToolWindows, MinimiseDoesWhatWasAsked) {
     test::ScriptedPrompts prompts;
     ApplicationState app;
     CMainFrame frame;
@@ -854,7 +858,6 @@ TEST(ToolWindows, MinimisingOneNeverHidesTheMainWindow) {
     } tools[] = {{"status", CreateStatusWindow(frame, statusPlacement, prompts)},
                  {"log", OnLogNew(frame, prompts, logPlacement)},
                  {"record/play", CreateRecordPlayFrame(frame, app, prompts)}};
-    const auto minimise = [](QWidget* window) { window->setWindowState(window->windowState() | Qt::WindowMinimized); };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
         ASSERT_NE(tool.window, nullptr);
@@ -865,24 +868,61 @@ TEST(ToolWindows, MinimisingOneNeverHidesTheMainWindow) {
         EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
         EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
         tool.window->show();
-        tool.window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == tool.window->windowHandle(); }));
-        // The window manager minimises the owner, then the tool window.
-        minimise(&frame);
-        minimise(tool.window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isMinimized() && !tool.window->isMinimized(); }));
-        EXPECT_TRUE(frame.isVisible());
-        EXPECT_TRUE(tool.window->isVisible());
     }
-    frame.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == frame.windowHandle(); }));
-    minimise(&frame);
-    for (const auto& tool : tools)
-        minimise(tool.window);
-    QApplication::processEvents();
-    EXPECT_TRUE(frame.isMinimized());
-    for (const auto& tool : tools)
-        EXPECT_TRUE(tool.window->isMinimized()) << tool.name;
+    const auto minimise = [](QWidget* window) { window->setWindowState(window->windowState() | Qt::WindowMinimized); };
+    const auto restore = [](QWidget* window) { window->setWindowState(window->windowState() & ~Qt::WindowMinimized); };
+    const auto anyMinimised = [&] {
+        return frame.isMinimized() ||
+               std::any_of(std::begin(tools), std::end(tools), [](const auto& t) { return t.window->isMinimized(); });
+    };
+    const auto allMinimised = [&] {
+        return frame.isMinimized() &&
+               std::all_of(std::begin(tools), std::end(tools), [](const auto& t) { return t.window->isMinimized(); });
+    };
+    enum class Asked { ToolWindow, MainWindow, Nothing };
+    const struct {
+        const char* name;
+        Asked asked;
+        bool focusInTool;
+        bool programMinimised;
+    } cases[] = {
+        {"tool window asked, focus in the main window", Asked::ToolWindow, false, false},
+        {"tool window asked, focus in the tool window", Asked::ToolWindow, true, false},
+        {"main window asked, focus in the main window", Asked::MainWindow, false, true},
+        {"main window asked, focus in the tool window", Asked::MainWindow, true, true},
+        {"the window manager's own, focus in the tool window", Asked::Nothing, true, false},
+        {"the window manager's own, focus in the main window", Asked::Nothing, false, true},
+    };
+    for (const auto& tool : tools) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(tool.name) + ": " + c.name);
+            restore(&frame);
+            for (const auto& t : tools)
+                restore(t.window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !anyMinimised(); }));
+            QWidget* focus = c.focusInTool ? tool.window : &frame;
+            focus->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == focus->windowHandle(); }));
+            if (c.asked != Asked::Nothing)
+                NoteMinimiseRequest((c.asked == Asked::ToolWindow ? tool.window : &frame)->windowHandle());
+            // The window manager minimises the main window, then every
+            // tool window.
+            minimise(&frame);
+            for (const auto& t : tools)
+                minimise(t.window);
+            if (c.programMinimised) {
+                QCoreApplication::sendPostedEvents();
+                QApplication::processEvents();
+                EXPECT_TRUE(allMinimised());
+            } else {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !anyMinimised(); }))
+                    << "minimised: main window " << frame.isMinimized() << ", this tool window "
+                    << tool.window->isMinimized();
+                EXPECT_TRUE(frame.isVisible());
+                EXPECT_TRUE(tool.window->isVisible());
+            }
+        }
+    }
 }
 
 // An edit that changes a document's channels or length shows them in the

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -209,6 +211,35 @@ TEST_F(RecordPlayOptions, OptionsCommandShowsThenSavesAndHides) {
     ToggleRecordPlayOptions(app, &doc);
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(11025, test::BlockFromBytes(test::ReadAll(app.ConfigurationFilePath())).View().I32LE(204));
+}
+
+// Never placed, the window opens inside the main window, below its menu bar
+// and clear of it, wherever the main window is; it keeps its fixed size. A
+// saved place is kept as it is.
+TEST_F(RecordPlayOptions, FirstOpeningIsInsideTheMainWindowBelowItsMenuBar) {
+    test::WriteBlockFile(app.ConfigurationFilePath(), test::SentinelBlock(true));
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("&File"));
+    main.setCentralWidget(new QWidget);
+    frame = CreateRecordPlayFrame(main, app, prompts);
+    ASSERT_NE(nullptr, frame);
+    main.setGeometry(400, 300, 900, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    COrielDoc doc(app, prompts);
+    ToggleRecordPlayOptions(app, &doc);
+    ASSERT_TRUE(frame->isVisible());
+    const QRect menuBar(main.menuBar()->mapToGlobal(QPoint(0, 0)), main.menuBar()->size());
+    const QRect outer = frame->frameGeometry();
+    EXPECT_GT(outer.top(), menuBar.bottom()) << "window top " << outer.top() << ", menu bar bottom " << menuBar.bottom();
+    EXPECT_TRUE(main.frameGeometry().contains(outer)) << outer.x() << "," << outer.y();
+    EXPECT_EQ(QSize(kRecordPlayWidth, kRecordPlayHeight), frame->size());
+    // Its place is stored, and the next opening keeps it.
+    const QPoint at = frame->pos();
+    ToggleRecordPlayOptions(app, &doc);
+    main.move(100, 100);
+    ToggleRecordPlayOptions(app, &doc);
+    EXPECT_EQ(at, frame->pos());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/StatusTable.h"
 #include "ui/shell/CFormControl.h"
 #include "ui/widgets/GridTableView.h"
@@ -156,6 +158,49 @@ TEST_F(StatusWindowTest, CloseHidesAndShowingAgainKeepsThePlace) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.geometry(), before);
     EXPECT_EQ(window.Placement().size(), before.size());
+}
+
+// A value far beyond what the column's digits are for (the largest float a
+// channel can hold, a blown-up derivative) reads with an exponent and leaves
+// the Value column its usual width; ordinary values read as before, and a
+// wide ordinary one after it still gets the room it needs.
+TEST_F(StatusWindowTest, AHugeValueKeepsTheValueColumnsWidth) {
+    CStatusWindow window;
+    ASSERT_TRUE(window.CreateFormControl());
+    window.resize(760, 160);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int view = 1;
+    window.ShowDocument(&view, doc.get());
+    GridTableView* table = window.Form()->Table();
+    QAbstractItemModel* model = table->model();
+    window.ShowCursorValue(&view, 0, kStatusValue, -0.5);
+    window.ShowCursorValue(&view, 1, kStatusValue, 1234.5678);
+    const int usual = table->columnWidth(kStatusValue);
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {std::numeric_limits<float>::max(), "3.403e+38"},
+        {-std::numeric_limits<float>::max(), "-3.403e+38"},
+        {1e15, "1.000e+15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        window.ShowCursorValue(&view, 0, kStatusValue, c.value);
+        const QString shown = model->index(0, kStatusValue).data().toString();
+        EXPECT_EQ(shown.toStdString(), c.text);
+        EXPECT_EQ(table->columnWidth(kStatusValue), usual);
+        EXPECT_LE(table->CellWidthFor(shown), table->columnWidth(kStatusValue)) << "the text is cut short";
+    }
+    window.ShowCursorValue(&view, 0, kStatusValue, 987654321.25);
+    EXPECT_EQ(model->index(0, kStatusValue).data().toString().toStdString(), "987654321.250");
+    EXPECT_LE(table->CellWidthFor(QStringLiteral("987654321.250")), table->columnWidth(kStatusValue));
+    const QString shot =
+        QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/status-window-huge-value.png");
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    window.ShowCursorValue(&view, 0, kStatusValue, 3.4028234663852886e38);
+    EXPECT_TRUE(window.grab().save(shot));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/acquisition/CFrameRecordPlay.h"
 
 #include <QCloseEvent>
+#include <QMainWindow>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <new>
@@ -16,6 +17,7 @@ namespace vocomet {
 CFrameRecordPlay::CFrameRecordPlay(ApplicationState& app, platform::UserPrompts& prompts, QWidget* parent)
     : QWidget(parent, ToolWindowFlags()), m_app(app), m_prompts(prompts) {
     setCursor(Qt::ArrowCursor);
+    WatchMinimiseRequests();
 }
 
 CFrameRecordPlay::~CFrameRecordPlay() {
@@ -120,6 +122,24 @@ void ReloadRecordPlayOptions(ApplicationState& app) {
         frame->setGeometry(p[0], p[1], kRecordPlayWidth, kRecordPlayHeight);
 }
 
+namespace {
+
+// Where a window never placed opens: 100, 50 into the main window below
+// its menu bar, frame and all, so that neither the menu bar nor the window's
+// title is hidden, wherever the main window stands.
+void PlaceInMainWindow(CFrameRecordPlay& frame) {
+    QWidget* main = frame.parentWidget() ? frame.parentWidget()->window() : nullptr;
+    if (!main)
+        return;
+    int top = 0;
+    if (const auto* window = qobject_cast<const QMainWindow*>(main); window && window->menuWidget() &&
+                                                                     !window->menuWidget()->isHidden())
+        top = window->menuWidget()->geometry().bottom() + 1;
+    frame.move(main->mapToGlobal(QPoint(100, top + 50)));
+}
+
+}  // namespace
+
 void ToggleRecordPlayOptions(ApplicationState& app, COrielDoc* doc) {
     CFrameRecordPlay* frame = app.acquisition.recordPlayFrame;
     if (!frame)
@@ -130,6 +150,8 @@ void ToggleRecordPlayOptions(ApplicationState& app, COrielDoc* doc) {
                 frame->Form()->OnSaveAndClose();
             frame->hide();
         } else {
+            if (IsUnplaced(app.settings.placements[kPlacementRecordPlay]))
+                PlaceInMainWindow(*frame);
             frame->show();
             frame->raise();
             if (frame->Form() && doc)

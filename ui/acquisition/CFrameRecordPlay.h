@@ -61,7 +61,8 @@ CFrameRecordPlay* CreateRecordPlayFrame(QWidget& mainFrame, ApplicationState& ap
 void ReloadRecordPlayOptions(ApplicationState& app);
 
 // Options > Record/Play: nothing without the window; when it is shown, Save
-// and Close and hide it, otherwise show it where it was. Then the title
+// and Close and hide it, otherwise show it where it was (never placed: 100,
+// 50 into the main window below its menu bar, frame included). Then the title
 // "Sonetta Play Options" with the audio box, else "Record/Play Options",
 // and the form works on doc.
 void ToggleRecordPlayOptions(ApplicationState& app, COrielDoc* doc);

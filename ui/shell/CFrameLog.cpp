@@ -19,7 +19,9 @@ namespace vocomet {
 CFrameLog::CFrameLog(platform::UserPrompts& prompts, WindowPlacement& placement, QWidget* parent)
     : QWidget(parent, ToolWindowFlags()),
       m_prompts(prompts),
-      m_placement(placement) {}
+      m_placement(placement) {
+    WatchMinimiseRequests();
+}
 
 CFrameLog::~CFrameLog() = default;
 

@@ -316,10 +316,12 @@ void COrielView::paintEvent(QPaintEvent* event) {
         SyncOverlays();
     m_inPaint = false;
     window.drawImage(event->rect().topLeft(), m_surfaces[kComposite], event->rect());
-    // The hover cursor lives on the screen only, over the composite.
-    if (!m_hover.IsEmpty() && !m_surfaces[kPlayCursor].isNull() && event->rect().right() >= m_hover.left &&
-        event->rect().left() < m_hover.right)
-        window.drawImage(QPoint(m_hover.left, 0), m_surfaces[kPlayCursor]);
+    // The hover cursor lives on the screen only, over the composite, and
+    // like the marker line runs down to the bottom of the strips.
+    const int stripsBottom = OverlayRows().second;
+    if (!m_hover.IsEmpty() && !m_surfaces[kPlayCursor].isNull() && stripsBottom > 0 &&
+        event->rect().right() >= m_hover.left && event->rect().left() < m_hover.right)
+        window.drawImage(QPoint(m_hover.left, 0), m_surfaces[kPlayCursor], QRect(0, 0, 1, stripsBottom));
     PaintPlayCursor(window, event->rect());
 }
 

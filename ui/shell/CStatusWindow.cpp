@@ -13,7 +13,7 @@
 
 namespace vocomet {
 
-CStatusWindow::CStatusWindow(QWidget* parent) : QWidget(parent, ToolWindowFlags()) {}
+CStatusWindow::CStatusWindow(QWidget* parent) : QWidget(parent, ToolWindowFlags()) { WatchMinimiseRequests(); }
 
 void CStatusWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -60,9 +60,11 @@ void COrielView::PaintPlayCursor(QPainter& window, const QRect& area) {
     if (!m_playback || m_playback->m_drawnX < 0 || m_surfaces[kPlayCursor].isNull())
         return;
     const int x = m_playback->m_drawnX;
-    if (x < area.left() || x > area.right())
+    const int stripsBottom = OverlayRows().second;
+    if (x < area.left() || x > area.right() || stripsBottom <= 0)
         return;
-    window.drawImage(QPoint(x, 0), m_surfaces[kPlayCursor]);
+    // Down to the bottom of the strips, as the hover cursor.
+    window.drawImage(QPoint(x, 0), m_surfaces[kPlayCursor], QRect(0, 0, 1, stripsBottom));
 }
 
 void COrielView::OnOptionsRecordPlay() { ToggleRecordPlayOptions(m_doc.App(), &m_doc); }

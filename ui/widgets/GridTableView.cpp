@@ -261,7 +261,9 @@ bool GridTableView::TakeCell(ColumnTexts& texts, int row, int column) {
     if (const auto* s = std::get_if<std::string>(&cell))
         return TakeText(texts, *s);
     const auto* d = std::get_if<double>(&cell);
-    if (!d || !m_evenDigits || !std::isfinite(*d))
+    // A number with an exponent is no wider than some nearer to zero: it
+    // vouches for nothing but itself.
+    if (!d || !m_evenDigits || !std::isfinite(*d) || std::fabs(*d) >= GridModel::kExponentFrom)
         return TakeText(texts, Grid().FormatCell(row, column));
     // Shown with the column's decimals, a number has no more digits than
     // one further from zero with the same sign (-0 has a minus sign too);
