@@ -46,11 +46,13 @@ struct Recording {
 };
 
 // The first channel shorter than the longest, with and without the flag;
-// the first channel the longest.
+// the first channel the longest; channels of one length, which behave as
+// they always did.
 const Recording kRecordings[] = {
     {"FirstShortFlagged", {2400, 4800, 800}, 0},
     {"FirstShortNoFlag", {2400, 4800, 800}, -1},
     {"FirstLongest", {4800, 2400, 800}, 0},
+    {"OneLength", {4800, 4800, 4800}, 0},
 };
 
 void PrintTo(const Recording& r, std::ostream* os) { *os << r.name; }
