@@ -153,6 +153,9 @@ std::optional<LogEntry> EggMarkerEntry(COrielDoc& doc) {
     if (!egg)
         return std::nullopt;
     CChannels& ch = doc.Channel(*egg);
+    // A marker past the channel's end: its value and velocity there are
+    // none of the channel's last ones.
+    ch.CheckHoldsTime(AxisMarkerTime(doc));
     LogEntry e = StartEntry(doc, "EGG Entries: time, value, peak Velocity");
     e.AddValue(ch.markerTime);
     e.AddValue(CalibratedValueAtMarker(ch));

@@ -60,7 +60,8 @@ std::optional<int> EggChannelOf(const COrielDoc& doc);
 
 // "EGG Entries: time, value, peak Velocity" on the EGG channel: its marker
 // time, the calibrated value at its marker and the (raw) velocity there.
-// None without an EGG channel.
+// None without an EGG channel; throws, naming where the channel ends, when
+// the marker stands past its end.
 std::optional<LogEntry> EggMarkerEntry(COrielDoc& doc);
 
 // One entry per glottal cycle of the EGG channel except the last (the next

@@ -276,13 +276,17 @@ std::vector<CursorReadout> MouseSelection::Readouts(std::span<CChannels> channel
         CursorReadout r;
         r.row = row++;
         // A channel without samples, or one that ends before the cursor,
-        // has no value there: its stored value is none of its samples.
-        if (ch.ReadableCount() > 0 && !ch.EndsBefore(cursorTime))
+        // has no value there: its stored value is none of its samples. Nor
+        // have its curves, whose last values belong to its end.
+        const bool ended = ch.EndsBefore(cursorTime);
+        if (ch.ReadableCount() > 0 && !ended)
             if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
                 r.value = ch.CalibrateValue(*raw);
-        r.intensity = ch.GetIntensityAt(cursorTime);
-        r.velocity = ch.GetVelocityAt(cursorTime);
-        r.acceleration = ch.GetAccelerationAt(cursorTime);
+        if (!ended) {
+            r.intensity = ch.GetIntensityAt(cursorTime);
+            r.velocity = ch.GetVelocityAt(cursorTime);
+            r.acceleration = ch.GetAccelerationAt(cursorTime);
+        }
         rows.push_back(r);
     }
     return rows;

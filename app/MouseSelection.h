@@ -84,9 +84,10 @@ enum class AutoScroll { None, LineLeft, LineRight };
 struct CursorReadout {
     int row = 0;  // running number of the shown channels
     std::optional<double> value;  // calibrated; nothing when the sample could not be read
-    double intensity = 0.0;
-    double velocity = 0.0;
-    double acceleration = 0.0;
+    // The channel's curves at the cursor; nothing past the channel's end.
+    std::optional<double> intensity;
+    std::optional<double> velocity;
+    std::optional<double> acceleration;
 };
 
 struct PressResult {

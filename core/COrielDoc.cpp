@@ -1,5 +1,6 @@
 #include "core/COrielDoc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "core/ConfigurationFile.h"
 #include "platform/BinaryFile.h"
 #include "platform/FailureText.h"
+#include "platform/Numbers.h"
 #include "platform/ScratchRun.h"
 
 namespace vocomet {
@@ -382,11 +384,25 @@ bool COrielDoc::OnSaveDocument(const std::string& path) {
         ReportLoadSaveError(kInvalidFileName, "");
         return false;
     }
+    int code = GetFileTypeCode();
+    // Frames hold one sample of every channel at one time: channels that
+    // came to differ in length or rate go to the file channel by channel,
+    // as Save As writes them, once the user has heard that its layout
+    // changes.
+    if ((code == kFileTypeNativeFloat24 || code == kFileTypeUsb2Float) && !ChannelsFitFrames()) {
+        if (m_prompts.Message(kFramesNoLongerFitMessage, platform::Buttons::OkCancel, platform::Icon::Information) !=
+            platform::Answer::Ok)
+            return false;
+        code = kFileTypeNativeByChannel;
+    }
+    if (code == kFileTypeWave && !AgreeToOneWaveRate())
+        return false;
     WriteFailure failure;
     const WriteRequest request{false, 0, GetChannelCount(), false, {}};
-    switch (WriteFile(path, GetFileTypeCode(), request, failure)) {
+    switch (WriteFile(path, code, request, failure)) {
     case WriteOutcome::Written:
         if (path == m_pathName) {
+            SetFileTypeCode(code);
             SetSaveAsRequired(0);
             neverSaved = 0;
             m_modified = false;
@@ -443,6 +459,27 @@ std::string COrielDoc::WithFilterExtension(const std::string& path, int filterIn
         return path;
     const char* added = filterIndex == kWaveFilterIndex ? "wav" : "vcm";
     return path + (extension == "." ? "" : ".") + added;
+}
+
+bool COrielDoc::AgreeToOneWaveRate() {
+    const int count = std::clamp(GetChannelCount(), 0, kDocumentSlots);
+    if (count < 2)
+        return true;
+    const double rate = Channel(0).rate;
+    std::string others;
+    for (int c = 1; c < count; ++c) {
+        const CChannels& ch = Channel(c);
+        if (ch.rate != rate)
+            others += "\nChannel " + platform::FormatInt(c + 1) + (ch.name.empty() ? "" : " (" + ch.name + ")") +
+                      ", recorded at " + platform::FormatDouble(ch.rate) + " Hz";
+    }
+    if (others.empty())
+        return true;
+    const std::string text = "A WAV file holds one sampling rate: this file will be written at " +
+                             platform::FormatDouble(std::trunc(rate)) +
+                             " Hz, the rate of channel 1, so these channels will play at another speed:" + others +
+                             "\n\nSave the file anyway?";
+    return m_prompts.Message(text, platform::Buttons::YesNo, platform::Icon::Warning) == platform::Answer::Yes;
 }
 
 bool COrielDoc::ChannelsFitFrames() const {
@@ -507,6 +544,8 @@ bool COrielDoc::FileSaveAs() {
         return false;
     const std::string& path = choice->path;
     const int code = CodeForFilter(choice->filterIndex);
+    if (code == kFileTypeWave && !AgreeToOneWaveRate())
+        return false;
     // A document whose own format is written only through Save As (or that
     // has none) takes the file it is saved as; any other keeps its own file
     // unless it was written under its own code.
@@ -542,6 +581,8 @@ void COrielDoc::SaveCopy(bool selectionOnly) {
         return;
     const std::string& path = choice->path;
     const int code = CodeForFilter(choice->filterIndex);
+    if (code == kFileTypeWave && !AgreeToOneWaveRate())
+        return;
     WriteFailure failure;
     const WriteRequest request{selectionOnly, 0, GetChannelCount(), false, {}};
     if (WriteFile(path, code, request, failure) != WriteOutcome::Written) {

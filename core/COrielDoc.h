@@ -45,6 +45,11 @@ inline constexpr const char* kFailedToOpenDocument = "Failed to open document.";
 inline constexpr const char* kFailedToSaveDocument = "Failed to save document.";
 inline constexpr const char* kInvalidFileName = "Invalid file name.";
 inline constexpr const char* kSaveOperationError = "Error in save operation.";
+// Save of a file of interleaved frames whose channels no longer share one
+// length and rate.
+inline constexpr const char* kFramesNoLongerFitMessage =
+    "The channels of this recording now differ in length or rate, and the frames of its file cannot hold them.\n"
+    "The file will be saved channel by channel, with every sample kept.";
 inline constexpr const char* kNativeAndWaveFilter = "Vocomet files (*.vcm)|*.vcm|Wave files (*.wav)|*.wav|";
 // Save Selection As offers the native files under their upper-case pattern.
 inline constexpr const char* kNativeAndWaveSelectionFilter = "Vocomet files (*.vcm)|*.VCM|Wave files (*.wav)|*.wav|";
@@ -279,6 +284,11 @@ private:
     void ReportWriteFailure(const WriteFailure& failure);
     // The code Save As and the copies write for a chosen filter.
     int CodeForFilter(int filterIndex) const;
+    // Before a WAV of the document's channels is written: a WAV holds one
+    // rate, the first channel's, so the user hears which channels will play
+    // at another speed and may decline. True when the save goes on (always,
+    // when the channels share one rate).
+    bool AgreeToOneWaveRate();
     // The filter a chosen path belongs to, by its extension in any case;
     // 0 when it matches none.
     static int FilterForPath(const std::string& path);

@@ -95,6 +95,27 @@ void CopyWithoutBlocks(CChannels& from, CChannels& to) {
     SamplesReplaced(to, Whole(to.sampleCount));
 }
 
+// Copies count values; nothing for none (a channel cut down to nothing has
+// no block).
+void CopyFloats(float* to, const float* from, std::int64_t count) {
+    if (count > 0)
+        std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(float));
+}
+
+// Where the selection starts on the view's time axis (ms). A channel that
+// ends before it keeps its selection at its own end, so the latest start
+// among the channels that hold samples is the selection's. Taken from the
+// sample positions an edit works on.
+double AxisSelectionStart(const COrielDoc& document) {
+    double t = 0.0;
+    for (int c = 0; c < document.GetChannelCount(); ++c) {
+        const CChannels& ch = document.Channel(c);
+        if (ch.ReadableCount() > 0 && ch.sampleCount > 0.0 && ch.duration > 0.0 && std::isfinite(ch.duration))
+            t = std::max(t, ch.selStartSample * (ch.duration / ch.sampleCount));
+    }
+    return t;
+}
+
 platform::FloatBlock NewBlock(std::int64_t count) {
     if (count <= 0)
         return {};
@@ -211,9 +232,14 @@ FrameSpan SelectedFrames(const CChannels& channel) {
 
 bool IsDocumentInMemory(const COrielDoc& document) {
     const int n = document.GetChannelCount();
-    for (int c = 0; c < n; ++c)
-        if (!document.Channel(c).HasSamples())
+    for (int c = 0; c < n; ++c) {
+        // A channel an edit left without samples (a short one cut away
+        // while longer ones go on) has none to keep anywhere.
+        const CChannels& ch = document.Channel(c);
+        const bool none = !ch.sourceFile && ch.ReadableCount() <= 0;
+        if (!ch.HasSamples() && !none)
             return false;
+    }
     return n > 0;
 }
 
@@ -247,15 +273,23 @@ void CopySelection(COrielDoc& document, EditClipboard& clipboard) {
             throw EditError("Nothing to copy.");
         const bool inMemory = IsDocumentInMemory(document);
         const FrameSpan first = SelectedFrames(document.Channel(0));
+        // Channels may end at different times: a selection that runs past
+        // the end of one copies only what it holds, maybe nothing; only a
+        // selection no channel holds is no selection.
+        bool anySelected = false;
+        for (int c = 0; c < n; ++c)
+            anySelected = anySelected || (inMemory ? SelectedFrames(document.Channel(c)) : first).Length() > 0;
+        if (!anySelected)
+            throw EditError("Nothing is selected.");
         for (int c = 0; c < n; ++c) {
             CChannels& ch = document.Channel(c);
             CChannels& slot = clipboard.channels[static_cast<std::size_t>(c)];
             const FrameSpan span = inMemory ? SelectedFrames(ch) : first;
-            if (span.Length() <= 0)
-                throw EditError("Nothing is selected.");
             CopyWithoutBlocks(ch, slot);
             slot.RemoveAllLabels();
             for (const LABEL& label : ch.labels) {
+                if (span.Length() <= 0)
+                    break;  // the selection lies past the channel's end
                 if (label.time >= ch.selStartTime && label.time <= ch.selEndTime) {
                     LABEL copied = label;
                     copied.time -= ch.selStartTime;
@@ -269,10 +303,9 @@ void CopySelection(COrielDoc& document, EditClipboard& clipboard) {
             slot.shownStart = 0.0;
             slot.shownEnd = static_cast<double>(length);
             slot.shownLength = static_cast<double>(length);
-            if (inMemory) {
+            if (inMemory && length > 0) {
                 slot.samples = NewBlock(length);
-                std::memcpy(slot.samples.data(), ch.samples.data() + span.start,
-                            static_cast<std::size_t>(length) * sizeof(float));
+                CopyFloats(slot.samples.data(), ch.samples.data() + span.start, length);
             }
         }
         if (!inMemory) {
@@ -308,18 +341,21 @@ void CutSelectionData(COrielDoc& document) {
         for (int c = 0; c < n; ++c) {
             const CChannels& ch = document.Channel(c);
             const FrameSpan span = SelectedFrames(ch);
+            if (span.Length() <= 0)
+                continue;  // the channel holds none of the selection: it loses nothing
             const std::int64_t count = ch.ReadableCount();
             platform::FloatBlock& b = fresh[static_cast<std::size_t>(c)];
             b = NewBlock(count - span.Length());
             if (!b.IsNull()) {
-                std::memcpy(b.data(), ch.samples.data(), static_cast<std::size_t>(span.start) * sizeof(float));
-                std::memcpy(b.data() + span.start, ch.samples.data() + span.end,
-                            static_cast<std::size_t>(count - span.end) * sizeof(float));
+                CopyFloats(b.data(), ch.samples.data(), span.start);
+                CopyFloats(b.data() + span.start, ch.samples.data() + span.end, count - span.end);
             }
         }
         for (int c = 0; c < n; ++c) {
             CChannels& ch = document.Channel(c);
             const FrameSpan span = SelectedFrames(ch);
+            if (span.Length() <= 0)
+                continue;
             const std::int64_t count = ch.ReadableCount() - span.Length();
             const double removed = MsOf(ch, span.Length());
             ch.samples = std::move(fresh[static_cast<std::size_t>(c)]);
@@ -411,9 +447,20 @@ void PasteInMemory(COrielDoc& document, const EditClipboard& clipboard, bool rep
     std::vector<FrameSpan> spans(static_cast<std::size_t>(n));
     std::vector<std::int64_t> inserted(static_cast<std::size_t>(n));
     std::vector<platform::FloatBlock> fresh(static_cast<std::size_t>(n));
+    // A channel that ends before the paste's time on the view's axis takes
+    // nothing: its end is another time. Within a sample of its end counts
+    // as its end (channels of one length at other rates end a part of a
+    // sample apart).
+    std::vector<char> takes(static_cast<std::size_t>(n), 0);
+    const double at = AxisSelectionStart(document);
     for (int c = 0; c < n; ++c) {
         const CChannels& ch = document.Channel(c);
         const CChannels& slot = clipboard.channels[static_cast<std::size_t>(c)];
+        const double period = ch.sampleCount > 0.0 ? ch.duration / ch.sampleCount : 0.0;
+        const bool ended = ch.ReadableCount() > 0 ? ch.EndsBefore(at - period) : at > 0.0;
+        if (ended)
+            continue;
+        takes[static_cast<std::size_t>(c)] = 1;
         FrameSpan span = SelectedFrames(ch);
         if (!replaceSelection)
             span.end = span.start;
@@ -425,11 +472,10 @@ void PasteInMemory(COrielDoc& document, const EditClipboard& clipboard, bool rep
         b = NewBlock(count - span.Length() + add);
         if (b.IsNull())
             continue;
-        std::memcpy(b.data(), ch.samples.data(), static_cast<std::size_t>(span.start) * sizeof(float));
-        if (!clipboard.InFile() && add > 0)
-            std::memcpy(b.data() + span.start, slot.samples.data(), static_cast<std::size_t>(add) * sizeof(float));
-        std::memcpy(b.data() + span.start + add, ch.samples.data() + span.end,
-                    static_cast<std::size_t>(count - span.end) * sizeof(float));
+        CopyFloats(b.data(), ch.samples.data(), span.start);
+        if (!clipboard.InFile())
+            CopyFloats(b.data() + span.start, slot.samples.data(), add);
+        CopyFloats(b.data() + span.start + add, ch.samples.data() + span.end, count - span.end);
     }
     if (clipboard.InFile()) {
         // One pass over the clipboard file, each frame's values spread to
@@ -442,6 +488,8 @@ void PasteInMemory(COrielDoc& document, const EditClipboard& clipboard, bool rep
                 const std::int64_t m = std::min(kFrameChunk, frames - k);
                 ReadClipboardFrames(file, k, m, n, chunk);
                 for (int c = 0; c < n; ++c) {
+                    if (!takes[static_cast<std::size_t>(c)])
+                        continue;
                     float* to = fresh[static_cast<std::size_t>(c)].data() + spans[static_cast<std::size_t>(c)].start + k;
                     for (std::int64_t j = 0; j < m; ++j)
                         to[j] = chunk[static_cast<std::size_t>(j * n + c)];
@@ -452,6 +500,8 @@ void PasteInMemory(COrielDoc& document, const EditClipboard& clipboard, bool rep
         }
     }
     for (int c = 0; c < n; ++c) {
+        if (!takes[static_cast<std::size_t>(c)])
+            continue;
         CChannels& ch = document.Channel(c);
         const CChannels& slot = clipboard.channels[static_cast<std::size_t>(c)];
         const FrameSpan span = spans[static_cast<std::size_t>(c)];

@@ -13,7 +13,10 @@
 // was. In memory, every new block is made before any channel changes.
 //
 // The stretch of a channel is frames trunc(selection start sample) up to
-// trunc(selection end sample), clamped to its samples.
+// trunc(selection end sample), clamped to its samples. Channels may end at
+// different times on the view's one time axis: an edit takes from each
+// channel the part of the selection it holds, and a channel that holds
+// none of it, or ends before the place of a paste, is left as it is.
 //
 // Threading: user-interface thread only, like the document.
 
@@ -96,10 +99,12 @@ void SpliceLabels(CChannels& channel, bool removeRange, double removeFrom, doubl
 // Copy: fills the clipboard from the selection of every channel. Throws
 // EditError, the clipboard then emptied, when the samples cannot be had
 // (no memory; a file-backed document without a data file; the clipboard
-// file cannot be written in full) or a channel's selection holds no frame.
+// file cannot be written in full) or no channel's selection holds a frame.
+// A channel whose selection holds none gives an empty slot.
 void CopySelection(COrielDoc& document, EditClipboard& clipboard);
 
-// Cut: removes the selected stretch and the labels in it from every channel.
+// Cut: removes the selected stretch and the labels in it from every channel
+// that holds part of it.
 // A document cut down to nothing keeps its channels and clears its
 // data-loaded flag. Throws EditError, the document unchanged.
 void CutSelectionData(COrielDoc& document);
@@ -113,8 +118,8 @@ PasteRefusal CheckPaste(const COrielDoc& document, const EditClipboard& clipboar
 // clipboard's channels whole.
 bool PasteFillsEmptyDocument(const COrielDoc& document);
 // Paste: replaces the selected stretch (replaceSelection) or inserts at the
-// marker (the selection start, where the press put it), or fills an empty
-// document. Call CheckPaste first. Throws EditError, the document unchanged.
+// marker (the selection start, where the press put it), in every channel
+// that has not ended before that time; or fills an empty document. Call CheckPaste first. Throws EditError, the document unchanged.
 void PasteClipboard(COrielDoc& document, const EditClipboard& clipboard, bool replaceSelection);
 
 // Select All and Select Window: every channel's selection.

@@ -66,65 +66,131 @@ double SaturatedInt32(double value) {
                       static_cast<double>(std::numeric_limits<std::int32_t>::max()));
 }
 
-// How the characters of a text file are written, told by the byte-order
-// mark at its start: one byte each (ASCII, or UTF-8 after its mark), or
-// UTF-16 in either byte order (as Windows editors save "Unicode" text).
-enum class TextForm { Bytes, Utf16LE, Utf16BE };
+// How the characters of a text file are written: one byte each (ASCII, or
+// UTF-8 after its mark), or UTF-16 or UTF-32 in either byte order (as
+// Windows editors save "Unicode" text, and as converters write it, with or
+// without a byte-order mark).
+enum class TextForm { Bytes, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+
+int UnitBytes(TextForm form) {
+    switch (form) {
+    case TextForm::Utf16LE:
+    case TextForm::Utf16BE: return 2;
+    case TextForm::Utf32LE:
+    case TextForm::Utf32BE: return 4;
+    case TextForm::Bytes: break;
+    }
+    return 1;
+}
+
+bool BigEndian(TextForm form) { return form == TextForm::Utf16BE || form == TextForm::Utf32BE; }
 
 struct TextLayout {
     TextForm form = TextForm::Bytes;
     std::int64_t firstLineByte = 0;  // after the header and the mark
 };
 
+// The bytes looked at to tell wide characters without a mark.
+constexpr std::size_t kFormSampleBytes = 512;
+
+// Whether the bytes read as text in form without a mark: no character is
+// NUL or beyond Unicode, and three in four at least have NUL bytes above
+// their lowest, as the digits, signs and line ends of numbers written as
+// text have. A file of bytes is not taken for one: its values put NULs
+// anywhere, or none.
+bool LooksLike(TextForm form, const std::uint8_t* bytes, std::size_t count) {
+    const auto unitBytes = static_cast<std::size_t>(UnitBytes(form));
+    const std::size_t units = count / unitBytes;
+    if (units == 0)
+        return false;
+    std::size_t narrow = 0;
+    for (std::size_t u = 0; u < units; ++u) {
+        std::uint32_t value = 0;
+        for (std::size_t k = 0; k < unitBytes; ++k) {
+            const std::size_t shift = 8 * (BigEndian(form) ? unitBytes - 1 - k : k);
+            value |= std::uint32_t{bytes[u * unitBytes + k]} << shift;
+        }
+        if (value == 0 || value > 0x10FFFF)
+            return false;
+        narrow += value < 0x100 ? 1 : 0;
+    }
+    return 4 * narrow >= 3 * units;
+}
+
 // Where the lines of a file begin and how they are written: after the
 // header the user gave and after a byte-order mark at the start of the
-// file. UTF-16 lines begin on a whole character.
+// file. Without a mark, UTF-16 and UTF-32 are told by the NUL bytes of
+// their units. Lines of wide characters begin on a whole character.
 TextLayout TextLayoutOf(const platform::File& file, std::int64_t headerBytes) {
-    std::uint8_t mark[3] = {};
+    std::uint8_t mark[4] = {};
     const std::size_t got = file.ReadAt(0, mark, sizeof mark);
-    if (got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
+    const auto wide = [headerBytes](TextForm form, std::int64_t markBytes) {
+        const std::int64_t unit = UnitBytes(form);
+        const std::int64_t start = std::max(headerBytes, markBytes);
+        return TextLayout{form, (start + unit - 1) / unit * unit};
+    };
+    if (got >= 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
         return {TextForm::Bytes, std::max<std::int64_t>(headerBytes, 3)};
-    if (got >= 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
-        const std::int64_t start = std::max<std::int64_t>(headerBytes, 2);
-        return {mark[0] == 0xFF ? TextForm::Utf16LE : TextForm::Utf16BE, start + start % 2};
+    if (got == 4 && mark[0] == 0xFF && mark[1] == 0xFE && mark[2] == 0 && mark[3] == 0)
+        return wide(TextForm::Utf32LE, 4);
+    if (got == 4 && mark[0] == 0 && mark[1] == 0 && mark[2] == 0xFE && mark[3] == 0xFF)
+        return wide(TextForm::Utf32BE, 4);
+    if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE)
+        return wide(TextForm::Utf16LE, 2);
+    if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF)
+        return wide(TextForm::Utf16BE, 2);
+    std::uint8_t sample[kFormSampleBytes + 4];
+    for (const TextForm form : {TextForm::Utf32LE, TextForm::Utf32BE, TextForm::Utf16LE, TextForm::Utf16BE}) {
+        const TextLayout layout = wide(form, 0);
+        const std::size_t n = file.ReadAt(layout.firstLineByte, sample, kFormSampleBytes);
+        if (LooksLike(form, sample, n))
+            return layout;
     }
     return {TextForm::Bytes, headerBytes};
 }
 
-// The characters of a text given in pieces of bytes. UTF-16 characters
-// outside ASCII become kNotAscii, one per character (a surrogate pair is
-// one), so that lines keep their length in characters and such characters
-// end a number as any other non-digit does; a unit split between two pieces
-// is joined, and a last odd byte is no character.
+// The characters of a text given in pieces of bytes. Wide characters
+// outside ASCII become kNotAscii, one per character (a UTF-16 surrogate
+// pair is one), so that lines keep their length in characters and such
+// characters end a number as any other non-digit does; a unit split
+// between two pieces is joined, and a last part of a unit is no character.
 class TextCharacters {
 public:
     static constexpr char kNotAscii = '\x1A';
 
-    explicit TextCharacters(TextForm form) : m_form(form) {}
+    explicit TextCharacters(TextForm form)
+        : m_form(form), m_unitBytes(UnitBytes(form)), m_bigEndian(BigEndian(form)) {}
 
     std::string_view Decode(const std::uint8_t* p, std::size_t n) {
         if (m_form == TextForm::Bytes)
             return {reinterpret_cast<const char*>(p), n};
         m_chars.clear();
         for (std::size_t i = 0; i < n; ++i) {
-            if (m_firstByte < 0) {
-                m_firstByte = p[i];
+            const int shift = 8 * (m_bigEndian ? m_unitBytes - 1 - m_have : m_have);
+            m_unit |= std::uint32_t{p[i]} << shift;
+            if (++m_have < m_unitBytes)
                 continue;
-            }
-            const unsigned first = static_cast<unsigned>(m_firstByte);
-            const unsigned unit = m_form == TextForm::Utf16BE ? (first << 8 | p[i]) : (unsigned{p[i]} << 8 | first);
-            m_firstByte = -1;
-            const bool lowSurrogate = unit >= 0xDC00 && unit <= 0xDFFF;
-            if (!(lowSurrogate && m_afterHighSurrogate))
+            const std::uint32_t unit = m_unit;
+            m_unit = 0;
+            m_have = 0;
+            if (m_unitBytes == 2) {
+                const bool lowSurrogate = unit >= 0xDC00 && unit <= 0xDFFF;
+                if (!(lowSurrogate && m_afterHighSurrogate))
+                    m_chars.push_back(unit < 0x80 ? static_cast<char>(unit) : kNotAscii);
+                m_afterHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+            } else {
                 m_chars.push_back(unit < 0x80 ? static_cast<char>(unit) : kNotAscii);
-            m_afterHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+            }
         }
         return m_chars;
     }
 
 private:
     TextForm m_form;
-    int m_firstByte = -1;
+    int m_unitBytes;
+    bool m_bigEndian;
+    std::uint32_t m_unit = 0;
+    int m_have = 0;  // bytes of m_unit so far
     bool m_afterHighSurrogate = false;
     std::string m_chars;
 };

@@ -37,6 +37,7 @@ std::int64_t WholeSamples(double value) {
 struct SourceFrames {
     const platform::File* file = nullptr;
     std::int64_t stride = 0;
+    std::int64_t first = 0;     // the source frame of the first frame written
     std::vector<float> values;  // frames x stride
     std::int64_t held = 0;      // frames the file must give: its channels' most
 };
@@ -45,10 +46,12 @@ enum class SourceKind { Memory, File, Nothing };
 
 struct ChannelSource {
     SourceKind kind = SourceKind::Nothing;
+    std::int64_t first = 0;        // the sample of the first frame written
     const float* block = nullptr;  // Memory
     std::size_t group = 0;         // File: index into the source frames
     std::int64_t position = 0;     // File: value index within a source frame
     std::int64_t readable = 0;     // samples the channel can give
+    std::int64_t end = 0;          // the end of its span: it gives samples up to here
 };
 
 // Reads frames [frame, frame + frames) of a source into values; frames
@@ -114,20 +117,32 @@ SampleRange ChannelRange(const CChannels& channel, bool selectionOnly) {
     return RangeWithin(channel, selectionOnly, std::max<std::int64_t>(0, channel.ReadableCount()));
 }
 
-SampleRange FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly) {
-    if (channels.empty())
-        return {};
-    std::int64_t longest = 0;
-    for (const CChannels* ch : channels)
-        longest = std::max(longest, ch->ReadableCount());
-    return RangeWithin(*channels.front(), selectionOnly, longest);
+FrameSpans FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly) {
+    FrameSpans spans;
+    for (const CChannels* ch : channels) {
+        const SampleRange r = ChannelRange(*ch, selectionOnly);
+        spans.spans.push_back(r);
+        spans.count = std::max(spans.count, r.count);
+    }
+    return spans;
 }
 
 FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
                                         std::int64_t first, std::int64_t count, platform::Progress* progress,
                                         bool startWriteBack) {
+    // Each channel from first, as far as it has samples.
+    FrameSpans frames;
+    frames.spans.assign(channels.size(), SampleRange{first, count});
+    frames.count = count;
+    return WriteInterleavedFrames(out, channels, frames, progress, startWriteBack);
+}
+
+FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
+                                        const FrameSpans& spans, platform::Progress* progress,
+                                        bool startWriteBack) {
     const std::size_t m = channels.size();
-    if (m == 0 || count <= 0)
+    const std::int64_t count = spans.count;
+    if (m == 0 || count <= 0 || spans.spans.size() != m)
         return FrameWriteResult::Written;
 
     // Where each channel's samples come from.
@@ -137,7 +152,11 @@ FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<c
     for (std::size_t l = 0; l < m; ++l) {
         const CChannels& ch = *channels[l];
         ChannelSource& s = sources[l];
+        // Samples past the channel's span are not written: they read as 0.
+        const SampleRange& span = spans.spans[l];
+        s.first = std::max<std::int64_t>(0, span.first);
         s.readable = std::max<std::int64_t>(0, ch.ReadableCount());
+        s.end = std::min(s.readable, s.first + std::max<std::int64_t>(0, span.count));
         if (ch.HasSamples()) {
             s.kind = SourceKind::Memory;
             s.block = ch.samples.data();
@@ -147,10 +166,10 @@ FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<c
             s.position = ch.channelNumber - 1;
             const platform::File* file = ch.sourceFile.get();
             auto it = std::find_if(groups.begin(), groups.end(), [&](const SourceFrames& g) {
-                return g.file == file && g.stride == ch.stride;
+                return g.file == file && g.stride == ch.stride && g.first == s.first;
             });
             if (it == groups.end()) {
-                groups.push_back(SourceFrames{file, ch.stride, {}, 0});
+                groups.push_back(SourceFrames{file, ch.stride, s.first, {}, 0});
                 it = groups.end() - 1;
             }
             it->held = std::max(it->held, s.readable);
@@ -193,14 +212,14 @@ FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<c
         // below.
         std::int64_t whole = count;
         for (const ChannelSource& s : sources)
-            whole = std::min(whole, std::max<std::int64_t>(0, s.readable - first));
+            whole = std::min(whole, std::max<std::int64_t>(0, s.end - s.first));
         const std::int64_t framesPerPiece = std::max<std::int64_t>(1, kCopyPieceBytes / frameBytes);
         while (done < whole) {
             if (shown.AbortRequested())
                 return FrameWriteResult::Aborted;
             const std::int64_t frames = std::min(whole - done, framesPerPiece);
             const auto bytes = static_cast<std::uint64_t>(frames * frameBytes);
-            const std::uint64_t copied = platform::CopyRange(*groups[0].file, (first + done) * frameBytes, out,
+            const std::uint64_t copied = platform::CopyRange(*groups[0].file, (groups[0].first + done) * frameBytes, out,
                                                              base + done * frameBytes, bytes);
             done += static_cast<std::int64_t>(copied) / frameBytes;
             writeBack.Written(base + done * frameBytes);
@@ -214,14 +233,14 @@ FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<c
         if (shown.AbortRequested())
             return FrameWriteResult::Aborted;
         const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count - done, blockFrames));
-        const std::int64_t frame0 = first + done;
         for (SourceFrames& g : groups)
-            ReadSourceFrames(g, frame0, n);
+            ReadSourceFrames(g, g.first + done, n);
         float* block = verbatim ? groups[0].values.data() : frames.data();
         for (std::size_t l = 0; l < m; ++l) {
             const ChannelSource& s = sources[l];
             // Frames of this block that the channel has a sample for.
-            const std::int64_t have = std::clamp<std::int64_t>(s.readable - frame0, 0, static_cast<std::int64_t>(n));
+            const std::int64_t frame0 = s.first + done;
+            const std::int64_t have = std::clamp<std::int64_t>(s.end - frame0, 0, static_cast<std::int64_t>(n));
             const auto valid = static_cast<std::size_t>(have);
             float* dst = block + l;
             if (verbatim) {

@@ -1,7 +1,8 @@
 #pragma once
 // Writing channels out as interleaved 32-bit float frames, as the native
 // frame files and WAV files hold them: frame k carries sample (first + k)
-// of every given channel, in the given order.
+// of every given channel, in the given order, where first is one start for
+// all of them or each channel's own.
 //
 // Each channel gives its samples from wherever it keeps them: its block in
 // memory, or its value in each frame of its source file (a file-backed
@@ -47,10 +48,20 @@ struct SampleRange {
 };
 SampleRange ChannelRange(const CChannels& channel, bool selectionOnly);
 
-// The frames that hold the given channels without losing a sample: the
-// first channel's span (the whole channel, or its selection), reaching as
-// far as the longest channel's samples; a shorter channel is padded with
-// silence.
-SampleRange FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly);
+// The frames that hold the given channels without losing a sample: each
+// channel starts at the start of its own span (the whole channel, or its
+// selection), and the frames run as long as the longest span; a shorter
+// channel is padded with silence.
+struct FrameSpans {
+    std::vector<SampleRange> spans;  // one per channel
+    std::int64_t count = 0;          // frames: the longest span
+};
+FrameSpans FramesRange(const std::vector<const CChannels*>& channels, bool selectionOnly);
+
+// Writes the given frames as above, frame k carrying sample
+// (spans[l].first + k) of channel l while k is inside its span, and 0 past it.
+FrameWriteResult WriteInterleavedFrames(platform::File& out, const std::vector<const CChannels*>& channels,
+                                        const FrameSpans& frames, platform::Progress* progress,
+                                        bool startWriteBack = true);
 
 }  // namespace vocomet

@@ -264,4 +264,20 @@ NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layou
     return result;
 }
 
+bool NativeDurationAgrees(double count, double rate, double duration) {
+    if (count == 0.0)
+        return duration >= 0.0 && duration < 1000.0 / rate;
+    const double lasting = count * 1000.0 / rate;
+    return duration >= 0.5 * lasting && duration <= 2.0 * lasting;
+}
+
+double AgreeingNativeDuration(double count, double rate, double duration) {
+    if (NativeDurationAgrees(count, rate, duration) || !(rate > 0.0) || !(count >= 0.0))
+        return duration;
+    if (count == 0.0)
+        return 0.0;
+    const double lasting = count * 1000.0 / rate;
+    return std::isnan(duration) ? lasting : std::clamp(duration, 0.5 * lasting, 2.0 * lasting);
+}
+
 }  // namespace vocomet

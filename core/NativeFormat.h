@@ -163,6 +163,17 @@ struct NativeParseResult {
 // platform::FileException on a read error.
 NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layout);
 
+// Whether a channel of `count` samples at `rate` Hz may state a duration
+// of `duration` ms. Its samples last count x 1000 / rate ms; a duration
+// written rounded stays within a factor of two of that, and one further off
+// is not the duration of these samples: every time of the channel would be
+// wrong by as much. A channel without samples lasts less than one sample
+// period.
+bool NativeDurationAgrees(double count, double rate, double duration);
+// The duration a writer states for such a channel: `duration` where it
+// agrees, else the agreeing duration nearest to it (0 ms without samples).
+double AgreeingNativeDuration(double count, double rate, double duration);
+
 // The type string at the start of a file, or empty (see NativeFileHeader).
 std::string ReadNativeTypeString(const platform::File& file);
 

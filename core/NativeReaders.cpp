@@ -344,28 +344,13 @@ std::string ChannelRefusal(const NativeParseResult& parsed) {
     return subject + text;
 }
 
-// How many selections in a row, each cut from the file the last one was
-// saved to, a duration may have come through: each adds less than one
-// sample period to what the whole samples last.
-constexpr double kSelectionSavesInARow = 100.0;
-
-// A channel lasts count x 1000 / rate ms. A duration written rounded stays
-// within a factor of two of that. A selection is saved with its selected
-// time as duration and its whole samples as count, and the span reaches
-// less than a sample (of the file it is cut from) past them: a selection of
-// a file rounded within a factor of two lasts less than 2 x (count + 1)
-// periods, and each save of a selection of a selection of a recording adds
-// less than one period to what its samples last. A duration further off is
-// not the duration of these samples, and every time of the channel would be
-// wrong by as much. An empty channel (as an empty selection is saved) lasts
-// less than its selection's reach.
+// Empty: the channel's duration agrees with its samples (see
+// NativeDurationAgrees).
 std::string DisagreeingDuration(int channel, const NativeChannelDescription& ch) {
     const double count = static_cast<double>(ch.sampleCount);
-    const double period = 1000.0 / ch.header.rate;
-    const double lasting = count * period;
-    const double reach = std::max(2.0 * (count + 1.0), count + kSelectionSavesInARow) * period;
-    if (ch.header.duration >= 0.5 * lasting && ch.header.duration <= reach)
+    if (NativeDurationAgrees(count, ch.header.rate, ch.header.duration))
         return {};
+    const double lasting = count * 1000.0 / ch.header.rate;
     char text[160];
     std::snprintf(text, sizeof text, "a duration of %g ms, but its %.0f samples at %.10g Hz last %g ms.",
                   ch.header.duration, count, ch.header.rate, lasting);

@@ -12,13 +12,13 @@
 //                   inconsistent, no memory, the scratch file cannot be
 //                   made, a channel's rate outside the loadable rates, a
 //                   sample count that is no whole number, a duration that
-//                   is no finite positive number, under half what the
-//                   channel's samples last at its rate or past what saved
-//                   selections reach, channels of an interleaved layout
-//                   that differ in rate or count, bytes after the samples
-//                   the headers declare): the reason
-//                   goes to the target, which fails the open with it, and
-//                   no message of the reader's own is shown.
+//                   is no finite positive number or further than a
+//                   factor of two from what the channel's samples last at
+//                   its rate (see NativeDurationAgrees), channels of an
+//                   interleaved layout that differ in rate or count, bytes
+//                   after the samples the headers declare): the reason goes
+//                   to the target, which fails the open with it, and no
+//                   message of the reader's own is shown.
 // The recording is asked of the target only once the headers are accepted.
 //
 // Interleaved recordings of 300 s and more ("KOV_PC_FLOAT_24"), and

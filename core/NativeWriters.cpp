@@ -1,6 +1,7 @@
 #include "core/NativeWriters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -80,8 +81,23 @@ void WriteChannelHead(platform::File& file, const CChannels& ch, bool selectionO
     file.Write(bytes.data(), bytes.size());
 }
 
-double WrittenDuration(const CChannels& ch, bool selectionOnly) {
-    return selectionOnly ? ch.selEndTime - ch.selStartTime : ch.duration;
+// The duration a channel's header states for `count` of its samples: the
+// channel's own when they are all of it, else what they last at its time
+// per sample (its duration over its count, its rate's period when it has
+// none). A selection thus states its whole samples' time, less than a
+// sample short of its selected time, and a selection of the file it is
+// saved to keeps that time per sample: the files of a chain of such saves
+// all give their samples the times the first one did.
+double WrittenDuration(const CChannels& ch, bool selectionOnly, std::int64_t count) {
+    const double written = static_cast<double>(count);
+    double duration = ch.duration;
+    if (selectionOnly || written != ch.sampleCount) {
+        const bool ownTime = ch.sampleCount > 0.0 && ch.duration > 0.0 && std::isfinite(ch.duration);
+        const double msPerSample = ownTime ? ch.duration / ch.sampleCount : 1000.0 / ch.rate;
+        duration = written * msPerSample;
+    }
+    // Rounding in the product stays in what the file's reader takes.
+    return AgreeingNativeDuration(written, ch.rate, duration);
 }
 
 // The copy of file-backed channels shows its progress; channels in memory
@@ -132,12 +148,8 @@ void WriteFrameFile(COrielDoc& document, platform::File& file, const WriteReques
     auto progress = ProgressFor(document, shown, file, request);
 
     WriteFileHeader(file, typeString, shown.size());
-    for (const CChannels* ch : shown) {
-        double duration = WrittenDuration(*ch, sel);
-        if (ChannelRange(*ch, sel).count != range.count && ch->rate > 0.0)
-            duration = static_cast<double>(range.count) * 1000.0 / ch->rate;
-        WriteChannelHead(file, *ch, sel, duration, range.count);
-    }
+    for (const CChannels* ch : shown)
+        WriteChannelHead(file, *ch, sel, WrittenDuration(*ch, sel, range.count), range.count);
     WriteSamples(document, file, shown, range.first, range.count, progress.get(), request.willFlush);
 }
 
@@ -202,7 +214,7 @@ void WriteKovPcFloatFile(COrielDoc& document, platform::File& file, const WriteR
     for (const CChannels* ch : shown) {
         // Each channel its own span, as many samples as its header says.
         const SampleRange range = ChannelRange(*ch, sel);
-        WriteChannelHead(file, *ch, sel, WrittenDuration(*ch, sel), range.count);
+        WriteChannelHead(file, *ch, sel, WrittenDuration(*ch, sel, range.count), range.count);
         WriteSamples(document, file, {ch}, range.first, range.count, progress.get(), request.willFlush);
     }
 }

@@ -10,7 +10,12 @@
 // exactly their values, so the file reads back whatever is hidden. With
 // selectionOnly each channel's header, labels and samples cover its
 // selected span: labels from its start time to its end time (both
-// included), their times counted from the start.
+// included), their times counted from the start. A header written for
+// fewer or more samples than the channel has (a selection, or a channel
+// padded or cut to a frame file's count) states what they last at the
+// channel's time per sample, so the file gives its samples the times the
+// channel gave them; a selection's duration is thus less than one sample's
+// time short of its selected time.
 //
 // Samples come from memory or, for file-backed channels, from the
 // document's data file; the copy of a file-backed recording shows progress

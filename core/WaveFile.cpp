@@ -772,10 +772,10 @@ void WriteWaveFile(COrielDoc& document, platform::File& file, const WriteRequest
     if (byteRate > 0xFFFFFFFFull)
         FailSave(document);
 
-    // Every channel is written over the first (or picked) channel's span,
-    // which runs on as long as any of them has samples.
-    const SampleRange range = FramesRange(channels, request.selectionOnly);
-    const std::uint64_t dataBytes = static_cast<std::uint64_t>(range.count) * channelCount * 4;
+    // Every channel is written from the start of its own span (the whole
+    // channel, or its selection), for as many frames as the longest span.
+    const FrameSpans spans = FramesRange(channels, request.selectionOnly);
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(spans.count) * channelCount * 4;
     if (dataBytes > CWave::kMaxDataBytes) {
         Tell(document, kWaveTooLargeMessage);
         throw platform::UserException();
@@ -807,7 +807,7 @@ void WriteWaveFile(COrielDoc& document, platform::File& file, const WriteRequest
             progress->SetText(kSavingProgressText + TargetName(file, request));
             progress->SetFraction(0.0);
         }
-        switch (WriteInterleavedFrames(file, channels, range.first, range.count, progress.get())) {
+        switch (WriteInterleavedFrames(file, channels, spans, progress.get())) {
         case FrameWriteResult::Written: break;
         case FrameWriteResult::Aborted: FailSave(document);
         case FrameWriteResult::NoMemory: FailSave(document, kWaveMemoryErrorMessage);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
@@ -168,6 +169,141 @@ TEST_F(DocumentEditsTest, InMemoryAndFileBackedEditsAgree) {
     PasteClipboard(*other, fileClip, true);
     EXPECT_EQ(doc->Channel(0).sampleCount, 80);
     ExpectSame(*doc, *other);
+}
+
+// Channels of other lengths at 1 kHz on one time axis, each with a label
+// at 25 ms, selected as the mouse selects (each channel's marker and cursor
+// kept to its own samples). Copy, Cut and Paste take from each channel the
+// part of the selected time it holds; a channel that holds none of it
+// loses nothing, one that has ended before a paste's time takes nothing,
+// and the undo copy gives every channel back as it was.
+TEST_F(DocumentEditsTest, ChannelsOfOtherLengthsEditThePartOfTheSelectionTheyHold) {
+    struct Case {
+        const char* what;
+        std::vector<int> lengths;
+        double from, to;  // the selection, ms
+        double pasteAt;   // the marker of a paste, ms
+    } cases[] = {
+        {"the first channel shorter", {30, 100, 60}, 40, 80, 50},
+        {"the first channel longer", {100, 30, 60}, 20, 50, 40},
+        {"a short channel cut away whole", {100, 30}, 0, 40, 10},
+        {"a cut ending at a channel's end", {60, 30}, 20, 30, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = static_cast<int>(c.lengths.size());
+        auto d = std::make_unique<COrielDoc>(app, prompts);
+        Fill(*d, n, 100, false);
+        std::vector<std::vector<float>> opened;
+        for (int k = 0; k < n; ++k) {
+            CChannels& ch = d->Channel(k);
+            const int length = c.lengths[static_cast<std::size_t>(k)];
+            ch.sampleCount = length;
+            ch.duration = length;
+            ch.RemoveAllLabels();
+            ch.AppendLabel(Label(25.0, "l"));
+            opened.push_back(Samples(ch));
+        }
+        const auto select = [&](double from, double to) {
+            for (int k = 0; k < n; ++k) {
+                CChannels& ch = d->Channel(k);
+                ch.SetAnchorTime(from);
+                ch.SetCursorTime(to);
+                ch.UpdateSelection();
+            }
+        };
+        // The part of [from, to) that channel k holds, in samples.
+        const auto held = [&](int k, double from, double to) {
+            const double end = c.lengths[static_cast<std::size_t>(k)];
+            return std::pair<int, int>(static_cast<int>(std::min(from, end)), static_cast<int>(std::min(to, end)));
+        };
+        const auto cutOf = [&](int k) {
+            std::vector<float> v = opened[static_cast<std::size_t>(k)];
+            const auto [a, b] = held(k, c.from, c.to);
+            v.erase(v.begin() + a, v.begin() + b);
+            return v;
+        };
+
+        select(c.from, c.to);
+        CopySelection(*d, clip);
+        EditSession session;
+        ASSERT_TRUE(session.CutSelection(*d, prompts));
+        for (int k = 0; k < n; ++k) {
+            SCOPED_TRACE(k);
+            const auto [a, b] = held(k, c.from, c.to);
+            EXPECT_EQ(clip.channels[static_cast<std::size_t>(k)].sampleCount, b - a);
+            EXPECT_EQ(Samples(d->Channel(k)), cutOf(k));
+            EXPECT_DOUBLE_EQ(d->Channel(k).duration, c.lengths[static_cast<std::size_t>(k)] - (b - a));
+            // The label at 25 ms goes with a cut that holds it, else moves
+            // back by what its channel lost before it.
+            const bool inCut = a < b && a <= 25 && 25 <= b;
+            using Rows = std::vector<std::pair<double, std::string>>;
+            const Rows kept = inCut ? Rows{} : Rows{{b <= 25 ? 25.0 - (b - a) : 25.0, "l"}};
+            EXPECT_EQ(Labels(d->Channel(k)), kept);
+        }
+        EXPECT_TRUE(IsDocumentInMemory(*d));
+        ASSERT_TRUE(session.RestoreUndoFile(*d, prompts));
+        for (int k = 0; k < n; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(Samples(d->Channel(k)), opened[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(d->Channel(k).sampleCount, c.lengths[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(Labels(d->Channel(k)), (std::vector<std::pair<double, std::string>>{{25.0, "l"}}));
+        }
+
+        // The copy pasted at the marker: where a channel has ended before
+        // it, that channel takes nothing.
+        select(c.pasteAt, c.pasteAt);
+        PasteClipboard(*d, clip, false);
+        for (int k = 0; k < n; ++k) {
+            SCOPED_TRACE(k);
+            std::vector<float> expected = opened[static_cast<std::size_t>(k)];
+            const auto at = static_cast<std::ptrdiff_t>(c.pasteAt);
+            if (c.pasteAt <= c.lengths[static_cast<std::size_t>(k)]) {
+                const auto [a, b] = held(k, c.from, c.to);
+                expected.insert(expected.begin() + at, opened[static_cast<std::size_t>(k)].begin() + a,
+                                opened[static_cast<std::size_t>(k)].begin() + b);
+            }
+            EXPECT_EQ(Samples(d->Channel(k)), expected);
+        }
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+
+    // Channels of one length at other rates end a part of a sample apart
+    // (2205 samples at 22050 Hz, 1102 at 11025 Hz): a paste at the end goes
+    // into both.
+    {
+        auto d = std::make_unique<COrielDoc>(app, prompts);
+        Fill(*d, 2, 2205, false);
+        d->Channel(0).rate = 22050.0;
+        d->Channel(0).duration = 100.0;
+        d->Channel(1).rate = 11025.0;
+        d->Channel(1).sampleCount = 1102;
+        d->Channel(1).duration = 1102 / 11.025;
+        SelectAllSamples(*d);
+        CopySelection(*d, clip);
+        for (int k = 0; k < 2; ++k)
+            d->Channel(k).SetAnchorTime(100.0);
+        PasteClipboard(*d, clip, false);
+        EXPECT_EQ(d->Channel(0).sampleCount, 4410);
+        EXPECT_EQ(d->Channel(1).sampleCount, 2204);
+    }
+
+    // A selection that no channel holds is no selection.
+    Fill(*doc, 2, 100, false);
+    for (int k = 0; k < 2; ++k) {
+        CChannels& ch = doc->Channel(k);
+        ch.sampleCount = ch.duration = 30.0 * (k + 1);
+        ch.SetAnchorTime(70.0);
+        ch.SetCursorTime(80.0);
+        ch.UpdateSelection();
+    }
+    try {
+        CopySelection(*doc, clip);
+        ADD_FAILURE() << "copied";
+    } catch (const EditError& e) {
+        EXPECT_EQ(std::string(e.what()), "Nothing is selected.");
+    }
+    EXPECT_FALSE(clip.full);
 }
 
 TEST_F(DocumentEditsTest, LabelsSplicedFromTheSelectionStart) {

@@ -113,10 +113,20 @@ TEST_F(LogEntryBuildersTest, ATimePastAShorterChannelsEndEntersNothingAndSaysWhe
     };
 
     shorten(1, 50.0);  // EGG: 250 samples
+    // The EGG channel's velocity: its last value is no velocity past its end.
+    doc->settings.egg.channel = 1;
+    CChannels& egg = doc->Channel(1);
+    egg.velocity = DoubleBlock::Allocate(250);
+    egg.velocityCount = 250;
+    for (std::size_t k = 0; k < 250; ++k)
+        egg.velocity[k] = 0.5 * static_cast<double>(k);
+    const auto eggEntry = [&] { return EggMarkerEntry(*doc).value().values; };
     mark(40.0);
     EXPECT_EQ(MarkerEntry(*doc).values, (std::vector<double>{40.0, 400.0, -399.0}));
+    EXPECT_EQ(eggEntry(), (std::vector<double>{40.0, -399.0, 100.0}));
     mark(70.0);
     EXPECT_EQ(refusal([&] { MarkerEntry(*doc); }), "The channel \"EGG\" ends at 50 ms, before 70 ms");
+    EXPECT_EQ(refusal([&] { eggEntry(); }), "The channel \"EGG\" ends at 50 ms, before 70 ms");
     Select(40.0, 50.0);
     EXPECT_EQ(DataSelectionEntries(*doc, 2.0).size(), 5u);
     Select(45.0, 55.0);

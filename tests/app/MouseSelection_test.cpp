@@ -216,10 +216,23 @@ TEST(MouseSelectionReadout, ShownChannelsInRowOrderAtTheCursor) {
 TEST(MouseSelectionReadout, AChannelThatHasEndedShowsNoValue) {
     // The reference channel lasts 5 s of the recording's 10: the view's
     // windows reach 10 s in both, the cursor time runs on past its end,
-    // and only the channel that has a sample there gives a value.
+    // and only the channel that has a sample there gives a value, and a
+    // value of its intensity, velocity and acceleration curves.
     Scene s;
     s.ch[0].sampleCount = 5000;
     s.ch[0].duration = 5000;
+    for (CChannels& ch : s.ch) {
+        ch.intensity = platform::FloatBlock::Allocate(static_cast<std::size_t>(ch.sampleCount));
+        ch.velocity = DoubleBlock::Allocate(static_cast<std::size_t>(ch.sampleCount));
+        ch.acceleration = DoubleBlock::Allocate(static_cast<std::size_t>(ch.sampleCount));
+        for (std::size_t k = 0; k < ch.velocity.size(); ++k) {
+            ch.intensity[k] = static_cast<float>(k) / 100.0f;
+            ch.velocity[k] = static_cast<double>(k) / 500.0;
+            ch.acceleration[k] = -static_cast<double>(k);
+        }
+        ch.intensityCount = ch.velocityCount = ch.accelerationCount = ch.sampleCount;
+        ch.intensityValid = ch.velocityValid = ch.accelerationValid = 1;
+    }
     ZoomScroll zoom;
     zoom.WindowFromScrollPos(s.ch);
     ASSERT_DOUBLE_EQ(s.ch[0].shownEnd, 10000.0);
@@ -237,6 +250,18 @@ TEST(MouseSelectionReadout, AChannelThatHasEndedShowsNoValue) {
         ASSERT_EQ(t.rows.size(), 2u);
         EXPECT_EQ(t.rows[0].value.has_value(), k.shortHasValue);
         EXPECT_NEAR(t.rows[1].value.value_or(-1.0), k.time / 10000.0, 0.002);
+        for (const CursorReadout& r : t.rows) {
+            SCOPED_TRACE(r.row);
+            const bool has = r.row == 1 || k.shortHasValue;
+            ASSERT_EQ(r.intensity.has_value(), has) << r.intensity.value_or(0.0);
+            ASSERT_EQ(r.velocity.has_value(), has) << r.velocity.value_or(0.0);
+            ASSERT_EQ(r.acceleration.has_value(), has) << r.acceleration.value_or(0.0);
+            if (has) {
+                EXPECT_NEAR(*r.intensity, k.time / 100.0, 0.2);
+                EXPECT_NEAR(*r.velocity, k.time / 500.0, 0.05);
+                EXPECT_NEAR(*r.acceleration, -k.time, 20.0);
+            }
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <ostream>
 
@@ -468,22 +469,76 @@ TEST_F(DocTest, AFailedOpenLeavesTheLoadedRecordingAsItWas) {
     EXPECT_EQ(prompts.busyDepth, 0);
 }
 
+// A Unix socket bound in a folder of its own under /tmp (a socket's name
+// must be short), which goes with the object however the test ends.
+class BoundSocket {
+public:
+    BoundSocket() {
+        char folder[] = "/tmp/vocomet-socket-XXXXXX";
+        if (!::mkdtemp(folder)) {
+            m_error = std::strerror(errno);
+            return;
+        }
+        m_folder = folder;
+        m_path = m_folder + "/s.vcm";
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            m_error = std::strerror(errno);
+    }
+    ~BoundSocket() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        std::error_code ignored;
+        if (!m_folder.empty())
+            fs::remove_all(m_folder, ignored);
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+
+    // Empty when the socket is bound at Path().
+    const std::string& Error() const { return m_error; }
+    const std::string& Path() const { return m_path; }
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    std::string m_path;
+    int m_fd = -1;
+    std::string m_error;
+};
+
+TEST(BoundSocketTest, ItsFolderGoesWhenAnAssertionEndsTheTestEarly) {
+    std::string folder;
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        [&folder] {
+            const BoundSocket socket;
+            folder = socket.Folder();
+            ASSERT_EQ(socket.Error(), "");
+            ASSERT_TRUE(fs::exists(socket.Path()));
+            FAIL() << "an assertion that ends the test";
+        }();
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(std::string(failures.GetTestPartResult(0).message()), "Failed\nan assertion that ends the test");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_FALSE(fs::exists(folder)) << folder << " is left behind";
+}
+
 // A pipe, a device or a socket is no recording: the open refuses it with
 // its reason at once. The open runs on a thread of its own; one that waits
 // for a writer is freed by one, so the test fails instead of hanging.
 TEST_F(DocTest, WhatIsNoFileIsRefusedWithItsReasonWithoutWaiting) {
     const std::string fifo = PathIn("pipe.wav");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-    // A socket's name must be short.
-    char socketDir[] = "/tmp/vocomet-socket-XXXXXX";
-    ASSERT_NE(::mkdtemp(socketDir), nullptr);
-    const std::string socketPath = std::string(socketDir) + "/s.vcm";
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    const BoundSocket socket;
+    ASSERT_EQ(socket.Error(), "");
+    const std::string& socketPath = socket.Path();
 
     struct Case {
         std::string path;
@@ -516,8 +571,6 @@ TEST_F(DocTest, WhatIsNoFileIsRefusedWithItsReasonWithoutWaiting) {
                                              "\": " + c.reason);
         EXPECT_EQ(doc.GetPathName(), "");
     }
-    ::close(sock);
-    fs::remove_all(socketDir);
 }
 
 TEST_F(DocTest, StagingRecordingsCarryTheChannelSettings) {

@@ -36,6 +36,30 @@ std::string Utf16(std::u16string_view text, bool bigEndian) {
     return bytes;
 }
 
+// text in UTF-16 or UTF-32 (unitBytes 2 or 4) in either byte order, with
+// or without its byte-order mark.
+std::string Encoded(std::u32string_view text, int unitBytes, bool bigEndian, bool mark) {
+    std::vector<std::uint32_t> units;
+    if (mark)
+        units.push_back(0xFEFF);
+    for (const char32_t c : text) {
+        if (unitBytes == 2 && c > 0xFFFF) {
+            units.push_back(0xD800 + ((c - 0x10000) >> 10));
+            units.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units.push_back(c);
+        }
+    }
+    std::string bytes;
+    for (const std::uint32_t unit : units) {
+        for (int k = 0; k < unitBytes; ++k) {
+            const int shift = 8 * (bigEndian ? unitBytes - 1 - k : k);
+            bytes.push_back(static_cast<char>((unit >> shift) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
 class GenericFilesTest : public test::ForeignFileTest {
 protected:
     // Opens path as a document would, the user answering the generic-file
@@ -307,6 +331,74 @@ TEST_F(GenericFilesTest, Utf16TextReadsAsItsCharacters) {
     EXPECT_EQ(prompts.LastMessage(), AsciiBeyondSampleMessage(3));
     EXPECT_TRUE(OpenBytes(Utf16(longest + u"2\n", true), Answers(false)).empty());
     EXPECT_EQ(prompts.LastMessage(), kNotPureAsciiMessage);
+}
+
+TEST_F(GenericFilesTest, Utf16WithoutItsMarkAndUtf32ReadAsTheirCharacters) {
+    // As editors and converters save them: UTF-16 without a byte-order
+    // mark, UTF-32 with or without one, in either byte order.
+    const struct {
+        const char* name;
+        std::u32string text;
+        bool sixteen;
+        std::vector<float> samples;
+    } cases[] = {
+        {"integers, CR LF", U"100\r\n-200\r\n300\r\n", true, {100 / 32768.0f, -200 / 32768.0f, 300 / 32768.0f}},
+        {"8-bit integers, LF, no final ending", U"100\n-200", false, {100 / 128.0f, -200 / 128.0f}},
+        {"sample values, blank lines", U"0.5\r\n\r\n-0.25\r\n", true, {0.5f, -0.25f}},
+        {"a unit after each number", U"0.5 \u00B5V\n2\U0001F600\n", true, {0.5f, 2.0f}},
+        {"one number", U"7", true, {7 / 32768.0f}},
+    };
+    const struct {
+        const char* name;
+        int unitBytes;
+        bool mark;
+    } forms[] = {{"UTF-16 without its mark", 2, false}, {"UTF-32 with its mark", 4, true},
+                 {"UTF-32 without its mark", 4, false}};
+    for (const auto& form : forms) {
+        for (const auto& c : cases) {
+            for (const bool bigEndian : {false, true}) {
+                SCOPED_TRACE(std::string(form.name) + ", " + c.name + (bigEndian ? ", big-endian" : ", little-endian"));
+                prompts.messages.clear();
+                EXPECT_EQ(OpenBytes(Encoded(c.text, form.unitBytes, bigEndian, form.mark), Answers(false, c.sixteen)),
+                          c.samples);
+                EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+                EXPECT_EQ(doc->GetFileTypeCode(), kFileTypeAscii);
+            }
+        }
+    }
+    // A header counts bytes from the file's start, mark included, and the
+    // lines it holds are counted; a line's length counts characters.
+    EXPECT_TRUE(OpenBytes(Encoded(U"h\r\n1\n1e39\n", 4, false, true), Answers(false, true, false, 8000, 16)).empty());
+    EXPECT_EQ(prompts.LastMessage(), AsciiBeyondSampleMessage(3));
+    EXPECT_TRUE(OpenBytes(Encoded(U"h\r\n1\n1e39\n", 2, true, false), Answers(false, true, false, 8000, 6)).empty());
+    EXPECT_EQ(prompts.LastMessage(), AsciiBeyondSampleMessage(3));
+    const std::u32string longest = std::u32string(254, U' ') + U"12";  // 256 characters
+    prompts.messages.clear();
+    EXPECT_EQ(OpenBytes(Encoded(longest + U"\n", 4, true, false), Answers(false)), std::vector<float>{12 / 32768.0f});
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_TRUE(OpenBytes(Encoded(longest + U"3\n", 4, false, false), Answers(false)).empty());
+    EXPECT_EQ(prompts.LastMessage(), kNotPureAsciiMessage);
+}
+
+TEST_F(GenericFilesTest, BinaryFilesThroughTheAsciiRoadReadAsBytesAsBefore) {
+    // Samples of 16 or 32 bits read as text: a zero sample is no character,
+    // and high bytes that are not NUL make no text of wide characters. They
+    // are bytes, one a character, as any other file is.
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<float> samples;
+    } cases[] = {
+        {"16-bit, a zero sample", std::string("1\0\0\0\n\0" "2\0", 8), {1 / 32768.0f, 0.0f}},
+        {"16-bit, high bytes set", "1 \n\x7F" "20", {1 / 32768.0f, 0.0f}},
+        {"32-bit, a zero sample", std::string("1\0\0\0\0\0\0\0\n\0\0\0" "2\0\0\0", 16), {1 / 32768.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.messages.clear();
+        EXPECT_EQ(OpenBytes(c.bytes, Answers(false)), c.samples);
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    }
 }
 
 TEST_F(GenericFilesTest, AsciiScannerJoinsLinesAcrossPieces) {

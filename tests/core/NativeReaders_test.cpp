@@ -509,10 +509,8 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
         {"duration 0 with samples", FixtureLayout::KovPcFloat, {}, 0.0, false, "duration of 0 ms"},
         {"infinite duration", FixtureLayout::KovPcFloat24, {}, inf, false, "duration of inf ms"},
         {"empty channel of 0 ms", FixtureLayout::KovPcFloat, {}, 0.0, true, nullptr},
-        // Durations that the 300 samples at 22050 Hz (13.6 ms) cannot last;
-        // rounding stays within a factor of two, a selection's span reaches
-        // less than a sample past its count, and selections of selections
-        // a period further each.
+        // Durations that the 300 samples at 22050 Hz (13.6 ms) cannot last:
+        // rounding stays within a factor of two.
         {"a duration of 1e300 ms", FixtureLayout::KovPcFloat24, {}, 1e300, false,
          "Channel 2 of this file gives a duration of 1e+300 ms, but its 300 samples at 22050 Hz last 13.6054 ms."},
         {"a duration of 1e30 ms", FixtureLayout::KovPc, {}, 1e30, false, "a duration of 1e+30 ms, but its 300"},
@@ -529,11 +527,12 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
         {"count 0 for 300000 ms (frames)", FixtureLayout::KovPcFloat24, {}, 300000.0, false,
          "but its 0 samples at 22050 Hz last 0 ms.", 0.0},
         {"count 0 for one sample", FixtureLayout::KovePc, {}, 1000.0 / 22050.0, false,
-         "holds more than its headers declare: 600 bytes", 0.0},
+         "but its 0 samples at 22050 Hz last 0 ms.", 0.0},
         {"count 0 for less than a sample", FixtureLayout::KovPcFloat, {}, 0.04, true, nullptr, 0.0},
-        {"a selection of twice its samples and one more", FixtureLayout::KovPcFloat24, {}, kPeriod * 601.5, false,
-         nullptr},
-        {"an empty selection of a selection of ...", FixtureLayout::KovPc, {}, kPeriod * 99.5, true, nullptr},
+        {"twice its samples and one more", FixtureLayout::KovPcFloat24, {}, kPeriod * 601.5, false,
+         "a duration of 27.2789 ms, but its 300 samples at 22050 Hz last 13.6054 ms."},
+        {"empty, lasting a sample and a half", FixtureLayout::KovPc, {}, kPeriod * 1.5, true,
+         "but its 0 samples at 22050 Hz last 0 ms."},
         {"empty, lasting past a hundred periods", FixtureLayout::KovMac, {}, kPeriod * 100.5, true,
          "but its 0 samples at 22050 Hz last 0 ms."},
         {"count 0.5", FixtureLayout::KovPc, {}, {}, false,
@@ -625,6 +624,55 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
                   "\n\nChannel 2 of this file gives 2400 samples at 16000 Hz, but channel 1 gives 2400 samples at "
                   "8000 Hz; the channels of an interleaved file share one rate and one sample count.");
     EXPECT_EQ(doc->GetPathName(), goodPath);
+}
+
+// Channels of a few samples whose durations are further than a factor of
+// two from what their samples last are damaged, however few the samples.
+TEST_F(NativeReadersTest, DurationsOfFewSamplesPastTwiceWhatTheyLastAreRefused) {
+    const struct {
+        int count;
+        double periods;      // the stated duration, in sample periods
+        const char* refusal;  // nullptr: loads
+    } cases[] = {
+        {1, 101.0, "Channel 2 of this file gives a duration of 101 ms, but its 1 samples at 1000 Hz last 1 ms."},
+        {10, 109.0, "Channel 2 of this file gives a duration of 109 ms, but its 10 samples at 1000 Hz last 10 ms."},
+        {50, 140.0, "Channel 2 of this file gives a duration of 140 ms, but its 50 samples at 1000 Hz last 50 ms."},
+        {1, 2.5, "Channel 2 of this file gives a duration of 2.5 ms, but its 1 samples at 1000 Hz last 1 ms."},
+        {6, 12.25, "Channel 2 of this file gives a duration of 12.25 ms, but its 6 samples at 1000 Hz last 6 ms."},
+        {1, 2.0, nullptr},
+        {50, 100.0, nullptr},
+        {10, 5.0, nullptr},
+    };
+    FixtureFile good;
+    good.channels = {test::RampChannel("kept", 11025.0, 5, 1.0f, 1.0f)};
+    const std::string goodPath = Write(good, "good.vcm");
+    for (FixtureLayout layout : {FixtureLayout::KovPcFloat, FixtureLayout::KovPc, FixtureLayout::KovMac}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", " + std::to_string(c.count) +
+                         " samples for " + std::to_string(c.periods) + " periods");
+            ASSERT_TRUE(doc->OnOpenDocument(goodPath));
+            prompts.messages.clear();
+            FixtureFile f = TwoChannelFile(layout);
+            f.channels[1] = test::RampChannel("few", 1000.0, c.count, 0.5f, 0.125f);
+            f.channels[1].duration = c.periods;
+            if (IsInt16(layout)) {
+                f.channels[1].shorts.assign(static_cast<std::size_t>(c.count), 1234);
+                f.channels[1].floats.clear();
+            }
+            const std::string path = Write(f, "few.vcm");
+            if (!c.refusal) {
+                ASSERT_TRUE(doc->OnOpenDocument(path)) << prompts.LastMessage();
+                EXPECT_EQ(doc->Channel(1).sampleCount, c.count);
+                EXPECT_EQ(doc->Channel(1).duration, c.periods);
+                continue;
+            }
+            EXPECT_FALSE(doc->OnOpenDocument(path));
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            EXPECT_EQ(prompts.LastMessage(), std::string(kFailedToOpenDocument) + "\n\n" + c.refusal);
+            EXPECT_EQ(doc->GetPathName(), goodPath);
+            EXPECT_EQ(doc->Channel(0).name, "kept");
+        }
+    }
 }
 
 // A two-channel "KOV_PC_FLOAT_24" file of 1000 frames lasting durationMs.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/DocumentEdits.h"
 #include "core/NativeFormat.h"
 #include "platform/ByteCodec.h"
 #include "platform/File.h"
@@ -100,6 +102,29 @@ protected:
         auto back = std::make_unique<COrielDoc>(app, prompts);
         EXPECT_TRUE(back->OnOpenDocument(path));
         return back;
+    }
+
+    // Selects as the mouse does, by times of each channel's own samples:
+    // from sample `start` for `span` samples.
+    static void SelectSpan(COrielDoc& d, double start, double span) {
+        for (int c = 0; c < d.GetChannelCount(); ++c) {
+            CChannels& ch = d.Channel(c);
+            const double msPerSample = ch.duration / ch.sampleCount;
+            ch.SetAnchorTime(start * msPerSample);
+            ch.SetCursorTime((start + span) * msPerSample);
+            ch.UpdateSelection();
+        }
+    }
+
+    // Save Selection As into a native file, then the file opened.
+    std::unique_ptr<COrielDoc> SaveSelectionAndReopen(COrielDoc& from, const std::string& name) {
+        const std::string out = PathIn(name);
+        prompts.paths.push_back(out);
+        prompts.saveFilters.push_back(kNativeFilter);
+        prompts.messages.clear();
+        from.OnFileSaveSelectionAs();
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        return Reopen(out);
     }
 
     void SelectAll(int first, int last, double rate) {
@@ -220,10 +245,10 @@ TEST_F(NativeWritersTest, ASelectionSaveWritesTheSpanAndTheLabelsInsideIt) {
     }
 }
 
-// A saved selection gives its selected time and its whole samples, so its
-// duration reaches up to a sample past them; a selection of that file, once
-// reopened, reaches a little further. Every file of such a chain reopens
-// with the count and the duration it was saved with.
+// A saved selection states what its whole samples last at the time per
+// sample of the file it is cut from, so the files of a chain of selections,
+// each cut from the last one reopened, keep one time per sample however
+// long the chain and however the first file stated its duration.
 TEST_F(NativeWritersTest, ChainsOfSelectionSavesReopen) {
     const double rate = 1000.0;
     struct Chain {
@@ -242,39 +267,115 @@ TEST_F(NativeWritersTest, ChainsOfSelectionSavesReopen) {
         {"all of a selection", {10.99, 10.0, 10.0}},
         {"all but a hair", hairShort},
     };
+    // What the first file states its 1000 samples last, in sample periods.
+    for (double stated : {1000.0, 2000.0, 500.0}) {
+        for (FixtureLayout layout : kWritten) {
+            for (const Chain& chain : chains) {
+                SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", " + chain.name + ", stating " +
+                             std::to_string(stated) + " periods");
+                FixtureFile f = ThreeChannels(layout, 1000, rate);
+                for (FixtureChannel& c : f.channels)
+                    c.duration = stated;
+                Load(f);
+                const double msPerSample = stated / 1000.0;
+                std::vector<std::unique_ptr<COrielDoc>> saved;
+                COrielDoc* from = doc.get();
+                for (std::size_t step = 0; step < chain.spans.size(); ++step) {
+                    SCOPED_TRACE(step);
+                    // The first cut starts inside the recording.
+                    const double start = step == 0 ? 100.25 : 0.0;
+                    SelectSpan(*from, start, chain.spans[step]);
+                    const std::string out = PathIn("step " + std::to_string(step) + ".vcm");
+                    ASSERT_EQ(from->SaveDocumentAs(out, CodeOf(layout), true), 1);
+                    saved.push_back(Reopen(out));
+                    const COrielDoc& back = *saved.back();
+                    ASSERT_EQ(back.GetChannelCount(), 3) << prompts.LastMessage();
+                    const double count = std::floor(chain.spans[step]);
+                    EXPECT_EQ(back.Channel(0).sampleCount, count);
+                    EXPECT_DOUBLE_EQ(back.Channel(0).duration, count * msPerSample);
+                    if (count > 0) {
+                        EXPECT_EQ(back.Channel(2).samples[0],
+                                  from->Channel(2).samples[static_cast<std::size_t>(std::floor(start))]);
+                    }
+                    from = saved.back().get();
+                }
+            }
+        }
+    }
+}
+
+// A file that states a duration of its own, not what its samples last at
+// their rate: a selection of a saved selection of it reopens, and so does
+// the document saved whole.
+TEST_F(NativeWritersTest, SelectionsOfSavedSelectionsReopenWhateverDurationTheFirstFileStates) {
+    const double rate = 22050.0;
+    const double lasting = 2000 * 1000.0 / rate;  // 90.7 ms
     for (FixtureLayout layout : kWritten) {
-        for (const Chain& chain : chains) {
-            SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", " + chain.name);
-            Load(ThreeChannels(layout, 1000, rate));
-            std::vector<std::unique_ptr<COrielDoc>> saved;
+        for (double stated : {181.4, lasting, 0.5 * lasting, 2.0 * lasting}) {
+            SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", stating " + std::to_string(stated) +
+                         " ms");
+            FixtureFile f;
+            f.layout = layout;
+            f.channels = {test::RampChannel("a", rate, 2000, 0.0f, 0.001f),
+                          test::RampChannel("b", rate, 2000, 1.0f, -0.001f)};
+            for (FixtureChannel& c : f.channels)
+                c.duration = stated;
+            Load(f);
+            const double msPerSample = stated / 2000.0;
             COrielDoc* from = doc.get();
-            for (std::size_t step = 0; step < chain.spans.size(); ++step) {
-                SCOPED_TRACE(step);
-                // Selected as the mouse does, by times of the file's own
-                // samples; the first cut starts inside the recording.
-                const double start = step == 0 ? 100.25 : 0.0;
-                for (int c = 0; c < from->GetChannelCount(); ++c) {
-                    CChannels& ch = from->Channel(c);
-                    const double msPerSample = ch.duration / ch.sampleCount;
-                    ch.SetAnchorTime(start * msPerSample);
-                    ch.SetCursorTime((start + chain.spans[step]) * msPerSample);
-                    ch.UpdateSelection();
-                }
-                const CChannels& cut = from->Channel(0);
-                const std::string out = PathIn("step " + std::to_string(step) + ".vcm");
-                ASSERT_EQ(from->SaveDocumentAs(out, CodeOf(layout), true), 1);
-                saved.push_back(Reopen(out));
+            std::vector<std::unique_ptr<COrielDoc>> saved;
+            const struct {
+                double start, span;
+            } cuts[] = {{10.5, 1000.99}, {0.25, 999.99}, {3.0, 500.5}, {0.0, 1.99}};
+            for (const auto& cut : cuts) {
+                SCOPED_TRACE(cut.span);
+                SelectSpan(*from, cut.start, cut.span);
+                const float firstSample =
+                    from->Channel(1).samples[static_cast<std::size_t>(from->Channel(1).selStartSample)];
+                saved.push_back(SaveSelectionAndReopen(*from, "sel " + std::to_string(saved.size()) + ".vcm"));
                 const COrielDoc& back = *saved.back();
-                ASSERT_EQ(back.GetChannelCount(), 3) << prompts.LastMessage();
-                const double count = std::floor(chain.spans[step]);
-                EXPECT_EQ(back.Channel(0).sampleCount, count);
-                EXPECT_EQ(back.Channel(0).duration, cut.selEndTime - cut.selStartTime);
-                if (count > 0) {
-                    EXPECT_EQ(back.Channel(2).samples[0],
-                              from->Channel(2).samples[static_cast<std::size_t>(std::floor(start))]);
-                }
+                ASSERT_EQ(back.GetChannelCount(), 2) << prompts.LastMessage();
+                const double count = std::floor(cut.span);
+                EXPECT_EQ(back.Channel(1).sampleCount, count);
+                EXPECT_DOUBLE_EQ(back.Channel(1).duration, count * msPerSample);
+                EXPECT_EQ(back.Channel(1).samples[0], firstSample);
                 from = saved.back().get();
             }
+            // Save As of the last one, reopened.
+            const std::string whole = PathIn("whole.vcm");
+            prompts.paths.push_back(whole);
+            prompts.saveFilters.push_back(kNativeFilter);
+            from->OnFileSaveAs();
+            auto back = Reopen(whole);
+            ASSERT_EQ(back->GetChannelCount(), 2) << prompts.LastMessage();
+            EXPECT_EQ(back->Channel(0).duration, from->Channel(0).duration);
+            EXPECT_EQ(back->Channel(0).samples[1], from->Channel(0).samples[1]);
+        }
+    }
+}
+
+// A saved selection of a recording whose duration is what its samples last
+// at their rate keeps its samples at that rate: the view places each of
+// them where its rate puts it.
+TEST_F(NativeWritersTest, ASavedSelectionPlacesItsSamplesAtItsRate) {
+    const double rate = 1000.0;
+    for (FixtureLayout layout : kWritten) {
+        SCOPED_TRACE(test::FixtureTypeString(layout));
+        Load(ThreeChannels(layout, 300, rate));
+        SelectSpan(*doc, 100.25, 6.869);
+        auto back = SaveSelectionAndReopen(*doc, "six.vcm");
+        ASSERT_EQ(back->GetChannelCount(), 3) << prompts.LastMessage();
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            CChannels& ch = back->Channel(c);
+            ASSERT_EQ(ch.sampleCount, 6.0);
+            EXPECT_EQ(ch.rate, rate);
+            // A strip a pixel per sample wide, showing the whole channel.
+            ch.strip = {0, 0, 6, 100};
+            ch.shownStart = 0.0;
+            ch.shownEnd = 6.0;
+            EXPECT_DOUBLE_EQ(ch.PixelToTime(5.0), 5.0) << "the last sample";
+            EXPECT_DOUBLE_EQ(ch.duration, 6.0);
         }
     }
 }
@@ -499,6 +600,236 @@ TEST_F(NativeWritersTest, SaveAsKeepsEverySampleOfChannelsThatDifferInLength) {
             EXPECT_DOUBLE_EQ(is.duration, save.written[c] * 1000.0 / was.rate);
             for (std::size_t k = 0; k < save.written[c]; ++k)
                 ASSERT_EQ(is.samples[k], k < counts[c] ? was.samples[k] : 0.0f) << k;
+        }
+    }
+}
+
+// ---- channels that differ in length or rate ------------------------------------------------
+
+// A Macintosh file, the layout that keeps each channel's own count and rate:
+// sample k of channel c holds 1 + 7k + 3000c.
+FixtureFile MacChannels(const std::vector<std::size_t>& counts, const std::vector<double>& rates) {
+    static const char* const names[] = {"EGG", "Audio", "Flow"};
+    FixtureFile f;
+    f.layout = FixtureLayout::KovMac;
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        FixtureChannel ch = test::RampChannel(names[c], rates[c], 0, 0.0f, 0.0f);
+        ch.shorts.resize(counts[c]);
+        for (std::size_t k = 0; k < counts[c]; ++k)
+            ch.shorts[k] = static_cast<std::int16_t>(1 + k * 7 + c * 3000);
+        f.channels.push_back(ch);
+    }
+    return f;
+}
+
+// Sets each channel's selection to [fromMs, toMs) kept to its own samples,
+// as the view sets it.
+void SelectMs(COrielDoc& d, double fromMs, double toMs) {
+    for (int c = 0; c < d.GetChannelCount(); ++c) {
+        CChannels& ch = d.Channel(c);
+        const double from = std::min(std::floor(fromMs * ch.rate / 1000.0), ch.sampleCount);
+        const double to = std::min(std::floor(toMs * ch.rate / 1000.0), ch.sampleCount);
+        ch.selStartSample = from;
+        ch.selEndSample = to;
+        ch.selStartTime = from * 1000.0 / ch.rate;
+        ch.selEndTime = to * 1000.0 / ch.rate;
+        ch.selLengthSamples = to - from;
+        ch.selLengthTime = ch.selEndTime - ch.selStartTime;
+    }
+    d.selectionPresent = 1;
+}
+
+TEST_F(NativeWritersTest, SaveInPlaceOfChannelsThatNoLongerFitTheFileFramesKeepsEverySample) {
+    // A clip of channels of different lengths pasted into an interleaved
+    // file: its frames can no longer hold them. Save tells the user and
+    // writes the file channel by channel; the user may keep the file as it
+    // is instead, and the document stays modified.
+    const struct {
+        const char* what;
+        std::vector<std::size_t> clip;
+        FixtureLayout layout;
+        int frames;
+        double rate;
+        double pasted[3];
+    } cases[] = {
+        {"first channel shorter", {300, 500, 100}, FixtureLayout::Usb2Float, 1000, 22050.0, {1300, 1500, 1100}},
+        {"first channel longer", {80, 80, 20}, FixtureLayout::KovPcFloat24, 500, 8000.0, {580, 580, 520}},
+    };
+    for (const auto& c : cases) {
+        for (const bool accept : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (accept ? ", accepted" : ", cancelled"));
+            prompts = test::ScriptedPrompts();
+            Load(MacChannels(c.clip, {c.rate, c.rate, c.rate}), "clip.vcm");
+            SelectAllSamples(*doc);
+            EditClipboard clipboard;
+            CopySelection(*doc, clipboard);
+            const std::string own = Load(ThreeChannels(c.layout, c.frames, c.rate), "own.vcm");
+            const std::string before = test::ReadAll(own);
+            PasteClipboard(*doc, clipboard, false);
+            doc->SetModifiedFlag(true);
+            for (int ch = 0; ch < 3; ++ch)
+                ASSERT_EQ(doc->Channel(ch).sampleCount, c.pasted[ch]) << ch;
+            prompts.messages.clear();
+            prompts.answers.push_back(accept ? platform::Answer::Ok : platform::Answer::Cancel);
+            doc->OnFileSave();
+            ASSERT_EQ(prompts.messages.size(), 1u) << prompts.LastMessage();
+            EXPECT_EQ(prompts.messages[0].text, kFramesNoLongerFitMessage);
+            EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::OkCancel);
+            EXPECT_EQ(doc->GetPathName(), own);
+            if (!accept) {
+                EXPECT_EQ(test::ReadAll(own), before);
+                EXPECT_TRUE(doc->IsModified());
+                EXPECT_EQ(doc->GetFileTypeCode(), CodeOf(c.layout));
+                continue;
+            }
+            EXPECT_FALSE(doc->IsModified());
+            EXPECT_EQ(doc->GetFileTypeCode(), kFileTypeNativeByChannel);
+            auto back = Reopen(own);
+            EXPECT_EQ(back->GetFileTypeCode(), kFileTypeNativeByChannel);
+            ASSERT_EQ(back->GetChannelCount(), 3);
+            for (int ch = 0; ch < 3; ++ch) {
+                SCOPED_TRACE(ch);
+                const CChannels& was = doc->Channel(ch);
+                const CChannels& is = back->Channel(ch);
+                ASSERT_EQ(is.sampleCount, c.pasted[ch]);
+                for (std::size_t k = 0; k < static_cast<std::size_t>(c.pasted[ch]); ++k)
+                    ASSERT_EQ(is.samples[k], was.samples[k]) << k;
+            }
+            // The file now holds the channels as they are: the next save
+            // has nothing to ask.
+            doc->SetModifiedFlag(true);
+            prompts.messages.clear();
+            doc->OnFileSave();
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            EXPECT_FALSE(doc->IsModified());
+        }
+    }
+}
+
+TEST_F(NativeWritersTest, SaveSelectionAsKeepsEverySelectedSampleWhicheverChannelEndsFirst) {
+    // One rate, two lengths, the selection reaching past the shorter
+    // channel's end or lying wholly beyond it. A WAV's frames run as long
+    // as the longest selected part, the other padded with silence; a
+    // native file keeps each channel's selected part.
+    const struct {
+        std::vector<std::size_t> counts;
+        double fromMs, toMs;
+    } cases[] = {
+        {{300, 600}, 250, 500},
+        {{300, 600}, 400, 500},
+        {{600, 300}, 250, 500},
+        {{600, 300}, 400, 500},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"sel.wav", "sel.vcm"}) {
+            SCOPED_TRACE(std::to_string(c.counts[0]) + "/" + std::to_string(c.counts[1]) + " samples, " +
+                         std::to_string(c.fromMs) + "-" + std::to_string(c.toMs) + " ms, " + name);
+            prompts = test::ScriptedPrompts();
+            Load(MacChannels(c.counts, {1000.0, 1000.0}));
+            SelectMs(*doc, c.fromMs, c.toMs);
+            const std::string out = PathIn(name);
+            prompts.paths.push_back(out);
+            doc->OnFileSaveSelectionAs();
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            const bool wave = std::string(name) == "sel.wav";
+            double frames = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                frames = std::max(frames, doc->Channel(ch).selEndSample - doc->Channel(ch).selStartSample);
+            auto back = Reopen(out);
+            ASSERT_EQ(back->GetChannelCount(), 2);
+            for (int ch = 0; ch < 2; ++ch) {
+                SCOPED_TRACE(ch);
+                const CChannels& was = doc->Channel(ch);
+                const CChannels& is = back->Channel(ch);
+                const auto first = static_cast<std::size_t>(was.selStartSample);
+                const auto selected = static_cast<std::size_t>(was.selEndSample - was.selStartSample);
+                ASSERT_EQ(is.sampleCount, wave ? frames : static_cast<double>(selected));
+                for (std::size_t k = 0; k < static_cast<std::size_t>(is.sampleCount); ++k)
+                    ASSERT_EQ(is.samples[k], k < selected ? was.samples[first + k] : 0.0f) << k;
+            }
+        }
+    }
+}
+
+TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTheUserAgrees) {
+    // A WAV holds one rate, the first channel's: before writing, the user
+    // hears it and which channels will play at another speed, and may
+    // decline, which writes nothing. Every save road that writes a WAV asks.
+    enum class Road { SaveAs, SaveCopyAs, SaveSelectionAs, SaveInPlace };
+    const struct {
+        const char* what;
+        std::vector<std::size_t> counts;
+        std::vector<double> rates;
+        const char* rate;                   // the file's, as told
+        std::vector<std::string> other;     // the channels told of
+    } cases[] = {
+        {"first channel slower", {300, 600, 200}, {1000.0, 2000.0, 1000.0}, "1000 Hz", {"Audio"}},
+        {"first channel faster", {600, 100, 300}, {2000.0, 1000.0, 1000.0}, "2000 Hz", {"Audio", "Flow"}},
+    };
+    for (const auto& c : cases) {
+        for (Road road : {Road::SaveAs, Road::SaveCopyAs, Road::SaveSelectionAs, Road::SaveInPlace}) {
+            for (const bool accept : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", road " + std::to_string(static_cast<int>(road)) +
+                             (accept ? ", accepted" : ", cancelled"));
+                prompts = test::ScriptedPrompts();
+                Load(MacChannels(c.counts, c.rates));
+                const std::string out = PathIn("rates.wav");
+                if (road == Road::SaveInPlace) {
+                    // The document became a WAV by Save As; an edit later,
+                    // Save writes it again.
+                    prompts.paths.push_back(out);
+                    doc->OnFileSaveAs();
+                    ASSERT_EQ(doc->GetFileTypeCode(), kFileTypeWave);
+                    ASSERT_EQ(doc->GetPathName(), out);
+                    doc->SetModifiedFlag(true);
+                }
+                test::WriteAll(out, "kept");
+                const bool selection = road == Road::SaveSelectionAs;
+                if (selection)
+                    SelectMs(*doc, 100, 200);
+                else
+                    SelectAllSamples(*doc);
+                prompts = test::ScriptedPrompts();
+                prompts.paths.push_back(out);
+                prompts.answers.push_back(accept ? platform::Answer::Yes : platform::Answer::No);
+                const bool modified = doc->IsModified();
+                switch (road) {
+                case Road::SaveAs: doc->OnFileSaveAs(); break;
+                case Road::SaveCopyAs: doc->OnFileSaveCopyAs(); break;
+                case Road::SaveSelectionAs: doc->OnFileSaveSelectionAs(); break;
+                case Road::SaveInPlace: doc->OnFileSave(); break;
+                }
+                ASSERT_EQ(prompts.messages.size(), 1u) << prompts.LastMessage();
+                const std::string& told = prompts.messages[0].text;
+                EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::YesNo);
+                EXPECT_NE(told.find(c.rate), std::string::npos) << told;
+                for (const char* name : {"EGG", "Audio", "Flow"}) {
+                    const bool named = std::find(c.other.begin(), c.other.end(), name) != c.other.end();
+                    EXPECT_EQ(told.find(name) != std::string::npos, named) << name << ": " << told;
+                }
+                EXPECT_EQ(prompts.beeps, 0);
+                if (!accept) {
+                    EXPECT_EQ(test::ReadAll(out), "kept");
+                    EXPECT_EQ(doc->IsModified(), modified);
+                    continue;
+                }
+                auto back = Reopen(out);
+                ASSERT_EQ(back->GetChannelCount(), 3);
+                double frames = 0.0;
+                for (int ch = 0; ch < 3; ++ch)
+                    frames = std::max(frames, doc->Channel(ch).selEndSample - doc->Channel(ch).selStartSample);
+                for (int ch = 0; ch < 3; ++ch) {
+                    SCOPED_TRACE(ch);
+                    const CChannels& was = doc->Channel(ch);
+                    const CChannels& is = back->Channel(ch);
+                    EXPECT_EQ(is.rate, c.rates[0]);
+                    const auto first = static_cast<std::size_t>(was.selStartSample);
+                    const auto selected = static_cast<std::size_t>(was.selEndSample - was.selStartSample);
+                    ASSERT_EQ(is.sampleCount, frames);
+                    for (std::size_t k = 0; k < static_cast<std::size_t>(frames); ++k)
+                        ASSERT_EQ(is.samples[k], k < selected ? was.samples[first + k] : 0.0f) << k;
+                }
+            }
         }
     }
 }

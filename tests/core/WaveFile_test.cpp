@@ -1049,10 +1049,6 @@ void FillThreeChannels(COrielDoc& d, int count, double rate) {
 
 TEST_F(WaveFileTest, WrittenFilesAreFloatWithOnlyFmtAndDataAndSoxAgrees) {
     FillThreeChannels(*doc, 200, 12000.0);
-    doc->Channel(1).selStartSample = 50.7;  // the picked channel's selection
-    doc->Channel(1).selEndSample = 120.2;
-    doc->Channel(0).selStartSample = 10;
-    doc->Channel(0).selEndSample = 30;
     struct Case {
         const char* name;
         bool selection;
@@ -1069,6 +1065,12 @@ TEST_F(WaveFileTest, WrittenFilesAreFloatWithOnlyFmtAndDataAndSoxAgrees) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = PathIn(std::string(c.name) + ".wav");
+        // One span selected in every strip; the picked channel's, for the
+        // export of one.
+        for (int ch = 0; ch < 3; ++ch) {
+            doc->Channel(ch).selStartSample = c.one ? 50.7 : 10;
+            doc->Channel(ch).selEndSample = c.one ? 120.2 : 30;
+        }
         prompts.messages.clear();
         if (c.one) {
             doc->Hooks().chooseChannel = [&c](const std::vector<std::string>&, int) { return c.channel; };

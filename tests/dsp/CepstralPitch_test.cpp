@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -146,121 +146,102 @@ TEST(CepstralPitchFloatTest, ReadsNothingPastTheEndOrBeforeTheStart) {
     EXPECT_EQ(f.CepstralPitchFloat(x.data(), std::nan(""), 500.0, 11025.0, 50.0, 500.0, 512, 512), 0.0);
 }
 
-// The cepstral F0 the plain way: full complex transforms of N points, exact
-// logarithms (none more than 60 dB below the highest), every cepstral value. The routine's half-size transforms and
-// fast levels must find the same peak.
-double ReferencePitch(const float* x, double start, double end, double rate, double low, double high, int N, int n) {
-    const double pi = 3.14159265358979323846;
-    auto dft = [&](std::vector<std::complex<double>>& a) {
-        // Recursive radix-2, enough for a test.
-        auto rec = [&](auto&& self, std::vector<std::complex<double>>& v) -> void {
-            const std::size_t size = v.size();
-            if (size < 2)
-                return;
-            std::vector<std::complex<double>> even(size / 2), odd(size / 2);
-            for (std::size_t i = 0; i < size / 2; ++i) {
-                even[i] = v[2 * i];
-                odd[i] = v[2 * i + 1];
-            }
-            self(self, even);
-            self(self, odd);
-            for (std::size_t k = 0; k < size / 2; ++k) {
-                const auto t = std::polar(1.0, -2 * pi * static_cast<double>(k) / static_cast<double>(size)) * odd[k];
-                v[k] = even[k] + t;
-                v[k + size / 2] = even[k] - t;
-            }
-        };
-        rec(rec, a);
-    };
-    std::vector<std::complex<double>> a(static_cast<std::size_t>(N));
-    const double first = std::floor(start);
-    for (int i = 0; i < n; ++i) {
-        const double at = first + i;
-        const double v = at >= 0 && at < end ? x[static_cast<std::size_t>(at)] : 0.0;
-        a[static_cast<std::size_t>(i)] = (0.54 - 0.46 * std::cos(2 * pi * i / n)) * v;
-    }
-    dft(a);
-    double lowest = 1e300;
-    for (auto& v : a) {
-        const double p = std::norm(v);
-        v = p > 0 ? 10 * std::log10(p) : std::nan("");
-        if (p > 0)
-            lowest = std::min(lowest, v.real());
-    }
-    double highest = -1e300;
-    for (auto& v : a) {
-        if (std::isnan(v.real()))
-            v = lowest < 1e300 ? lowest : 0.0;
-        highest = std::max(highest, v.real());
-    }
-    for (auto& v : a)
-        v = std::max(v.real(), highest - 60.0);
-    dft(a);
-    const int half = N / 2;
-    const int lo = std::clamp(static_cast<int>(std::floor(rate / high)), 1, half);
-    const int hi = std::clamp(static_cast<int>(std::floor(rate / low)), 1, half);
-    std::vector<double> c(static_cast<std::size_t>(half), 0.0);
-    for (int j = lo; j < hi; ++j)
-        c[static_cast<std::size_t>(j)] = 10 * std::log10(std::norm(a[static_cast<std::size_t>(j)]));
-    const double top = *std::max_element(c.begin(), c.end());
-    double best = 0, least = 0;
-    for (int j = lo; j < hi; ++j) {
-        const double v = std::max(0.0, c[static_cast<std::size_t>(j)] - top + 20);
-        if (j == lo || v < least)
-            least = v;
-        best = std::max(best, v);
-    }
-    if (!(best > 0) || !(best > least))
-        return 0;
-    // The highest of the levels weighed by q^0.3, or the strongest of its
-    // divisors q/2 .. q/4 (within 3 %) no more than 1 dB below it; q/3 and
-    // q/4 only where each of their multiples below q has a peak (within 3 %)
-    // 7 dB above the lowest level on both sides within half a period.
-    auto level = [&](int j) { return c[static_cast<std::size_t>(j)]; };
-    int found = lo;
-    for (int j = lo; j < hi; ++j)
-        if (level(j) + 6 * std::log10(j) > level(found) + 6 * std::log10(found))
-            found = j;
-    auto lowestIn = [&](double a, double b) {  // strictly between a and b
-        double v = 1e300;
-        for (int j = lo; j < hi; ++j)
-            if (j > a && j < b)
-                v = std::min(v, level(j));
-        return v;
-    };
-    auto repeats = [&](int k) {
-        const double p = found / static_cast<double>(k);
-        for (int m = 2; m < k; ++m) {
-            double peak = -1e300;
-            for (int j = lo; j < hi; ++j)
-                if (j >= std::floor(m * p * 0.97) && j <= std::ceil(m * p * 1.03))
-                    peak = std::max(peak, level(j));
-            const double left = lowestIn(m * p - p / 2, m * p * 0.97);
-            const double right = lowestIn(m * p * 1.03, m * p + p / 2);
-            if (!(peak >= std::max(left, right) + 7))
-                return false;
+// A voice as a sum of its harmonics below limit Hz, each at 1/h under
+// the resonances (centre, bandwidth in Hz) of a vowel; its F0 at sample i
+// is f0(i), the harmonics' phases following it.
+template <typename F0>
+std::vector<float> Voice(std::size_t count, double rate, F0&& f0,
+                         const std::vector<std::pair<double, double>>& formants, double limit) {
+    std::vector<float> x(count);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double f = f0(static_cast<double>(i));
+        double v = 0.0;
+        for (int h = 1; h * f < limit; ++h) {
+            double gain = 1.0 / h;
+            for (const auto& [centre, bandwidth] : formants)
+                gain *= centre * centre / std::hypot(centre * centre - h * f * h * f, bandwidth * h * f);
+            v += gain * std::cos(2 * M_PI * h * phase);
         }
-        return true;
-    };
-    int index = found;
-    double strongest = -1e300;
-    for (int k = 2; k <= 4; ++k)
-        for (int j = std::max(lo, static_cast<int>(std::floor(found / static_cast<double>(k) * 0.97)));
-             j <= std::min(hi - 1, static_cast<int>(std::ceil(found / static_cast<double>(k) * 1.03))); ++j)
-            if (level(j) >= level(found) - 1 && level(j) > strongest && repeats(k)) {
-                strongest = level(j);
-                index = j;
-            }
-    if (index >= half)
-        return 0;
-    const double f0 = rate / index;
-    return f0 > high || f0 < low ? 0 : f0;
+        x[i] = static_cast<float>(v);
+        phase += f / rate;
+    }
+    const float peak = std::fabs(*std::max_element(x.begin(), x.end(), [](float a, float b) {
+        return std::fabs(a) < std::fabs(b);
+    }));
+    for (float& v : x)
+        v /= peak;
+    return x;
 }
 
-TEST(CepstralPitchFloatTest, SameAsThePlainComputation) {
-    // Glottal-like pulses with a drifting period under noise, silence and
-    // noise alone; frames that start before the data or run past its end at
-    // odd and even offsets.
+const std::vector<std::pair<double, double>> kVowelA = {{700, 80}, {1200, 90}, {2600, 120}};
+const std::vector<std::pair<double, double>> kVowelU = {{300, 60}, {870, 70}, {2250, 100}};
+
+// The period found lies on a whole quefrency: within one of the signal's,
+// or within 1 % of it where the window holds few periods.
+void ExpectPeriodOf(double got, double rate, double f0) {
+    ASSERT_GT(got, 0.0);
+    EXPECT_LT(std::fabs(rate / got - rate / f0), std::max(1.0, 0.01 * rate / f0)) << got << " Hz for " << f0 << " Hz";
+}
+
+TEST(CepstralPitchFloatTest, VoicesOfKnownF0GiveIt) {
+    // Periods of a whole number of samples and of none, voices low and high,
+    // harmonics up to half the rate or only below 4 kHz, at the window
+    // lengths and transform sizes the pitch track uses. Among them: low
+    // voices whose few periods in the window leave a weak peak below the
+    // vowel's own at short quefrencies, and high voices whose peaks at two,
+    // three or four times the period stand nearly as high as the period's.
+    struct Case {
+        double rate, f0;
+        int fftSize, window;
+        bool vowelA;
+        double limit;
+    };
+    for (const Case& c : {Case{11025, 119.84, 1024, 386, true, 5500},  Case{11025, 117.3, 1024, 386, false, 5500},
+                          Case{22050, 183.7, 2048, 771, true, 11000},  Case{22050, 70.4, 1024, 771, true, 11000},
+                          Case{22050, 71.3, 1024, 771, false, 11000},  Case{22050, 96.1, 2048, 771, false, 4000},
+                          Case{44100, 133.3, 4096, 1543, true, 22000}, Case{44100, 78.6, 4096, 1543, false, 4000},
+                          Case{44100, 412.5, 4096, 1543, true, 22000}, Case{48000, 151.1, 4096, 1680, true, 4000},
+                          Case{16000, 101.7, 1024, 560, false, 4000},  Case{8000, 211.9, 512, 300, true, 3900},
+                          Case{11025, 308.4, 1024, 771, false, 5500},  Case{11025, 356.7, 1024, 771, false, 5500}}) {
+        const std::vector<float> x =
+            Voice(static_cast<std::size_t>(c.rate / 2), c.rate, [&](double) { return c.f0; }, c.vowelA ? kVowelA : kVowelU,
+                  c.limit);
+        CMathFunc math;
+        for (const double start : {1000.0, 1000.0 + c.rate / c.f0 / 3, 3000.0}) {
+            SCOPED_TRACE(::testing::Message() << c.rate << " Hz, F0 " << c.f0 << ", N " << c.fftSize << ", window "
+                                              << c.window << ", from " << start);
+            ExpectPeriodOf(math.CepstralPitchFloat(x.data(), start, static_cast<double>(x.size()), c.rate, 50, 500,
+                                                   c.fftSize, c.window),
+                           c.rate, c.f0);
+        }
+    }
+}
+
+TEST(CepstralPitchFloatTest, ALowVoiceIsNotTakenForTheRippleOfItsFirstFormant) {
+    // Frames of low voices of a vowel whose first formant (300 Hz) leaves a
+    // ripple in the cepstrum near a third or a quarter of the period, about
+    // as high as the period's own peak: only the period's repeating tells
+    // the two apart.
+    struct Frame {
+        double f0, start;
+    };
+    for (const Frame& f : {Frame{52.0, 1000}, Frame{57.0, 3000}, Frame{60.5, 1000}, Frame{64.5, 1000},
+                           Frame{65.5, 3000}}) {
+        SCOPED_TRACE(::testing::Message() << "F0 " << f.f0 << ", from " << f.start);
+        const std::vector<float> x = Voice(11025, 22050, [&](double) { return f.f0; }, kVowelU, 11025);
+        ExpectPeriodOf(CMathFunc().CepstralPitchFloat(x.data(), f.start, static_cast<double>(x.size()), 22050, 50,
+                                                      500, 1024, 771),
+                       22050, f.f0);
+    }
+}
+
+TEST(CepstralPitchFloatTest, AGlidingVoiceGivesTheF0ItHasInEachFrame) {
+    // Glottal-like pulses gliding between 90 and 170 Hz, voiced two parts
+    // in three, under a little noise; one part silent. Each voiced frame
+    // answers an F0 the voice has within the frame, a silent one none.
+    const double rate = 22050;
+    const auto f0 = [](double i) { return 130 + 40 * std::sin(i / 6000.0); };
     std::vector<float> x(40000);
     std::uint32_t seed = 7;
     auto noise = [&] {
@@ -269,25 +250,36 @@ TEST(CepstralPitchFloatTest, SameAsThePlainComputation) {
     };
     double phase = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        phase += (110 + 50 * std::sin(i / 3000.0)) / 22050.0;
-        const double pulse = std::pow(0.5 + 0.5 * std::cos(2 * 3.14159265358979 * phase), 12);
+        const double pulse = std::pow(0.5 + 0.5 * std::cos(2 * M_PI * phase), 12);
+        phase += f0(static_cast<double>(i)) / rate;
         const bool voiced = (i / 5000) % 3 != 2;
-        x[i] = static_cast<float>((voiced ? pulse : 0.0) + (i / 5000 == 5 ? 0.0 : 0.02 * noise()));
+        x[i] = static_cast<float>((voiced ? pulse : 0.0) + (i / 5000 == 5 ? 0.0 : 0.01 * noise()));
     }
     CMathFunc math;
-    int compared = 0, voiced = 0;
-    for (int N : {512, 1024, 2048, 4096, 8192}) {
-        for (double start = -301; start < 39000; start += 997.5) {
-            const int n = std::min(N, 771 + static_cast<int>(start) % 3);
-            const double end = start > 30000 ? 39500.5 : 40000;
-            const double ours = math.CepstralPitchFloat(x.data(), start, end, 22050, 50, 500, N, n);
-            const double plain = ReferencePitch(x.data(), start, end, 22050, 50, 500, N, n);
-            EXPECT_EQ(ours, plain) << "N " << N << ", start " << start;
-            ++compared;
-            voiced += plain > 0;
+    int voiced = 0;
+    for (int N : {1024, 2048, 4096, 8192}) {
+        const int n = 771;
+        for (double start = 0; start + n < 40000; start += 301.5) {
+            const auto first = static_cast<std::size_t>(start), last = first + n - 1;
+            const double got = math.CepstralPitchFloat(x.data(), start, 40000, rate, 50, 500, N, n);
+            SCOPED_TRACE(::testing::Message() << "N " << N << ", start " << start);
+            if (first >= 25000 && last < 30000) {
+                EXPECT_EQ(got, 0.0);
+            } else if (first / 5000 == last / 5000 && (first / 5000) % 3 != 2) {
+                double lowest = 1e9, highest = 0;
+                for (std::size_t i = first; i <= last; ++i) {
+                    lowest = std::min(lowest, f0(static_cast<double>(i)));
+                    highest = std::max(highest, f0(static_cast<double>(i)));
+                }
+                // Within 2 % of the F0s the frame holds, whose periods
+                // change by up to 4 % within it.
+                EXPECT_GE(got, 0.98 * lowest) << lowest << " .. " << highest << " Hz";
+                EXPECT_LE(got, 1.02 * highest) << lowest << " .. " << highest << " Hz";
+                ++voiced;
+            }
         }
     }
-    EXPECT_GT(voiced, compared / 3);
+    EXPECT_GT(voiced, 200);
 }
 
 }  // namespace

@@ -554,7 +554,6 @@ TEST(DrawingRoutines, DegenerateInputsDrawNothingAndReturn) {
         DrawWaveformBuffer(p, nullptr, 1, 0, &block, 0, 100, 10, 0.5, QRect(10, 10, 0, 50), 0, 0, false, 0);
         DrawWaveformBuffer(p, nullptr, 1, 0, &block, 40, 40, 10, 0.5, QRect(10, 10, 50, 50), 0, 0, false, 0);
         DrawWaveformBuffer(p, nullptr, 1, 0, nullptr, 0, 100, 10, 0.5, QRect(10, 10, 50, 50), 0, 0, false, 0);
-        DrawDoubleCurve(p, values, 0, 100, 1e300, NAN, QRect(10, 10, 0, 50), false, 0, 0, 0);
         DrawValueAxis(p, QRect(50, 50, 100, 100), 0, 100, 0, kValueAxisLeft, QString(), false, QFont());
         DrawValueAxis(p, QRect(50, 50, 100, 100), 10, 10, 5, kValueAxisBottom, QString(), true, QFont());
         DrawTimeAxis(p, QRect(50, 50, 100, 100), 10, true, 100, 100, 0, true, QFont());

@@ -4,12 +4,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/ZoomScroll.h"
 #include "ui/shell/COrielView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "core/DocumentEdits.h"
 #include "core/NativeReaders.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
@@ -240,6 +244,141 @@ TEST(ViewEditLength, ShownSpanAndScrollBarFollowTheNewLength) {
     view.OnEditUndo();
     ASSERT_EQ(audio().sampleCount, 40000 + 2 * copied);
     expectWhole("after the undo");
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+// Channels of 300, 500 and 100 samples at 8 kHz on one time axis (to
+// 62.5 ms): an edit takes from each channel the part of the selected time
+// it holds, and puts what it pastes where that time is in each channel. The
+// short third channel ends at 12.5 ms.
+TEST(ViewEditLengths, EachChannelEditsThePartOfTheSelectedTimeItHolds) {
+    ApplicationState app;
+    test::ScriptedPrompts prompts;
+    app.tempFolder = test::FreshTempDir();
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovMac;
+    const int counts[] = {300, 500, 100};
+    for (int c = 0; c < 3; ++c) {
+        test::FixtureChannel ch = test::RampChannel("ch" + std::to_string(c), 8000.0, counts[c], 0.0f, 0.0f);
+        ch.floats.clear();
+        for (int k = 0; k < counts[c]; ++k)
+            ch.shorts.push_back(static_cast<std::int16_t>(1000 * (c + 1) + k));
+        ch.reference = -7.0;
+        file.channels.push_back(ch);
+    }
+    file.channels[0].timeReference = 1;
+    const std::string path = app.tempFolder + "/lengths.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc doc(app, prompts);
+    RegisterNativeReaders(doc.Formats());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(doc.GetChannelCount(), 3);
+    COrielView view(doc);
+    ASSERT_NO_FATAL_FAILURE(ShowAt640x480(view));
+    ASSERT_DOUBLE_EQ(view.Scroll().visibleEndTime, 62.5);
+    QWidget* vp = view.viewport();
+
+    const auto samples = [&doc](int c) {
+        std::vector<float> v;
+        const CChannels& ch = doc.Channel(c);
+        float x = 0.0f;
+        for (std::int64_t k = 0; k < ch.ReadableCount(); ++k) {
+            EXPECT_TRUE(ch.ReadSample(k, x));
+            v.push_back(x);
+        }
+        return v;
+    };
+    const auto replaced = [](std::vector<float> v, FrameSpan span, const std::vector<float>& by) {
+        v.erase(v.begin() + span.start, v.begin() + span.end);
+        v.insert(v.begin() + span.start, by.begin(), by.end());
+        return v;
+    };
+    std::vector<std::vector<float>> opened;
+    for (int c = 0; c < 3; ++c)
+        opened.push_back(samples(c));
+    const auto expectAsOpened = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(samples(c), opened[static_cast<std::size_t>(c)]) << "channel " << c;
+    };
+    // x of a time (ms) on the axis, in the long channel's strip.
+    const auto at = [&doc, &view](double ms) {
+        const CChannels& ch = doc.Channel(1);
+        const double start = view.Scroll().visibleStartTime, end = view.Scroll().visibleEndTime;
+        const double x = ch.strip.left + (ms - start) / (end - start) * (ch.strip.right - ch.strip.left);
+        return QPoint(static_cast<int>(std::lround(x)), ch.strip.top + 20);
+    };
+    const auto select = [&](double from, double to) {
+        Drag(vp, at(from), at(to));
+        ASSERT_TRUE(view.selectionShown);
+    };
+    const auto placeMarker = [&](double ms) {
+        for (int i = 0; i < 2 && !view.markerShown; ++i)
+            Drag(vp, at(ms), at(ms));
+        ASSERT_TRUE(view.markerShown);
+    };
+    const auto slot = [&app](int c) {
+        const CChannels& s = app.clipboard.channels[static_cast<std::size_t>(c)];
+        return std::vector<float>(s.samples.data(), s.samples.data() + s.ReadableCount());
+    };
+
+    // 16.5 to 29.8 ms: samples 132 to 238 of the first two channels, none
+    // of the third. Cut takes them from the two and leaves the third.
+    select(16.5, 29.8);
+    const FrameSpan span = SelectedFrames(doc.Channel(0));
+    EXPECT_NEAR(span.start, 132, 1);
+    EXPECT_NEAR(span.end, 238, 1);
+    EXPECT_EQ(SelectedFrames(doc.Channel(1)).start, span.start);
+    EXPECT_EQ(SelectedFrames(doc.Channel(1)).end, span.end);
+    view.OnEditCut();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front().text;
+    EXPECT_EQ(samples(0), replaced(opened[0], span, {}));
+    EXPECT_EQ(samples(1), replaced(opened[1], span, {}));
+    EXPECT_EQ(samples(2), opened[2]);
+    EXPECT_EQ(app.clipboard.channels[2].sampleCount, 0);
+    EXPECT_EQ(slot(0), std::vector<float>(opened[0].begin() + span.start, opened[0].begin() + span.end));
+    ASSERT_TRUE(view.CanEditUndo());
+    view.OnEditUndo();
+    expectAsOpened("after the undo of the cut");
+
+    // 10 to 20 ms copied: the third channel gives its samples 80 to 100.
+    select(10.0, 20.0);
+    const FrameSpan copied = SelectedFrames(doc.Channel(0));
+    const FrameSpan shortPart = SelectedFrames(doc.Channel(2));
+    EXPECT_EQ(shortPart.end, 100);
+    EXPECT_NEAR(shortPart.start, 80, 1);
+    view.OnEditCopy();
+    ASSERT_EQ(slot(0).size(), static_cast<std::size_t>(copied.Length()));
+    ASSERT_EQ(slot(2), std::vector<float>(opened[2].begin() + shortPart.start, opened[2].end()));
+
+    // Pasted at 25 ms, where the third channel has ended: it takes nothing.
+    placeMarker(25.0);
+    const FrameSpan mark = SelectedFrames(doc.Channel(0));
+    view.OnEditPaste();
+    EXPECT_EQ(samples(0), replaced(opened[0], mark, slot(0)));
+    EXPECT_EQ(samples(2), opened[2]);
+    view.OnEditUndo();
+    expectAsOpened("after the undo of the paste at a marker");
+
+    // Pasted over 5 to 15 ms: the third channel's part of it (from sample
+    // 40 on) gives way to its own copied samples.
+    select(5.0, 15.0);
+    const FrameSpan over = SelectedFrames(doc.Channel(0));
+    const FrameSpan overShort = SelectedFrames(doc.Channel(2));
+    EXPECT_EQ(overShort.end, 100);
+    view.OnEditPaste();
+    EXPECT_EQ(samples(0), replaced(opened[0], over, slot(0)));
+    EXPECT_EQ(samples(2), replaced(opened[2], overShort, slot(2)));
+    view.OnEditUndo();
+    expectAsOpened("after the undo of the paste over a selection");
+
+    // Clear to Reference over 16.5 to 29.8 ms leaves the third channel.
+    select(16.5, 29.8);
+    view.OnEditClearToReference();
+    const FrameSpan cleared = SelectedFrames(doc.Channel(0));
+    EXPECT_EQ(samples(0), replaced(opened[0], cleared,
+                                   std::vector<float>(static_cast<std::size_t>(cleared.Length()), -7.0f)));
+    EXPECT_EQ(samples(2), opened[2]);
     EXPECT_TRUE(prompts.messages.empty());
 }
 

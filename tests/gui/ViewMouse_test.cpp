@@ -252,6 +252,63 @@ TEST_F(ViewMouse, AValueThatCannotBeReadIsNotShown) {
     SaveScreenshot(status, "status-window-unreadable-value.png");
 }
 
+// A first channel of 300 ms in a recording of 600 ms (one time axis): with
+// its intensity, velocity and acceleration curves shown, the mouse past its
+// end shows none of its cells, not the curves' last values; before its end
+// it shows them all.
+TEST_F(ViewMouse, CurvesOfAChannelThatHasEndedShowNoValue) {
+    test::FixtureFile file;
+    file.layout = test::FixtureLayout::KovMac;
+    for (int n : {2400, 4800}) {
+        test::FixtureChannel c = test::RampChannel(n == 2400 ? "Short" : "Long", 8000.0, n, 0.0f, 0.0f);
+        c.floats.clear();
+        for (int k = 0; k < n; ++k)
+            c.shorts.push_back(static_cast<std::int16_t>((k % 80) * 400 - 16000 + k));
+        file.channels.push_back(c);
+    }
+    file.channels[0].timeReference = 1;
+    const std::string path = app.tempFolder + "/lengths.vcm";
+    test::WriteNativeFixture(path, file);
+    COrielDoc doc(app, prompts);
+    RegisterNativeReaders(doc.Formats());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CChannels& first = doc.Channel(0);
+    first.ComputeIntensity();
+    first.ComputeAcceleration(1.0, 1.0);
+    ASSERT_TRUE(first.intensityValid && first.velocityValid && first.accelerationValid);
+    first.drawIntensity = first.drawVelocity = first.drawAcceleration = 1;
+    auto view = Show(doc);
+    CStatusWindow status;
+    ASSERT_TRUE(status.CreateFormControl());
+    status.resize(760, 160);
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    status.ShowDocument(view.get(), &doc);
+    view->statusWindow = &status;
+    const QAbstractItemModel* table = status.Form()->Table()->model();
+    const auto shown = [&](int column) { return table->index(0, column).data().toString().toStdString(); };
+    ASSERT_FALSE(status.Form()->Table()->isColumnHidden(kStatusVelocity));
+
+    QWidget* vp = view->viewport();
+    const platform::Rect strip = doc.Channel(1).strip;
+    const struct {
+        double ms;
+        bool shown;
+    } cases[] = {{450.0, false}, {150.0, true}, {599.0, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.ms);
+        const int x = strip.left + static_cast<int>(k.ms / 600.0 * (strip.right - strip.left));
+        SendMouse(vp, QEvent::MouseMove, {x, strip.top + 20}, Qt::NoButton, Qt::NoButton);
+        QApplication::processEvents();
+        for (int column : {kStatusValue, kStatusIntensity, kStatusVelocity, kStatusAcceleration}) {
+            if (k.shown)
+                EXPECT_NE(shown(column), "") << "column " << column;
+            else
+                EXPECT_EQ(shown(column), "") << "column " << column;
+        }
+    }
+}
+
 TEST_F(ViewMouse, DraggingPastTheRightEdgeScrollsOnlyAZoomedView) {
     COrielDoc doc(app, prompts);
     if (!OpenWave(doc))

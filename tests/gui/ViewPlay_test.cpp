@@ -535,7 +535,16 @@ TEST_F(ViewPlayRendal, EachCommandPlaysItsRangeAndTheCursorRunsToItsEnd) {
         // The system reports nothing played: the cursor runs for as long as
         // the range lasts, however seldom this thread got to look at it.
         EXPECT_GE(running.elapsed(), c.range.Count() * 1000 / 11025);
-        EXPECT_EQ(PlayCursorX(ch, static_cast<double>(c.range.end) * 1000.0 / 11025.0), view.LastPlayCursorX());
+        // On its way it stood at places between the range's ends, not only
+        // at its start and then at its end.
+        const int startX = PlayCursorX(ch, static_cast<double>(c.range.first) * 1000.0 / 11025.0);
+        const int endX = PlayCursorX(ch, static_cast<double>(c.range.end) * 1000.0 / 11025.0);
+        std::set<int> between;
+        for (const int x : seen)
+            if (x > startX && x < endX)
+                between.insert(x);
+        EXPECT_GE(between.size(), 2u) << "the cursor did not move while the range played";
+        EXPECT_EQ(endX, view.LastPlayCursorX());
         // Stopped once played: nothing is left queued.
         ASSERT_TRUE(Settled());
         const std::vector<std::uint16_t> words = device->PlayedWords();

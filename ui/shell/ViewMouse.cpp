@@ -286,13 +286,16 @@ void COrielView::ShowReadouts(const TrackResult& result) {
     if (!statusWindow || !result.readout)
         return;
     for (const CursorReadout& r : result.rows) {
-        if (r.value)
-            statusWindow->ShowCursorValue(this, r.row, kStatusValue, *r.value);
-        else
-            statusWindow->ClearCursorValue(this, r.row, kStatusValue);
-        statusWindow->ShowCursorValue(this, r.row, kStatusIntensity, r.intensity);
-        statusWindow->ShowCursorValue(this, r.row, kStatusVelocity, r.velocity);
-        statusWindow->ShowCursorValue(this, r.row, kStatusAcceleration, r.acceleration);
+        const auto show = [&](int column, const std::optional<double>& value) {
+            if (value)
+                statusWindow->ShowCursorValue(this, r.row, column, *value);
+            else
+                statusWindow->ClearCursorValue(this, r.row, column);
+        };
+        show(kStatusValue, r.value);
+        show(kStatusIntensity, r.intensity);
+        show(kStatusVelocity, r.velocity);
+        show(kStatusAcceleration, r.acceleration);
     }
     statusWindow->ShowCursorTime(this, result.cursorTime);
 }

@@ -328,13 +328,6 @@ void DrawWaveformValues(QPainter& dc, const TraceValues& values, double amplitud
                referenceValue, referenceColour);
 }
 
-void DrawDoubleCurve(QPainter& dc, std::span<const double> values, double windowStart, double windowEnd,
-                     double amplitudeScale, double baselineFraction, const QRect& rect, bool drawReference,
-                     platform::ColorRef referenceColour, double referenceValue, platform::ColorRef traceColour) {
-    DrawTrace(dc, MemorySource(values), windowStart, windowEnd, amplitudeScale, baselineFraction, rect,
-              SolidPen(traceColour, 2), drawReference, referenceValue, referenceColour);
-}
-
 std::vector<AxisLabel> ValueAxisLabels(const QRect& rect, double lowest, double highest, double step,
                                        int orientation, const QString& unit, const QFontMetrics& fm,
                                        const QRect& bounds) {

@@ -84,11 +84,6 @@ void DrawWaveformValues(QPainter& dc, const TraceValues& values, double amplitud
                         const QRect& rect, platform::ColorRef traceColour, int penWidth, double referenceValue,
                         bool drawReference, platform::ColorRef referenceColour);
 
-// A curve of doubles from memory (velocity, acceleration), 2-pixel trace.
-void DrawDoubleCurve(QPainter& dc, std::span<const double> values, double windowStart, double windowEnd,
-                     double amplitudeScale, double baselineFraction, const QRect& rect, bool drawReference,
-                     platform::ColorRef referenceColour, double referenceValue, platform::ColorRef traceColour);
-
 // --- axes ---------------------------------------------------------------
 
 // Orientation of DrawValueAxis.
