@@ -43,9 +43,7 @@ double AxisTime(const CChannels& channel) {
 }  // namespace
 
 int PositionChannel(std::span<const CChannels> channels) {
-    if (channels.empty())
-        return -1;
-    return std::max(ZoomScroll::ReferenceChannel(channels), 0);
+    return ZoomScroll::AxisChannel(channels);
 }
 
 BandRepaint RepaintForBand(ColumnSpan from, ColumnSpan to) {
@@ -92,6 +90,7 @@ PressResult MouseSelection::Begin(const MouseContext& c, int x, int y, double t,
     }
     result.acted = true;
     labelHit = false;
+    const double axisEnd = ZoomScroll::RecordingSpanMs(c.channels);
 
     // The band and the marker leave the screen until the release.
     m_pressed = true;
@@ -113,7 +112,7 @@ PressResult MouseSelection::Begin(const MouseContext& c, int x, int y, double t,
         // view picks a strip.
         clickedChannel = HitChannel(c.channels, press.x, press.y, c.verticalOffset);
         for (CChannels& ch : c.channels) {
-            ch.SetAnchorPixel(x - kMargin, y);
+            ch.SetAnchorPixel(x - kMargin, y, axisEnd);
             ch.UpdateSelection();
         }
         if (labelMode && c.measurer) {
@@ -137,7 +136,7 @@ PressResult MouseSelection::Begin(const MouseContext& c, int x, int y, double t,
         }
     } else {
         for (CChannels& ch : c.channels)
-            ch.SetAnchorTime(t);
+            ch.SetAnchorTime(t, axisEnd);
     }
     labelDragged = false;
     const int ref = PositionChannel(c.channels);
@@ -157,6 +156,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
         x = XOfTime(c.channels, t);
     }
     result.acted = true;
+    const double axisEnd = ZoomScroll::RecordingSpanMs(c.channels);
     const int ref = PositionChannel(c.channels);
     CChannels* refChannel = ref >= 0 ? &c.channels[static_cast<std::size_t>(ref)] : nullptr;
     // Where a pane's time falls outside the window, the band and the hover
@@ -188,9 +188,9 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
 
         for (CChannels& ch : c.channels) {
             if (source == kFromView)
-                ch.SetCursorPixel(x - kMargin, y);
+                ch.SetCursorPixel(x - kMargin, y, axisEnd);
             else
-                ch.SetCursorTime(t);
+                ch.SetCursorTime(t, axisEnd);
             ch.UpdateSelection();
         }
 
@@ -212,7 +212,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
             }
             if (result.autoScroll != AutoScroll::None)
                 for (CChannels& ch : c.channels) {
-                    ch.SetCursorPixel(edge, 0);
+                    ch.SetCursorPixel(edge, 0, axisEnd);
                     ch.UpdateSelection();
                 }
         }
@@ -253,7 +253,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
         }
         if (source == kFromView) {
             for (int i = 0; i <= ref; ++i)
-                c.channels[static_cast<std::size_t>(i)].SetCursorPixel(x - kMargin, y);
+                c.channels[static_cast<std::size_t>(i)].SetCursorPixel(x - kMargin, y, axisEnd);
             if (refChannel)
                 cursorTime = AxisTime(*refChannel);
         } else {
@@ -305,6 +305,7 @@ ReleaseResult MouseSelection::End(const MouseContext& c, int x, int y, double /*
         return result;
     }
     result.releaseCapture = true;
+    const double axisEnd = ZoomScroll::RecordingSpanMs(c.channels);
     if (!c.client.Contains({x, y})) {
         // Let go outside the window: the press ends with what the drag made.
         if (selectionShown)
@@ -324,16 +325,16 @@ ReleaseResult MouseSelection::End(const MouseContext& c, int x, int y, double /*
             markerShown = false;
         } else if (markerShown) {
             for (CChannels& ch : c.channels) {
-                ch.SetAnchorPixel(x - kMargin, y);
-                ch.SetCursorPixel(x - kMargin, y);
+                ch.SetAnchorPixel(x - kMargin, y, axisEnd);
+                ch.SetCursorPixel(x - kMargin, y, axisEnd);
                 ch.UpdateSelection();
             }
             markerShown = true;
         } else {
             // The first click after a selection clears it.
             for (CChannels& ch : c.channels) {
-                ch.SetAnchorPixel(kMargin, 0);
-                ch.SetCursorPixel(kMargin, 0);
+                ch.SetAnchorPixel(kMargin, 0, axisEnd);
+                ch.SetCursorPixel(kMargin, 0, axisEnd);
                 ch.UpdateSelection();
             }
         }

@@ -5,7 +5,9 @@
 // spectrogram panes pass a time with source kFromPane, which moves the
 // marker and the band to that time without any mouse capture.
 //
-// Positions live per channel in CChannels (anchor, cursor, selection); this
+// Positions live per channel in CChannels (anchor, cursor, selection), all
+// at one time on the view's axis, which runs to the end of the recording's
+// longest channel: a channel that ends sooner holds them past its end. This
 // class keeps only the pixel geometry of the band and the marker and the
 // flags of the view. It paints nothing: each call says what changed on the
 // screen (the band columns, the label outline, the hover column) and what

@@ -52,7 +52,43 @@ double SamplesForMs(const CChannels& ch, double ms) {
     return std::isfinite(len) && len > 0.0 ? len : 0.0;
 }
 
-void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n) {
+// A stretch of the time axis, ms.
+struct TimeSpan {
+    double start = 0.0;
+    double end = 0.0;
+};
+
+// The selection on the time axis: from the earliest start to the latest end
+// of the channels' selections. They all hold the same stretch, but for a
+// command that kept each channel's selection to its own samples, where a
+// channel that ends sooner holds less of it.
+TimeSpan AxisSelection(std::span<const CChannels> channels) {
+    TimeSpan span;
+    bool any = false;
+    for (const CChannels& ch : channels) {
+        if (!HasExtent(ch))
+            continue;
+        const double s = std::min(ch.selStartTime, ch.selEndTime);
+        const double e = std::max(ch.selStartTime, ch.selEndTime);
+        span.start = any ? std::min(span.start, s) : s;
+        span.end = any ? std::max(span.end, e) : e;
+        any = true;
+    }
+    return span;
+}
+
+// The selection in a channel's own samples: its own positions where it
+// holds the axis's selection, else the axis's times in its samples.
+TimeSpan SelectionSamples(const CChannels& ch, TimeSpan axis) {
+    const double s = std::min(ch.selStartTime, ch.selEndTime);
+    const double e = std::max(ch.selStartTime, ch.selEndTime);
+    if (s == axis.start && e == axis.end)
+        return {std::min(ch.selStartSample, ch.selEndSample), std::max(ch.selStartSample, ch.selEndSample)};
+    const double perMs = ch.duration > 0.0 ? ch.sampleCount / ch.duration : 0.0;
+    return {axis.start * perMs, axis.end * perMs};
+}
+
+void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, TimeSpan selection) {
     double s = ch.shownStart;
     double e = ch.shownEnd;
     switch (mode) {
@@ -75,10 +111,12 @@ void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n) 
         SetWindow(ch, s - c, e + c, n);
         return;
     }
-    case ZoomMode::Selection:
+    case ZoomMode::Selection: {
         RememberWindow(ch);
-        SetWindow(ch, std::min(ch.selStartSample, ch.selEndSample), std::max(ch.selStartSample, ch.selEndSample), n);
+        const TimeSpan own = SelectionSamples(ch, selection);
+        SetWindow(ch, own.start, own.end, n);
         return;
+    }
     case ZoomMode::FromCursorForDuration: {
         RememberWindow(ch);
         // The window starts at the marker; one that would reach past the end
@@ -157,6 +195,12 @@ int ZoomScroll::ReferenceChannel(std::span<const CChannels> channels) {
     return -1;
 }
 
+int ZoomScroll::AxisChannel(std::span<const CChannels> channels) {
+    if (channels.empty())
+        return -1;
+    return std::max(ReferenceChannel(channels), 0);
+}
+
 bool ZoomScroll::ScrollStateOf(const CChannels& channel, double reach, int& position, int& page) {
     if (!HasExtent(channel))
         return false;
@@ -186,16 +230,17 @@ bool ZoomScroll::ApplyZoom(ZoomMode mode, std::span<CChannels> channels, double 
         return false;
     bool zoomed = false;
     const double spanMs = RecordingSpanMs(channels);
+    const TimeSpan selection = AxisSelection(channels);
     for (CChannels& ch : channels) {
         if (!HasExtent(ch))
             continue;
-        ZoomChannel(ch, mode, zoomDurationMs, WindowReach(ch, spanMs));
+        ZoomChannel(ch, mode, zoomDurationMs, WindowReach(ch, spanMs), selection);
         zoomed = true;
     }
     if (!zoomed)
         return false;
 
-    const int ref = ReferenceChannel(channels);
+    const int ref = AxisChannel(channels);
     if (ref >= 0 && HasExtent(channels[static_cast<std::size_t>(ref)])) {
         SetHorizontalFrom(channels[static_cast<std::size_t>(ref)],
                           WindowReach(channels[static_cast<std::size_t>(ref)], spanMs));
@@ -227,13 +272,13 @@ void ZoomScroll::WindowFromScrollPos(std::span<CChannels> channels) {
         const double start = Clamp(static_cast<double>(horizontal.position) * n / kScrollRange, 0.0, n - length);
         SetWindow(ch, start, start + length, n);
     }
-    const int ref = ReferenceChannel(channels);
+    const int ref = AxisChannel(channels);
     if (ref >= 0)
         TakeVisibleTimes(channels[static_cast<std::size_t>(ref)]);
 }
 
 void ZoomScroll::BarFromWindows(std::span<CChannels> channels) {
-    const int ref = ReferenceChannel(channels);
+    const int ref = AxisChannel(channels);
     if (ref < 0 || !HasExtent(channels[static_cast<std::size_t>(ref)]))
         return;
     SetHorizontalFrom(channels[static_cast<std::size_t>(ref)],

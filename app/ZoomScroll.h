@@ -2,9 +2,10 @@
 // Zoom and scrolling of the main view. Every channel shows a window of its
 // own samples (start, end, length, and the previous window that UnZoom goes
 // back to), so channels of different rates zoom together by the same rule.
-// The horizontal scroll bar maps the window of the reference channel (the
-// first channel whose time-reference flag is set) onto the fixed range
-// 0..30000; the vertical scroll bar moves the whole stack of strips.
+// The horizontal scroll bar maps the window of the axis channel (the first
+// channel whose time-reference flag is set, channel 0 when none is) onto the
+// fixed range 0..30000; the vertical scroll bar moves the whole stack of
+// strips.
 //
 // Scroll bars follow the classic model: range minimum..maximum, a page, and a
 // position that is kept within minimum .. maximum - page + 1.
@@ -15,7 +16,9 @@
 // All windows cover one stretch of time, on one time axis that reaches to
 // the end of the longest channel: a channel that ends sooner has a window
 // that may run past its last sample (its reach, in its own samples), and
-// shows nothing there.
+// shows nothing there. The marker and the selection stand on the same axis
+// (see CChannels::SetAnchorPixel); Zoom Selection shows one stretch of it in
+// every channel.
 
 #include <span>
 
@@ -71,6 +74,11 @@ public:
 
     // Index of the first channel with the time-reference flag; -1 for none.
     static int ReferenceChannel(std::span<const CChannels> channels);
+    // The channel the bar and the visible times follow: the reference
+    // channel, channel 0 when none is marked; -1 without channels. All
+    // windows show the same times, so any would do; the mouse's times are
+    // read from the same channel.
+    static int AxisChannel(std::span<const CChannels> channels);
     // The time the recording lasts: its longest channel's duration (ms).
     static double RecordingSpanMs(std::span<const CChannels> channels);
     // How far a channel's window may reach, in its own samples: its sample
@@ -82,8 +90,8 @@ public:
     static bool ScrollStateOf(const CChannels& channel, double reach, int& position, int& page);
 
     // Applies a zoom mode to every channel, then sets the horizontal bar
-    // and the visible times from the reference channel (left as they were
-    // when there is none) and the can-scroll flag. Every window stays within
+    // and the visible times from the axis channel (left as they were when
+    // it has no samples) and the can-scroll flag. Every window stays within
     // 0 .. its reach. False when nothing was zoomed (unknown mode, or no
     // channel with samples): the channels and the bar are then unchanged.
     bool ApplyZoom(ZoomMode mode, std::span<CChannels> channels, double zoomDurationMs);
@@ -98,8 +106,8 @@ public:
     // long it has become.
     void WindowFromScrollPos(std::span<CChannels> channels);
     // After an edit changed the recording's length: the bar's page and
-    // position from the reference channel's window (left as they are when
-    // there is none), and the can-scroll flag.
+    // position from the axis channel's window (left as they are when it has
+    // no samples), and the can-scroll flag.
     void BarFromWindows(std::span<CChannels> channels);
     // A horizontal scroll-bar notification (trackPosition is the thumb's
     // position while dragging): moves the position (a line is a tenth of a
@@ -126,7 +134,7 @@ public:
 
     ScrollBarState horizontal;
     ScrollBarState vertical;
-    double visibleStartTime = 0.0;  // ms, left edge of the reference channel's window
+    double visibleStartTime = 0.0;  // ms, left edge of the axis channel's window
     double visibleEndTime = 0.0;    // ms, right edge
     bool canScroll = false;         // the shown window is shorter than the recording
     // The channel ScrollToTime took last: total, window length and start.

@@ -282,27 +282,38 @@ double CChannels::AxisTimeAtPixel(double x) const {
     return Clamp(WindowPositionAtPixel(x) * msPerSample, 0.0, std::max({duration, shownEnd * msPerSample, 0.0}));
 }
 
-void CChannels::SetCursorTime(double t) {
-    cursorSample = Clamp(t * SamplesPerMs(sampleCount), 0.0, std::max(sampleCount, 0.0));
-    cursorTime = Clamp(t, 0.0, std::max(duration, 0.0));
+double CChannels::AxisEndTime(double axisEndMs) const {
+    const double own = std::max(duration, 0.0);
+    return std::isfinite(axisEndMs) && axisEndMs > own ? axisEndMs : own;
 }
 
-void CChannels::SetCursorPixel(int x, int y) {
+double CChannels::AxisEndSample(double axisEndMs) const {
+    const double own = std::max(sampleCount, 0.0);
+    const double end = AxisEndTime(axisEndMs) * SamplesPerMs(sampleCount);
+    return std::isfinite(end) && end > own ? end : own;
+}
+
+void CChannels::SetCursorTime(double t, double axisEndMs) {
+    cursorSample = Clamp(t * SamplesPerMs(sampleCount), 0.0, AxisEndSample(axisEndMs));
+    cursorTime = Clamp(t, 0.0, AxisEndTime(axisEndMs));
+}
+
+void CChannels::SetCursorPixel(int x, int y, double axisEndMs) {
     cursorPixelX = x;
     cursorPixelY = y;
-    cursorSample = SampleAtPixel(x);
-    cursorTime = Clamp(cursorSample * MsPerSample(), 0.0, std::max(duration, 0.0));
+    cursorSample = Clamp(WindowPositionAtPixel(x), 0.0, AxisEndSample(axisEndMs));
+    cursorTime = Clamp(cursorSample * MsPerSample(), 0.0, AxisEndTime(axisEndMs));
 }
 
-void CChannels::SetAnchorTime(double t) {
-    markerSample = Clamp(t * SamplesPerMs(sampleCount), 0.0, std::max(sampleCount, 0.0));
-    markerTime = Clamp(t, 0.0, std::max(duration, 0.0));
+void CChannels::SetAnchorTime(double t, double axisEndMs) {
+    markerSample = Clamp(t * SamplesPerMs(sampleCount), 0.0, AxisEndSample(axisEndMs));
+    markerTime = Clamp(t, 0.0, AxisEndTime(axisEndMs));
     AnchorChanged();
 }
 
-void CChannels::SetAnchorPixel(int x, int /*y*/) {
-    markerSample = SampleAtPixel(x);
-    markerTime = Clamp(markerSample * MsPerSample(), 0.0, std::max(duration, 0.0));
+void CChannels::SetAnchorPixel(int x, int /*y*/, double axisEndMs) {
+    markerSample = Clamp(WindowPositionAtPixel(x), 0.0, AxisEndSample(axisEndMs));
+    markerTime = Clamp(markerSample * MsPerSample(), 0.0, AxisEndTime(axisEndMs));
     AnchorChanged();
 }
 

@@ -107,13 +107,24 @@ public:
     // shown window that runs past the channel's last sample (a longer
     // channel of the recording lasts that long) reaches to its own end.
     double AxisTimeAtPixel(double x) const;
-    void SetCursorTime(double t);
-    void SetCursorPixel(int x, int y);
+    // The end of the time axis (ms) and its position in this channel's
+    // samples for a recording lasting axisEndMs: the channel's own end when
+    // it is as long.
+    double AxisEndTime(double axisEndMs) const;
+    double AxisEndSample(double axisEndMs) const;
+    // Cursor and marker stand on the view's time axis, which runs to
+    // axisEndMs (the end of the recording's longest channel): times are kept
+    // within 0 .. the later of that and the channel's duration, sample
+    // positions within the same stretch in this channel's own samples, so a
+    // channel that ends sooner holds them past its last sample (reads there
+    // find nothing or clamp). An axisEndMs of 0 keeps them to the channel.
+    void SetCursorTime(double t, double axisEndMs = 0.0);
+    void SetCursorPixel(int x, int y, double axisEndMs = 0.0);
     // Places the marker (the anchor of the selection), reads the value at
     // it and collapses the selection onto it. A channel without data keeps
     // its value at the marker and its selection.
-    void SetAnchorTime(double t);
-    void SetAnchorPixel(int x, int y);
+    void SetAnchorTime(double t, double axisEndMs = 0.0);
+    void SetAnchorPixel(int x, int y, double axisEndMs = 0.0);
     // The selection between cursor and marker, in either order.
     void UpdateSelection();
     // The selection's band across the strip (view pixels), from the stored

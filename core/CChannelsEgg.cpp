@@ -96,7 +96,10 @@ void CChannels::AnalyzeEGG(double s0, double s1) {
     const double msPerSample = MsPerSample();
     auto timeOf = [&](std::int64_t i) { return msPerSample * static_cast<double>(i); };
 
-    // The analysed range, shortened by half an EGG window at each end.
+    // The analysed range, shortened by half an EGG window at each end. A
+    // selection may run on past the channel's end (a longer channel of the
+    // recording lasts that long): the channel's part ends with its samples.
+    s1 = std::min(s1, std::max(sampleCount, 0.0));
     const std::int64_t w = EggWindowSamples(eggWindow, rate);
     const std::int64_t first = std::min(ClampedIndex(std::floor(s0) + static_cast<double>(w / 2), n), n);
     const std::int64_t last = std::min(ClampedIndex(std::floor(s1) - static_cast<double>(w / 2), n), n);

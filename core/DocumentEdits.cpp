@@ -686,11 +686,19 @@ void ReadUndoCopy(COrielDoc& document, const std::string& path, const UndoState&
         throw EditError("The undo copy does not read back.");
     recording->fileTypeCode = state.fileTypeCode;
     recording->saveAsRequired = state.saveAsRequired;
+    // The windows come back on the time axis, which runs to the end of the
+    // longest channel: a channel that ends sooner keeps a window past its end.
+    double axisEnd = 0.0;
+    for (int c = 0; c < state.channelCount; ++c) {
+        const CChannels& ch = recording->channels[static_cast<std::size_t>(c)];
+        if (ch.sampleCount > 0.0 && std::isfinite(ch.duration))
+            axisEnd = std::max(axisEnd, ch.duration);
+    }
     for (int c = 0; c < state.channelCount; ++c) {
         CChannels& ch = recording->channels[static_cast<std::size_t>(c)];
         const UndoState::Channel& was = state.channels[static_cast<std::size_t>(c)];
         ch.show = was.show;
-        const double count = ch.sampleCount;
+        const double count = ch.AxisEndSample(axisEnd);
         ch.shownStart = std::clamp(was.shownStart, 0.0, count);
         ch.shownEnd = std::clamp(was.shownEnd, ch.shownStart, count);
         ch.shownLength = ch.shownEnd - ch.shownStart;

@@ -188,11 +188,19 @@ TEST(ZoomScroll, ScrollBarFollowsTheReferenceChannel) {
     EXPECT_DOUBLE_EQ(zs.visibleStartTime, 500.0);
     EXPECT_DOUBLE_EQ(zs.visibleEndTime, 1500.0);
 
-    // No reference channel: the bar and the visible times stay.
+    // No channel flagged: the bar and the visible times follow channel 0,
+    // which ends at 1000 ms of the 2000 and shows the same times.
     ch[1].timeReference = 0;
+    zs.ApplyZoom(ZoomMode::In, ch, 1000.0);  // 750..1250 ms
+    EXPECT_EQ(zs.horizontal.page, 7500);
+    EXPECT_EQ(zs.horizontal.position, 11250);
+    EXPECT_TRUE(zs.canScroll);
+    EXPECT_DOUBLE_EQ(zs.visibleStartTime, 750.0);
+    EXPECT_DOUBLE_EQ(zs.visibleEndTime, 1250.0);
     zs.ApplyZoom(ZoomMode::Home, ch, 1000.0);
-    EXPECT_EQ(zs.horizontal.page, 15000);
-    EXPECT_DOUBLE_EQ(zs.visibleStartTime, 500.0);
+    EXPECT_EQ(zs.horizontal.page, 30001);
+    EXPECT_FALSE(zs.canScroll);
+    EXPECT_DOUBLE_EQ(zs.visibleEndTime, 2000.0);
     EXPECT_EQ(ch[1].shownEnd, 20000.0);
 }
 

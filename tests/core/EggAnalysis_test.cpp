@@ -188,6 +188,26 @@ TEST(EggAnalysisTest, SelectionUsesOnlyItsOwnCycles) {
     EXPECT_GE(ch.cycles.GetSize(), 10);
 }
 
+TEST(EggAnalysisTest, ASelectionPastTheChannelsEndEndsWithItsSamples) {
+    // A longer channel of the recording lets the selection run on past this
+    // one's last sample: the analysis is the one of a selection to its end.
+    const std::vector<float> pulses = PulseTrain(100, 50, 40, 0);
+    CChannels toEnd = EggChannel(pulses);
+    CChannels pastEnd = EggChannel(pulses);
+    Analyse(toEnd, 1030.0, toEnd.sampleCount);
+    Analyse(pastEnd, 1030.0, pastEnd.sampleCount * 1.5);
+    ASSERT_GE(toEnd.cycles.GetSize(), 10);
+    ASSERT_EQ(pastEnd.cycles.GetSize(), toEnd.cycles.GetSize());
+    ASSERT_EQ(pastEnd.peaks.GetSize(), toEnd.peaks.GetSize());
+    for (int k = 0; k < toEnd.cycles.GetSize(); ++k) {
+        EXPECT_EQ(pastEnd.cycles.GetAt(k).start.sampleIndex, toEnd.cycles.GetAt(k).start.sampleIndex) << k;
+        EXPECT_EQ(pastEnd.cycles.GetAt(k).end.sampleIndex, toEnd.cycles.GetAt(k).end.sampleIndex) << k;
+    }
+    const double half = 40.0;  // half of the 8 ms EGG window
+    for (const ArrayCycle& c : pastEnd.cycles)
+        EXPECT_LT(c.end.sampleIndex, pastEnd.sampleCount - half);
+}
+
 TEST(EggAnalysisTest, MissingVelocityLeavesTheListsAndSaysSo) {
     CChannels ch = EggChannel(PulseTrain(100, 40, 10, 0));
     ch.peaks.Add(ArrayData{1, 2, 3});

@@ -1,0 +1,267 @@
+// The main view on a recording whose channels end at different times: one
+// time axis, to the end of the longest channel, for the marker, the
+// selection, every zoom, the scroll bar and undo.
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandEnabling.h"
+#include "app/StatusTable.h"
+#include "core/ApplicationState.h"
+#include "core/COrielDoc.h"
+#include "core/NativeReaders.h"
+#include "ui/shell/CFormControl.h"
+#include "ui/shell/CommandRouting.h"
+#include "ui/shell/COrielView.h"
+#include "ui/shell/CStatusWindow.h"
+#include "gui/GuiTestSupport.h"
+#include "support/NativeFixtureWriter.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestPaths.h"
+
+namespace vocomet {
+namespace {
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// A recording: its channels' sample counts at 8 kHz and which channel
+// carries the time-reference flag (-1: none does).
+struct Recording {
+    const char* name;
+    std::vector<int> counts;
+    int reference;
+};
+
+// The first channel shorter than the longest, with and without the flag;
+// the first channel the longest; channels of one length, which behave as
+// they always did.
+const Recording kRecordings[] = {
+    {"FirstShortFlagged", {2400, 4800, 800}, 0},
+    {"FirstShortNoFlag", {2400, 4800, 800}, -1},
+    {"FirstLongest", {4800, 2400, 800}, 0},
+    {"OneLength", {4800, 4800, 4800}, 0},
+};
+
+void PrintTo(const Recording& r, std::ostream* os) { *os << r.name; }
+
+class ViewTimeAxis : public ::testing::TestWithParam<Recording> {
+protected:
+    void SetUp() override {
+        app.tempFolder = test::FreshTempDir();
+        const Recording& r = GetParam();
+        test::FixtureFile file;
+        file.layout = test::FixtureLayout::KovMac;
+        for (std::size_t i = 0; i < r.counts.size(); ++i) {
+            const int n = r.counts[i];
+            test::FixtureChannel c = test::RampChannel("Ch" + std::to_string(i + 1), 8000.0, n, 0.0f, 0.0f);
+            c.floats.clear();
+            for (int k = 0; k < n; ++k)
+                c.shorts.push_back(static_cast<std::int16_t>((k % 80) * 400 - 16000));
+            c.timeReference = static_cast<int>(i) == r.reference ? 1 : 0;
+            file.channels.push_back(c);
+        }
+        const std::string path = app.tempFolder + "/lengths.vcm";
+        test::WriteNativeFixture(path, file);
+        RegisterNativeReaders(doc.Formats());
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.settings.zoomDuration = 100.0;
+        view = std::make_unique<COrielView>(doc);
+        view->resize(800, 480);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(status.CreateFormControl());
+        status.ShowDocument(view.get(), &doc);
+        view->statusWindow = &status;
+        view->viewport()->grab();
+    }
+
+    // Client x of time t (ms) on the axis the view shows, and back.
+    int XAt(double t) const {
+        const platform::Rect& r = doc.Channel(0).strip;
+        const double s = view->Scroll().visibleStartTime, e = view->Scroll().visibleEndTime;
+        return r.left + static_cast<int>((t - s) / (e - s) * r.Width() + 0.5);
+    }
+    double TimeAt(int x) const {
+        const platform::Rect& r = doc.Channel(0).strip;
+        const double s = view->Scroll().visibleStartTime, e = view->Scroll().visibleEndTime;
+        return s + (x - r.left) * (e - s) / r.Width();
+    }
+    int Y() const { return doc.Channel(1).strip.top + 30; }
+    void Send(QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        SendMouse(view->viewport(), type, {x, Y()}, button, buttons);
+    }
+    void Click(double t) {
+        Send(QEvent::MouseButtonPress, XAt(t), Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, XAt(t), Qt::LeftButton, Qt::NoButton);
+    }
+    void Drag(double from, double to) {
+        const int a = XAt(from), b = XAt(to);
+        Send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseMove, (a + b) / 2, Qt::NoButton, Qt::LeftButton);
+        Send(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    }
+    bool Enabled(ViewCommand command) const { return UpdateViewCommand(command, CommandStateOf(*view)).enabled; }
+    QString CursorText() { return status.Form()->CursorText()->text().trimmed(); }
+
+    // Every channel shows from..to ms, and so does the view's axis.
+    void ExpectWindow(double from, double to, double tolerance) {
+        EXPECT_NEAR(view->Scroll().visibleStartTime, from, tolerance);
+        EXPECT_NEAR(view->Scroll().visibleEndTime, to, tolerance);
+        for (int c = 0; c < doc.GetChannelCount(); ++c) {
+            SCOPED_TRACE(c);
+            CChannels& ch = doc.Channel(c);
+            double s = 0.0, e = 0.0;
+            ch.GetVisibleTimeRange(s, e);
+            EXPECT_NEAR(s, from, tolerance);
+            EXPECT_NEAR(e, to, tolerance);
+        }
+    }
+    // The hover three quarters across reads that time in the status window.
+    void ExpectHoverAtThreeQuarters() {
+        const platform::Rect& r = doc.Channel(0).strip;
+        const int x = r.left + r.Width() * 3 / 4;
+        Send(QEvent::MouseMove, x, Qt::NoButton, Qt::NoButton);
+        EXPECT_NEAR(CursorText().toDouble(), TimeAt(x), 0.6) << CursorText().toStdString();
+        for (int c = 0; c < doc.GetChannelCount(); ++c) {
+            const CChannels& ch = doc.Channel(c);
+            EXPECT_NEAR(ch.AxisTimeAtPixel(x - ch.strip.left), TimeAt(x), 0.6) << c;
+        }
+    }
+    // The marker's column on the composite: the one black column between
+    // the first two strips where the clean picture is not black.
+    std::vector<int> MarkerColumns() {
+        view->viewport()->grab();
+        const QImage& composite = view->SurfaceImage(COrielView::kComposite);
+        const QImage& clean = view->SurfaceImage(COrielView::kClean);
+        const int gap = doc.Channel(0).strip.bottom + 2;
+        std::vector<int> xs;
+        for (int x = 0; x < composite.width(); ++x)
+            if (composite.pixel(x, gap) != clean.pixel(x, gap))
+                xs.push_back(x);
+        return xs;
+    }
+
+    ApplicationState app;
+    test::ScriptedPrompts prompts;
+    COrielDoc doc{app, prompts};
+    std::unique_ptr<COrielView> view;
+    CStatusWindow status;
+};
+
+TEST_P(ViewTimeAxis, TheMarkerStandsWhereTheClickWas) {
+    for (double t : {450.0, 532.0, 50.0}) {
+        SCOPED_TRACE(t);
+        Click(t);  // a click after the marker moves it
+        ASSERT_TRUE(view->markerShown);
+        const double at = TimeAt(XAt(t));
+        for (int c = 0; c < doc.GetChannelCount(); ++c)
+            EXPECT_NEAR(doc.Channel(c).markerTime, at, 0.01) << c;
+        EXPECT_EQ(MarkerColumns(), std::vector<int>{XAt(t)});
+    }
+}
+
+TEST_P(ViewTimeAxis, ZoomSelectionShowsTheSelectedTimeInEveryStrip) {
+    const struct {
+        double from, to;
+    } cases[] = {{400.0, 500.0}, {250.0, 350.0}, {20.0, 80.0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.from);
+        view->OnZoomHome();
+        const double from = TimeAt(XAt(k.from)), to = TimeAt(XAt(k.to));
+        Drag(k.from, k.to);
+        ASSERT_TRUE(view->selectionShown);
+        view->OnZoomSelection();
+        ExpectWindow(from, to, 0.01);
+        EXPECT_TRUE(Enabled(ViewCommand::ZoomOut));
+        ExpectHoverAtThreeQuarters();
+
+        // A drag in the zoomed view selects, shows its band and its length.
+        const double a = from + (to - from) * 0.2, b = from + (to - from) * 0.6;
+        Drag(a, b);
+        EXPECT_TRUE(view->selectionShown);
+        EXPECT_NEAR(status.Form()->DurationText()->text().toDouble(), b - a, 0.6);
+        const std::vector<int> band = MarkerColumns();
+        ASSERT_FALSE(band.empty());
+        EXPECT_NEAR(band.front(), XAt(a), 1);
+        EXPECT_NEAR(band.back() + 1, XAt(b), 1);
+    }
+}
+
+TEST_P(ViewTimeAxis, ZoomFromCursorStartsAtTheMarkerInEveryStrip) {
+    for (double t : {450.0, 250.0, 40.0}) {
+        SCOPED_TRACE(t);
+        view->OnZoomHome();
+        Click(t);
+        const double at = TimeAt(XAt(t));
+        view->OnZoomFromCursorForDuration();
+        ExpectWindow(at, at + 100.0, 0.01);
+        ExpectHoverAtThreeQuarters();
+    }
+}
+
+TEST_P(ViewTimeAxis, ZoomInScrollsToTheEndOfTheLongestChannel) {
+    Click(255);
+    view->OnZoomIn();
+    view->OnZoomIn();
+    ExpectWindow(225.0, 375.0, 0.01);
+    EXPECT_TRUE(Enabled(ViewCommand::ZoomOut));
+    QScrollBar* bar = view->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->pageStep(), 7500);
+    EXPECT_EQ(bar->value(), 11250);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    view->OnHScroll(ScrollCode::ThumbTrack, bar->maximum());
+    ExpectWindow(450.0, 600.0, 0.05);
+    ExpectHoverAtThreeQuarters();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    ExpectWindow(435.0, 585.0, 0.05);
+
+    // Zoom Out stops at the end of the longest channel; Home shows it all.
+    view->OnZoomOut();
+    ExpectWindow(360.0, 600.0, 0.05);
+    view->OnZoomHome();
+    ExpectWindow(0.0, 600.0, 0.01);
+    EXPECT_FALSE(Enabled(ViewCommand::ZoomOut));
+    EXPECT_EQ(bar->maximum(), 0);
+}
+
+TEST_P(ViewTimeAxis, UndoKeepsAWindowPastAShortChannelsEnd) {
+    // Copy a stretch every channel holds, zoom to 400-500 ms and paste at
+    // the marker there; Undo gives back the recording and that window.
+    Drag(20.0, 60.0);
+    view->OnEditCopy();
+    Drag(400.0, 500.0);
+    const double from = TimeAt(XAt(400.0)), to = TimeAt(XAt(500.0));
+    view->OnZoomSelection();
+    Click(450.0);
+    view->OnEditPaste();
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    view->OnEditUndo();
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text;
+    for (int c = 0; c < doc.GetChannelCount(); ++c)
+        EXPECT_EQ(doc.Channel(c).sampleCount, GetParam().counts[static_cast<std::size_t>(c)]) << c;
+    ExpectWindow(from, to, 0.01);
+    ExpectHoverAtThreeQuarters();
+    view->OnZoomUnzoom();
+    ExpectWindow(0.0, 600.0, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, ViewTimeAxis, ::testing::ValuesIn(kRecordings),
+                         [](const ::testing::TestParamInfo<Recording>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vocomet
