@@ -260,6 +260,27 @@ TEST_P(ViewTimeAxis, UndoKeepsAWindowPastAShortChannelsEnd) {
     ExpectWindow(0.0, 600.0, 0.01);
 }
 
+TEST_P(ViewTimeAxis, SelectAllAndSelectWindowShowTheirBandOverEveryTimeTheySelect) {
+    // Select All: the band runs the whole axis, whichever channel is the
+    // longest.
+    const platform::Rect& strip = doc.Channel(0).strip;
+    view->OnEditSelectAll();
+    std::vector<int> band = MarkerColumns();
+    ASSERT_FALSE(band.empty());
+    EXPECT_NEAR(band.front(), strip.left, 1);
+    EXPECT_NEAR(band.back() + 1, strip.right, 1);
+
+    // Select Window of a window past the first channel's end: the band
+    // covers the window wherever a channel holds samples in it.
+    Drag(400.0, 500.0);
+    view->OnZoomSelection();
+    view->OnEditSelectWindow();
+    band = MarkerColumns();
+    ASSERT_FALSE(band.empty());
+    EXPECT_NEAR(band.front(), strip.left, 1);
+    EXPECT_NEAR(band.back() + 1, strip.right, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Recordings, ViewTimeAxis, ::testing::ValuesIn(kRecordings),
                          [](const ::testing::TestParamInfo<Recording>& info) { return std::string(info.param.name); });
 

@@ -172,10 +172,19 @@ void COrielView::SyncOverlays() {
     } else if (!channels.empty() && (selectionShown || markerShown)) {
         platform::Rect sel;
         channels[0].GetSelectionRect(sel);
-        if (selectionShown && sel.right > sel.left)
-            band = {sel.left, sel.right};
         if (markerShown)
             marker = sel.left;
+        // The band covers every time a channel has selected: a channel
+        // that ends early holds only its part of a selection (Select All,
+        // Select Window), the longer ones the rest.
+        if (selectionShown)
+            for (const CChannels& ch : channels) {
+                ch.GetSelectionRect(sel);
+                if (sel.right <= sel.left)
+                    continue;
+                band = band.IsEmpty() ? ColumnSpan{sel.left, sel.right}
+                                      : ColumnSpan{std::min(band.left, sel.left), std::max(band.right, sel.right)};
+            }
     }
     if (band == m_composedBand && marker == m_composedMarkerX && outline == m_composedOutline)
         return;
