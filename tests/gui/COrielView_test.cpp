@@ -256,11 +256,9 @@ TEST_F(MainView, ChannelsOfDifferentLengthsShareOneTimeAxis) {
     test::FixtureFile file;
     file.layout = test::FixtureLayout::KovMac;
     for (int n : {2400, 4800}) {
-        test::FixtureChannel c = test::RampChannel(n == 2400 ? "Short" : "Long", 8000.0, n, 0.0f, 0.0f);
-        for (int k = 0; k < n; ++k)
-            c.shorts.push_back(static_cast<std::int16_t>((k % 80) * 400 - 16000));
-        c.floats.clear();
-        file.channels.push_back(c);
+        file.channels.push_back(test::ShortsChannel(n == 2400 ? "Short" : "Long", 8000.0, n, [](int k) {
+            return static_cast<std::int16_t>((k % 80) * 400 - 16000);
+        }));
     }
     file.channels[0].timeReference = 1;
     COrielDoc doc(app, prompts);

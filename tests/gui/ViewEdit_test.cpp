@@ -259,10 +259,9 @@ TEST(ViewEditLengths, EachChannelEditsThePartOfTheSelectedTimeItHolds) {
     file.layout = test::FixtureLayout::KovMac;
     const int counts[] = {300, 500, 100};
     for (int c = 0; c < 3; ++c) {
-        test::FixtureChannel ch = test::RampChannel("ch" + std::to_string(c), 8000.0, counts[c], 0.0f, 0.0f);
-        ch.floats.clear();
-        for (int k = 0; k < counts[c]; ++k)
-            ch.shorts.push_back(static_cast<std::int16_t>(1000 * (c + 1) + k));
+        test::FixtureChannel ch = test::ShortsChannel("ch" + std::to_string(c), 8000.0, counts[c], [c](int k) {
+            return static_cast<std::int16_t>(1000 * (c + 1) + k);
+        });
         ch.reference = -7.0;
         file.channels.push_back(ch);
     }

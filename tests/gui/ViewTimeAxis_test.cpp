@@ -66,10 +66,9 @@ protected:
         file.layout = test::FixtureLayout::KovMac;
         for (std::size_t i = 0; i < r.counts.size(); ++i) {
             const int n = r.counts[i];
-            test::FixtureChannel c = test::RampChannel("Ch" + std::to_string(i + 1), 8000.0, n, 0.0f, 0.0f);
-            c.floats.clear();
-            for (int k = 0; k < n; ++k)
-                c.shorts.push_back(static_cast<std::int16_t>((k % 80) * 400 - 16000));
+            test::FixtureChannel c = test::ShortsChannel("Ch" + std::to_string(i + 1), 8000.0, n, [](int k) {
+                return static_cast<std::int16_t>((k % 80) * 400 - 16000);
+            });
             c.timeReference = static_cast<int>(i) == r.reference ? 1 : 0;
             file.channels.push_back(c);
         }

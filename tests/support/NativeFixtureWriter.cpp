@@ -193,6 +193,17 @@ FixtureChannel RampChannel(const std::string& name, double rate, int count, floa
     return c;
 }
 
+FixtureChannel ShortsChannel(const std::string& name, double rate, int count,
+                             const std::function<std::int16_t(int)>& value) {
+    FixtureChannel c;
+    c.name = name;
+    c.rate = rate;
+    c.shorts.resize(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        c.shorts[static_cast<std::size_t>(k)] = value(k);
+    return c;
+}
+
 FixtureFile LongAudioAndEgg(float audioStart, float eggStart) {
     FixtureFile file;
     file.layout = FixtureLayout::KovPcFloat24;

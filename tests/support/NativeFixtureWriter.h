@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ FixtureOffsets NativeFixtureOffsets(const FixtureFile& file);
 
 // A channel of count samples of a ramp (value i * step + start).
 FixtureChannel RampChannel(const std::string& name, double rate, int count, float start, float step);
+
+// A channel of count 16-bit samples, sample k being value(k): for the
+// integer layouts.
+FixtureChannel ShortsChannel(const std::string& name, double rate, int count,
+                             const std::function<std::int16_t(int)>& value);
 
 // Float frames of an "Audio" and an "EGG" ramp (steps of 1e-6 from their
 // starts), 301 s at 1000 Hz: a recording that opens kept on disk.
