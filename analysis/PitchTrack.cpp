@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "analysis/ChannelSampleSource.h"
+#include "analysis/FrameRuns.h"
 #include "platform/File.h"
 #include "dsp/CMathFunc.h"
 #include "platform/Progress.h"
@@ -17,9 +21,7 @@ namespace {
 
 // The cepstral routine's largest transform.
 constexpr int kLargestFft = 8192;
-// Frames between two looks at the progress window: often enough that an
-// abort is seen at once, seldom enough that drawing the bar costs nothing.
-constexpr int kFramesPerPoll = 32;
+constexpr const char* kPitchRoutineError = "Error in performing the pitch routine.";
 // Values of neighbouring frames closer than this factor count as one F0 in
 // the running mean.
 constexpr double kSameOctave = 1.5;
@@ -128,7 +130,7 @@ PitchTrackSizes PitchTrackSizesFor(double rate, const PitchTrackSettings& settin
 }
 
 PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double rate,
-                                    const PitchTrackSettings& settings, platform::Progress& progress) {
+                                    const PitchTrackSettings& settings, platform::Progress& progress, int threads) {
     PitchTrackOutcome out;
     out.track.rate = rate;
     if (settings.method == 0.0) {
@@ -153,56 +155,60 @@ PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double ra
     progress.SetFraction(0.0);
 
     std::vector<double> raw;
-    std::vector<float> frame;
     try {
         raw.assign(static_cast<std::size_t>(n), 0.0);
         t.energy.assign(static_cast<std::size_t>(n), 0.0);
-        frame.assign(static_cast<std::size_t>(z.bufferSamples), 0.0f);
+        // Every thread keeps a frame buffer; one is tried here, where running
+        // short of memory is still told apart from a failing routine.
+        std::vector<float> trial(static_cast<std::size_t>(z.bufferSamples), 0.0f);
     } catch (const std::bad_alloc&) {
         return Refused("Not enough memory for the pitch track of this channel.");
     }
 
-    CMathFunc math;
+    // The frames on every core: each is read and analysed from its own
+    // samples only and lands in its own place, so the track is the same
+    // whatever the number of threads. A thread keeps its own copy of the
+    // source (a source keeps a read buffer), its own routine and buffer.
+    struct FrameState {
+        FrameState(const ChannelSampleSource& from, int bufferSamples)
+            : source(from), frame(static_cast<std::size_t>(bufferSamples), 0.0f) {}
+        ChannelSampleSource source;
+        CMathFunc math;
+        std::vector<float> frame;
+    };
     const double s = z.stepSamples;
     const int w = z.windowSamples;
-    for (int k = 0; k < n; ++k) {
-        if (k % kFramesPerPoll == 0) {
-            progress.SetFraction(static_cast<double>(k) / static_cast<double>(n));
-            if (progress.AbortRequested()) {
-                out.track = PitchTrack{};
-                out.track.rate = rate;
-                out.cancelled = true;
-                return out;
+    std::string failure;
+    const bool ran = RunFrames(
+        n, progress, 0.0, 1.0, [&] { return std::make_unique<FrameState>(source, z.bufferSamples); },
+        [&](FrameState& st, int k) {
+            const double start = static_cast<double>(k) * s;
+            const std::int64_t first = static_cast<std::int64_t>(start);
+            const int energyLength = static_cast<int>(static_cast<std::int64_t>(start + s) - first);
+            // One read per frame serves both the cepstrum and the energy;
+            // what lies past the channel's end reads as silence.
+            const int length = std::max(w, energyLength);
+            st.source.Read(first, length, st.frame.data());
+            const double f0 = st.math.CepstralPitchFloat(st.frame.data(), 0.0, static_cast<double>(length), rate,
+                                                         settings.lowerLimitHz, settings.upperLimitHz, z.fftSize, w);
+            if (f0 == -1.0)
+                throw std::runtime_error(kPitchRoutineError);
+            raw[static_cast<std::size_t>(k)] = f0;
+            double sum = 0.0;
+            for (int i = 0; i < energyLength; ++i) {
+                const double x = st.frame[static_cast<std::size_t>(i)];
+                sum += x * x;
             }
-        }
-        const double start = static_cast<double>(k) * s;
-        const std::int64_t first = static_cast<std::int64_t>(start);
-        const int energyLength = static_cast<int>(static_cast<std::int64_t>(start + s) - first);
-        // One read per frame serves both the cepstrum and the energy; what
-        // lies past the channel's end reads as silence.
-        const int length = std::max(w, energyLength);
-        try {
-            source.Read(first, length, frame.data());
-        } catch (const platform::FileException& e) {
-            // Cut short, or a read the system refused: the file and why.
-            return Refused(e.what());
-        }
-        double f0 = 0.0;
-        try {
-            f0 = math.CepstralPitchFloat(frame.data(), 0.0, static_cast<double>(length), rate,
-                                         settings.lowerLimitHz, settings.upperLimitHz, z.fftSize, w);
-        } catch (const std::bad_alloc&) {
-            f0 = -1.0;
-        }
-        if (f0 == -1.0)
-            return Refused("Error in performing the pitch routine.");
-        raw[static_cast<std::size_t>(k)] = f0;
-        double sum = 0.0;
-        for (int i = 0; i < energyLength; ++i) {
-            const double x = frame[static_cast<std::size_t>(i)];
-            sum += x * x;
-        }
-        t.energy[static_cast<std::size_t>(k)] = sum / s;
+            t.energy[static_cast<std::size_t>(k)] = sum / s;
+        },
+        [](FrameState&) {}, kPitchRoutineError, failure, threads);
+    if (!failure.empty())
+        return Refused(failure);  // a file cut short or refused names itself
+    if (!ran) {
+        out.track = PitchTrack{};
+        out.track.rate = rate;
+        out.cancelled = true;
+        return out;
     }
 
     t.f0 = CleanPitchTrack(raw, t.energy, settings.deviationHz, settings.thresholdPercent);

@@ -86,9 +86,12 @@ PitchTrackSizes PitchTrackSizesFor(double rate, const PitchTrackSettings& settin
 // autocorrelation method (0) computes nothing: computed stays false, no
 // error. A cancel through the progress gives cancelled and an empty track.
 // A source file that cannot be read (cut short, or refused by the system)
-// gives no track and an error naming the file and why.
+// gives no track and an error naming the file and why. The frames are
+// computed on `threads` threads (0: one per core); the track is the same
+// whatever their number.
 PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double rate,
-                                    const PitchTrackSettings& settings, platform::Progress& progress);
+                                    const PitchTrackSettings& settings, platform::Progress& progress,
+                                    int threads = 0);
 
 // The cleaning passes on a raw track (exposed for tests): deviation test,
 // three-point mean (of the values within a factor of 1.5 of the frame's

@@ -1,19 +1,14 @@
 #include "analysis/SpectrogramAnalysis.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "analysis/AnalysisLimits.h"
 #include "analysis/ChannelSampleSource.h"
+#include "analysis/FrameRuns.h"
 #include "platform/File.h"
 #include "dsp/CMathFunc.h"
 #include "platform/Progress.h"
@@ -162,115 +157,7 @@ private:
     std::vector<double> samples_;
 };
 
-// Columns handed out in runs, so each thread works on neighbouring samples.
-constexpr int kColumnsPerRun = 32;
 constexpr double kNoLevel = -10000000.0;
-
-int ThreadsFor(int runs) {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    return std::max(1, std::min(runs, static_cast<int>(std::min(8u, hardware))));
-}
-
-// Runs column(state, c) for every c of 0 .. count - 1, spread over threads,
-// each with its own state from make(); finish(state) runs once per state,
-// one at a time. Only this thread talks to the progress: it shows
-// base + scale * (part done) and passes an abort on to the threads. The
-// columns are independent and each lands in its own place, so the outcome
-// does not depend on the number of threads. False when the user aborted;
-// failure holds a message when the work failed.
-template <typename Make, typename Column, typename Finish>
-bool RunColumns(int count, platform::Progress& progress, double base, double scale, Make make, Column column,
-                Finish finish, std::string& failure) {
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable exited;
-    int running = 0;
-    auto work = [&] {
-        try {
-            auto state = make();
-            while (!stop.load(std::memory_order_relaxed)) {
-                const int first = next.fetch_add(kColumnsPerRun);
-                if (first >= count)
-                    break;
-                const int last = std::min(count, first + kColumnsPerRun);
-                for (int c = first; c < last; ++c)
-                    column(*state, c);
-                done.fetch_add(last - first, std::memory_order_relaxed);
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            finish(*state);
-        } catch (const platform::FileException& e) {
-            // Cut short, or a read the system refused: the file and why.
-            std::lock_guard<std::mutex> lock(mutex);
-            failure = e.what();
-            stop = true;
-        } catch (const std::exception&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            failure = kSpectrogramRoutineError;
-            stop = true;
-        }
-    };
-
-    const int wanted = ThreadsFor((count + kColumnsPerRun - 1) / kColumnsPerRun);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < wanted && wanted > 1; ++t) {
-        try {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++running;
-            }
-            threads.emplace_back([&] {
-                work();
-                std::lock_guard<std::mutex> lock(mutex);
-                --running;
-                exited.notify_all();
-            });
-        } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            --running;  // fewer threads than hoped for: the others share the work
-            break;
-        }
-    }
-    bool cancelled = false;
-    if (threads.empty()) {
-        // All in this thread, asking about an abort after each run.
-        try {
-            auto state = make();
-            for (int c = 0; c < count; ++c) {
-                column(*state, c);
-                if ((c + 1) % kColumnsPerRun == 0 || c + 1 == count) {
-                    progress.SetFraction(base + scale * (c + 1) / count);
-                    if (progress.AbortRequested()) {
-                        cancelled = true;
-                        break;
-                    }
-                }
-            }
-            if (!cancelled)
-                finish(*state);
-        } catch (const std::exception&) {
-            failure = kSpectrogramRoutineError;
-        }
-        return !cancelled;
-    }
-    // Asked at least once, however quickly the threads finish.
-    std::unique_lock<std::mutex> lock(mutex);
-    do {
-        lock.unlock();
-        progress.SetFraction(base + scale * done.load() / count);
-        if (!cancelled && progress.AbortRequested()) {
-            cancelled = true;
-            stop = true;
-        }
-        lock.lock();
-    } while (!exited.wait_for(lock, std::chrono::milliseconds(40), [&] { return running == 0; }));
-    lock.unlock();
-    for (std::thread& t : threads)
-        t.join();
-    return !cancelled;
-}
 
 }  // namespace
 
@@ -356,7 +243,7 @@ SpectrogramOutcome ComputeSpectrogram(const ChannelSampleSource& source, const S
     };
     double strongest = kNoLevel;
     const double spectrumShare = plan.formants ? 0.5 : 1.0;
-    const bool ran = RunColumns(
+    const bool ran = RunFrames(
         in.columns, progress, 0.0, spectrumShare,
         [&] { return std::make_unique<SpectrumState>(source, plan); },
         [&](SpectrumState& st, int c) {
@@ -368,7 +255,7 @@ SpectrogramOutcome ComputeSpectrogram(const ChannelSampleSource& source, const S
                 for (std::size_t r = 0; r < rows; ++r)
                     st.top = std::max(st.top, static_cast<double>(v[r]));
         },
-        [&](SpectrumState& st) { strongest = std::max(strongest, st.top); }, failure);
+        [&](SpectrumState& st) { strongest = std::max(strongest, st.top); }, kSpectrogramRoutineError, failure);
     if (!ran || !failure.empty())
         return fail(!ran);
 
@@ -384,7 +271,7 @@ SpectrogramOutcome ComputeSpectrogram(const ChannelSampleSource& source, const S
         bool found = false;
     };
     bool anyFormant = false;
-    const bool finished = RunColumns(
+    const bool finished = RunFrames(
         in.columns, progress, spectrumShare, 1.0 - spectrumShare,
         [&] {
             auto st = std::make_unique<FormantState>();
@@ -414,7 +301,8 @@ SpectrogramOutcome ComputeSpectrogram(const ChannelSampleSource& source, const S
                 st.found = st.found || f[0] != kNoFormant;
             }
         },
-        [&](FormantState& st) { anyFormant = anyFormant || st.found; }, failure);
+        [&](FormantState& st) { anyFormant = anyFormant || st.found; }, kSpectrogramRoutineError,
+        failure);
     if (!finished || !failure.empty())
         return fail(!finished);
     progress.SetFraction(1.0);

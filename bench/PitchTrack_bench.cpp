@@ -1,16 +1,25 @@
 // The pitch track of a whole channel: 460 s of speech at 22050 Hz, the
 // document's default settings (35 ms window, 10 ms step, 50 .. 500 Hz),
 // against Praat's To Pitch (10 ms step, 50 .. 500 Hz) on the same file in
-// the same run, timed inside Praat (its start-up and file reading
-// excluded). Counter: ratio_pitch_vs_praat (median of paired repetitions;
-// goal at most 0.5). Also reported, not judged: how far the two tracks
-// agree on the frames both call voiced (median relative difference, share
-// of octave errors, share of gross errors beyond 20 %) and the time of the
-// file road. Without espeak-ng, sox or praat the benchmark reports only
-// what it can.
+// the same run. Counters (medians of paired repetitions):
+//  ratio_pitch_vs_praat: wall time of ours (every core) against To Pitch
+//    timed inside Praat (its start-up and file reading excluded); goal at
+//    most 0.5 on a quiet machine of 4 or more cores.
+//  cpu_ratio_pitch_vs_praat: the CPU seconds (user + system, every thread)
+//    our process spends on the track against Praat's process, from its
+//    rusage, less that of a Praat run that only starts and reads the file.
+//    Threads cannot hide work: goal no higher than with one thread.
+// Also reported, not judged: ours_s (wall, every core), ours_s_one_thread,
+// praat_s and praat_cpu_s, how far the two tracks agree on the frames both
+// call voiced (median relative difference, share of octave errors, share of
+// gross errors beyond 20 %) and the time of the file road. Without
+// espeak-ng, sox or praat the benchmark reports only what it can.
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +53,30 @@ std::vector<float> Speech(benchmark::State& state, const fs::path& folder) {
         130, kSeconds);
 }
 
-double PraatSeconds(const fs::path& folder) {
-    return bench::PraatStopwatchSeconds(folder / "pitch.praat", bench::SpeechWav(folder, kSeconds),
-                                        "To Pitch: 0.01, 50, 500");
+// CPU seconds, user and system, of this process's threads, or of the
+// children it has waited for (and theirs).
+double CpuSeconds(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return bench::SecondsOf(u.ru_utime) + bench::SecondsOf(u.ru_stime);
+}
+
+struct PraatRun {
+    double seconds = 0.0;     // To Pitch by Praat's stopwatch
+    double cpuSeconds = 0.0;  // its process, less start-up and reading
+};
+
+PraatRun PraatPitchRun(const fs::path& folder) {
+    const fs::path wav = bench::SpeechWav(folder, kSeconds);
+    PraatRun run;
+    double before = CpuSeconds(RUSAGE_CHILDREN);
+    run.seconds = bench::PraatStopwatchSeconds(folder / "pitch.praat", wav, "To Pitch: 0.01, 50, 500");
+    const double whole = CpuSeconds(RUSAGE_CHILDREN) - before;
+    before = CpuSeconds(RUSAGE_CHILDREN);
+    bench::PraatStopwatchSeconds(folder / "read.praat", wav, "");
+    const double readOnly = CpuSeconds(RUSAGE_CHILDREN) - before;
+    run.cpuSeconds = run.seconds > 0.0 ? std::max(0.0, whole - readOnly) : 0.0;
+    return run;
 }
 
 // Praat's track: the first frame's time, the step and F0 per frame (0 for
@@ -121,20 +151,34 @@ void BM_PitchTrack460s(benchmark::State& state) {
     const auto count = static_cast<std::int64_t>(x.size());
     const ChannelSampleSource source = ChannelSampleSource::FromMemory(x.data(), count);
     platform::NullProgress progress;
-    bench::Pairs pairs;
-    std::vector<double> oursTimes;
+    bench::Pairs pairs, cpu;
+    std::vector<double> oursTimes, oneThreadTimes, praatCpu;
     PitchTrackOutcome last;
+    bool sameOnOneThread = true;
     for (auto _ : state) {
-        double theirs = 0.0;
+        PraatRun theirs;
         if (praat) {
             state.PauseTiming();
-            theirs = PraatSeconds(folder);
+            theirs = PraatPitchRun(folder);
             state.ResumeTiming();
         }
+        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
         const double ours = bench::Seconds([&] { last = ComputePitchTrack(source, kRate, settings, progress); });
+        const double oursCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
         oursTimes.push_back(ours);
-        if (theirs > 0)
-            pairs.Add(theirs, ours);
+        if (theirs.seconds > 0) {
+            pairs.Add(theirs.seconds, ours);
+            if (theirs.cpuSeconds > 0) {
+                cpu.Add(theirs.cpuSeconds, oursCpu);
+                praatCpu.push_back(theirs.cpuSeconds);
+            }
+        }
+        state.PauseTiming();
+        PitchTrackOutcome one;
+        oneThreadTimes.push_back(
+            bench::Seconds([&] { one = ComputePitchTrack(source, kRate, settings, progress, 1); }));
+        sameOnOneThread = sameOnOneThread && one.track.f0 == last.track.f0 && one.track.energy == last.track.energy;
+        state.ResumeTiming();
     }
     if (!last.track.computed) {
         state.SkipWithError(("no track: " + last.error).c_str());
@@ -144,7 +188,13 @@ void BM_PitchTrack460s(benchmark::State& state) {
         state.counters["ratio_pitch_vs_praat"] = pairs.MedianRatio();
         state.counters["praat_s"] = bench::Median(pairs.yardstick);
     }
+    if (!cpu.subject.empty()) {
+        state.counters["cpu_ratio_pitch_vs_praat"] = cpu.MedianRatio();
+        state.counters["praat_cpu_s"] = bench::Median(praatCpu);
+    }
     state.counters["ours_s"] = bench::Median(oursTimes);
+    state.counters["ours_s_one_thread"] = bench::Median(oneThreadTimes);
+    state.counters["one_thread_same"] = sameOnOneThread ? 1 : 0;
 
     // The file road: the channel as column 1 of a two-channel float file.
     {

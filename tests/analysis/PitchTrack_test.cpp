@@ -1,6 +1,6 @@
 // The pitch track: its sizes and refusals, the cleaning passes, known F0s
-// (pulse trains, synthesised vowels), the two sample roads, the time stamps
-// and cancelling.
+// (pulse trains, synthesised vowels), the two sample roads, the same track
+// at every thread count, the time stamps and cancelling.
 
 #include "analysis/PitchTrack.h"
 
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/ChannelSampleSource.h"
@@ -481,10 +482,10 @@ TEST(PitchTrackCompute, DiplophonicVoicesReadOneOctave) {
 
 // ---- the two roads ---------------------------------------------------------
 
-TEST(PitchTrackCompute, MemoryAndFileRoadsGiveTheSameTrack) {
-    // Voiced stretches with a gliding period, noise between them; the
-    // channel does not end on a frame boundary, so the last windows run
-    // past its end.
+// Two seconds at 22050 Hz: voiced stretches with a gliding period, noise
+// between them; the channel does not end on a frame boundary, so the last
+// windows run past its end.
+std::vector<float> GlidingVoice() {
     std::vector<float> x(22050 * 2 + 137);
     double phase = 0.0;
     unsigned noise = 12345;
@@ -496,6 +497,11 @@ TEST(PitchTrackCompute, MemoryAndFileRoadsGiveTheSameTrack) {
         x[i] = static_cast<float>(voiced ? std::pow(0.5 + 0.5 * std::cos(2 * M_PI * phase), 8.0)
                                          : 0.05 * (static_cast<double>(noise >> 16) / 32768.0 - 1.0));
     }
+    return x;
+}
+
+TEST(PitchTrackCompute, MemoryAndFileRoadsGiveTheSameTrack) {
+    const std::vector<float> x = GlidingVoice();
     const std::string folder = test::FreshTempDir();
     const auto file = test::InterleavedFile(folder + "/d.raw", x, 3, 1, 0.5f);
     const auto count = static_cast<std::int64_t>(x.size());
@@ -524,6 +530,68 @@ TEST(PitchTrackCompute, AFileCutShortUnderTheChannelFailsNamingIt) {
         ComputePitchTrack(ChannelSampleSource::FromFile(file, 2, 0, 22050), 22050, Settings(), p);
     EXPECT_FALSE(r.track.computed);
     EXPECT_EQ(r.error, path + " was cut short by another program: 9000 of 22050 frames remain");
+}
+
+// ---- threads ---------------------------------------------------------------
+
+TEST(PitchTrackThreads, SameTrackAtEveryThreadCount) {
+    struct Signal {
+        std::string name;
+        std::vector<float> x;
+    };
+    std::vector<Signal> signals{{"voice", GlidingVoice()}};
+    const std::string folder = test::FreshTempDir();
+    if (test::HaveTool("espeak-ng")) {
+        const std::string wav = folder + "/speech.wav";
+        if (test::RunCommand("espeak-ng -w '" + wav +
+                             "' 'The pitch of a voice rises and falls as the speaker talks about the weather.' "
+                             "2>/dev/null") == 0)
+            signals.push_back({"speech", test::ReadPcm16(wav)});
+    }
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (const Signal& sig : signals) {
+        ASSERT_GT(sig.x.size(), 22050u) << sig.name;
+        const auto count = static_cast<std::int64_t>(sig.x.size());
+        const auto file = test::InterleavedFile(folder + "/" + sig.name + ".raw", sig.x, 2, 1, 0.25f);
+        // The default settings, and a fractional step shorter than a run of
+        // frames is long, so that threads meet in neighbouring windows.
+        for (const PitchTrackSettings& s : {Settings(35, 10), Settings(50, 1.3)}) {
+            for (const bool fromFile : {false, true}) {
+                const ChannelSampleSource source = fromFile ? ChannelSampleSource::FromFile(file, 2, 1, count)
+                                                            : ChannelSampleSource::FromMemory(sig.x.data(), count);
+                platform::NullProgress p;
+                const PitchTrackOutcome one = ComputePitchTrack(source, 22050, s, p, 1);
+                ASSERT_TRUE(one.track.computed) << one.error;
+                EXPECT_GT(std::count_if(one.track.f0.begin(), one.track.f0.end(), [](double v) { return v > 0; }),
+                          20);
+                for (const int threads : {2, 3, cores, 0}) {
+                    SCOPED_TRACE(testing::Message() << sig.name << (fromFile ? ", file" : ", memory") << ", "
+                                                    << s.stepMs << " ms step, " << threads << " threads");
+                    const PitchTrackOutcome many = ComputePitchTrack(source, 22050, s, p, threads);
+                    ASSERT_TRUE(many.track.computed) << many.error;
+                    // Bit for bit, raw values through their energies and the
+                    // cleaning that reads neighbours.
+                    EXPECT_EQ(many.track.f0, one.track.f0);
+                    EXPECT_EQ(many.track.energy, one.track.energy);
+                }
+            }
+        }
+    }
+}
+
+TEST(PitchTrackThreads, AFileCutShortFailsNamingItOnEveryThread) {
+    const std::vector<float> x = PulseTrain(22050 * 3, 100);
+    const std::string path = test::FreshTempDir() + "/d.raw";
+    const auto file = test::InterleavedFile(path, x, 2, 0);
+    std::filesystem::resize_file(path, 40000 * 2 * 4 + 6);  // by another program
+    for (const int threads : {1, 4}) {
+        platform::NullProgress p;
+        const PitchTrackOutcome r =
+            ComputePitchTrack(ChannelSampleSource::FromFile(file, 2, 0, 22050 * 3), 22050, Settings(), p, threads);
+        EXPECT_FALSE(r.track.computed) << threads;
+        EXPECT_FALSE(r.cancelled) << threads;
+        EXPECT_EQ(r.error, path + " was cut short by another program: 40000 of 66150 frames remain") << threads;
+    }
 }
 
 // ---- time stamps -----------------------------------------------------------
@@ -573,23 +641,34 @@ TEST(PitchTrackTimes, TrackLiesOverTheAudioItWasMeasuredOn) {
 
 TEST(PitchTrackCompute, ShowsProgressAndCancels) {
     const std::vector<float> x = PulseTrain(22050 * 5, 147);
-    WatchedProgress done;
-    const PitchTrackOutcome r =
-        ComputePitchTrack(ChannelSampleSource::FromMemory(x.data(), 22050 * 5), 22050, Settings(), done);
-    ASSERT_TRUE(r.track.computed);
-    EXPECT_EQ(done.texts, std::vector<std::string>{"Performing Pitch..."});
-    ASSERT_FALSE(done.fractions.empty());
-    EXPECT_TRUE(std::is_sorted(done.fractions.begin(), done.fractions.end()));
-    EXPECT_EQ(done.fractions.back(), 1.0);
+    // One thread asks after every run of frames and stops at the poll that
+    // aborts; several threads are asked about at least once, however soon
+    // they finish, and stop after the runs they hold.
+    struct Case {
+        int threads;
+        int abortAt;
+    };
+    for (const Case c : {Case{1, 3}, Case{4, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads");
+        WatchedProgress done;
+        const PitchTrackOutcome r = ComputePitchTrack(ChannelSampleSource::FromMemory(x.data(), 22050 * 5), 22050,
+                                                      Settings(), done, c.threads);
+        ASSERT_TRUE(r.track.computed);
+        EXPECT_EQ(done.texts, std::vector<std::string>{"Performing Pitch..."});
+        ASSERT_FALSE(done.fractions.empty());
+        EXPECT_TRUE(std::is_sorted(done.fractions.begin(), done.fractions.end()));
+        EXPECT_EQ(done.fractions.back(), 1.0);
+        EXPECT_GE(done.polls, 1);
 
-    WatchedProgress abort(3);
-    const PitchTrackOutcome c =
-        ComputePitchTrack(ChannelSampleSource::FromMemory(x.data(), 22050 * 5), 22050, Settings(), abort);
-    EXPECT_TRUE(c.cancelled);
-    EXPECT_FALSE(c.track.computed);
-    EXPECT_EQ(c.track.Count(), 0);
-    EXPECT_EQ(c.error, "");
-    EXPECT_EQ(abort.polls, 4);
+        WatchedProgress abort(c.abortAt);
+        const PitchTrackOutcome a = ComputePitchTrack(ChannelSampleSource::FromMemory(x.data(), 22050 * 5), 22050,
+                                                      Settings(), abort, c.threads);
+        EXPECT_TRUE(a.cancelled);
+        EXPECT_FALSE(a.track.computed);
+        EXPECT_EQ(a.track.Count(), 0);
+        EXPECT_EQ(a.error, "");
+        EXPECT_EQ(abort.polls, c.abortAt + 1);
+    }
 }
 
 }  // namespace
