@@ -149,7 +149,7 @@ void AddPoint(QPolygon& path, QPoint point) {
 // than the pen and its miter joins reach. Other surfaces (paper, a
 // transformed or antialiased painter) take the polyline whole.
 void DrawPolylineInBands(QPainter& dc, const QPolygon& path) {
-    constexpr int kBandWidth = 64;
+    constexpr int kBandWidth = 16;
     const QPen& pen = dc.pen();
     const int n = static_cast<int>(path.size());
     const bool banded = pen.widthF() > 1.0 && !pen.isCosmetic() && pen.style() == Qt::SolidLine &&
