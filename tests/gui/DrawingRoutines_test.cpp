@@ -197,7 +197,8 @@ TEST(DrawingRoutines, WideTracePensPaintThePixelsOfTheWholePolyline) {
     // the .bmp's, a pen scaled up for a large picture) paints exactly the
     // pixels of the one polyline it stands for: min/max columns with long
     // strokes and gaps, strokes leaving the strip, a polyline through the
-    // samples, under a translation and a clip narrower than the strip.
+    // samples, under a translation and a clip narrower than the strip or
+    // wide enough for the caps at either end.
     struct Case {
         const char* name;
         int width, height, penWidth;
@@ -210,9 +211,9 @@ TEST(DrawingRoutines, WideTracePensPaintThePixelsOfTheWholePolyline) {
         {"min/max, 2 px", 1920, 150, 2, false, 60.0, {0, 0}, 0},
         {"min/max, 2 px, shifted and clipped", 1500, 120, 2, false, 90.0, {37, 11}, 23},
         {"min/max, upside down", 1000, 150, 2, false, -70.0, {0, 0}, 0},
-        {"min/max, 7 px", 2400, 400, 7, false, 150.0, {5, 3}, 0},
+        {"min/max, 7 px, caps beyond the strip", 2400, 400, 7, false, 150.0, {5, 3}, -6},
         {"every sample, 2 px", 1920, 150, 2, true, 60.0, {3, 0}, 9},
-        {"every sample, 5 px", 1600, 300, 5, true, 100.0, {0, 0}, 0},
+        {"every sample, 5 px, caps beyond the strip", 1600, 300, 5, true, 100.0, {0, 0}, -4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -166,7 +166,8 @@ void DrawPolylineInBands(QPainter& dc, const QPolygon& path) {
     const int reach = static_cast<int>(std::ceil(pen.widthF() * std::max(1.0, pen.miterLimit()))) + 2;
     const QRect all = path.boundingRect().adjusted(-reach, -reach, reach, reach);
     int first = 0;  // the last point left of the band's reach
-    for (int left = path.front().x(); left <= path.back().x(); left += kBandWidth) {
+    // The bands cover the caps beyond the first and the last point too.
+    for (int left = all.x(); left <= all.right(); left += kBandWidth) {
         const int right = left + kBandWidth;  // one past the band
         while (first + 1 < n && path[first + 1].x() < left - reach)
             ++first;
