@@ -10,7 +10,9 @@
 // 290 s adds to the process (the median over the iterations; goal: at most
 // 10): the heap is given back to the system and the peak resident size reset
 // before each measured rebuild, so what the rebuild touches shows in the
-// peak.
+// peak. "ratio_egg_full_vs_plain" is the median of the per-pair ratios of
+// the 10 s at full view with its analysis shown against the same recording
+// with none of it shown (goal: at most 2).
 
 #include <benchmark/benchmark.h>
 
@@ -48,10 +50,14 @@ double StatusMegabytes(const std::string& field) {
 // A tone and the gliding electroglottogram, analysed as the EGG command
 // leaves them, shown in a view at full width.
 struct EggRecording {
-    explicit EggRecording(double seconds) {
+    explicit EggRecording(double seconds, bool analysisShown = true) {
         app.tempFolder = bench::WorkFolder("egg-strip-bench").string();
         doc = std::make_unique<vocomet::COrielDoc>(app, prompts);
         vocomet::test::MakeEggRecording(*doc, seconds, kRate, 200);
+        if (!analysisShown) {
+            vocomet::CChannels& egg = doc->Channel(1);
+            egg.drawVelocity = egg.drawPeaks = egg.drawValleys = egg.drawThresholdMarks = 0;
+        }
         view = std::make_unique<vocomet::COrielView>(*doc);
         view->resize(1920 + 55 + 20, 700);
         view->show();
@@ -95,18 +101,22 @@ constexpr double kZoomMs = 115.0;
 void BM_EggStrip(benchmark::State& state) {
     EggRecording ten(10.0);
     EggRecording longer(290.0);
-    for (EggRecording* r : {&ten, &longer})  // every first touch behind us
+    EggRecording plain(10.0, false);
+    for (EggRecording* r : {&ten, &longer, &plain})  // every first touch behind us
         for (double span : {0.0, kZoomMs}) {
             r->Show(span);
             r->RebuildMs();
         }
     bench::Pairs full, zoomed;  // the 10 s, then the 290 s
+    bench::Pairs shown;         // the plain 10 s, then the 10 s with its analysis
     std::vector<double> added;
     for (auto _ : state) {
         ten.Show(0.0);
         longer.Show(0.0);
         const double t = ten.RebuildMs();
         full.Add(t, longer.RebuildMs());
+        plain.Show(0.0);
+        shown.Add(plain.RebuildMs(), ten.RebuildMs());
         added.push_back(longer.AddedMegabytes());
         ten.Show(kZoomMs);
         longer.Show(kZoomMs);
@@ -115,6 +125,8 @@ void BM_EggStrip(benchmark::State& state) {
     }
     state.counters["ratio_egg_zoomed"] = zoomed.MedianRatio();
     state.counters["ratio_egg_full"] = full.MedianRatio();
+    state.counters["ratio_egg_full_vs_plain"] = shown.MedianRatio();
+    state.counters["full_plain_10s_ms"] = bench::Median(shown.yardstick);
     state.counters["egg_added_mb"] = bench::Median(added);
     state.counters["full_290s_ms"] = bench::Median(full.subject);
     state.counters["full_10s_ms"] = bench::Median(full.yardstick);

@@ -1,6 +1,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +153,111 @@ TEST(DrawingRoutines, FewSamplesPerPixelDrawAPolylineThroughEverySample) {
 
     byPath.filePath = test::FreshTempDir() + "/missing.raw";
     EXPECT_THROW(Render(80, 130, [&](QPainter& p) { DrawChannelWaveform(p, byPath); }), platform::FileException);
+}
+
+// The pixels a trace of pen width `penWidth` had when it was stroked as one
+// polyline through its points (max, then min, of every column; or every
+// sample), with the trace's pen: the reference for the drawing in bands.
+QImage PolylineReference(const QSize& size, const TraceValues& t, double scale, double fraction, const QRect& rect,
+                         int penWidth, const QTransform& transform, const QRect& clip) {
+    return Render(size.width(), size.height(), [&](QPainter& dc) {
+        dc.setTransform(transform);
+        dc.setClipRect(clip);
+        dc.setPen(QPen(Qt::red, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        const int w = rect.width(), left = rect.x(), b = rect.y() + rect.height();
+        const int m = static_cast<int>(rect.height() * fraction);
+        const auto yOf = [&](double v) { return b - static_cast<int>(v * scale) - m; };
+        QPolygon path;
+        const auto add = [&](QPoint q) {
+            if (path.isEmpty() || path.back() != q)
+                path << q;
+        };
+        if (t.perSample) {
+            for (std::size_t j = 0; j < t.values.size(); ++j) {
+                const double i = static_cast<double>(t.firstSample + static_cast<std::int64_t>(j));
+                add(QPoint(left + static_cast<int>((i - t.windowStart) * w / (t.windowEnd - t.windowStart)),
+                           yOf(t.values[j])));
+            }
+        } else {
+            for (const ColumnExtent& e : t.extents) {
+                const int p = static_cast<int>(&e - t.extents.data());
+                if (e.empty)
+                    continue;
+                add(QPoint(left + p, std::min(yOf(e.max), yOf(e.min))));
+                add(QPoint(left + p, std::max(yOf(e.max), yOf(e.min))));
+            }
+        }
+        dc.drawPolyline(path);
+        dc.drawPoint(path.back());
+    });
+}
+
+TEST(DrawingRoutines, WideTracePensPaintThePixelsOfTheWholePolyline) {
+    // A trace drawn with a pen wider than a pixel (the main view's panes,
+    // the .bmp's, a pen scaled up for a large picture) paints exactly the
+    // pixels of the one polyline it stands for: min/max columns with long
+    // strokes and gaps, strokes leaving the strip, a polyline through the
+    // samples, under a translation and a clip narrower than the strip or
+    // wide enough for the caps at either end.
+    struct Case {
+        const char* name;
+        int width, height, penWidth;
+        bool perSample;
+        double scale;
+        QPoint shift;
+        int clipInset;
+    };
+    const Case cases[] = {
+        {"min/max, 2 px", 1920, 150, 2, false, 60.0, {0, 0}, 0},
+        {"min/max, 2 px, shifted and clipped", 1500, 120, 2, false, 90.0, {37, 11}, 23},
+        {"min/max, upside down", 1000, 150, 2, false, -70.0, {0, 0}, 0},
+        {"min/max, 7 px, caps beyond the strip", 2400, 400, 7, false, 150.0, {5, 3}, -6},
+        {"every sample, 2 px", 1920, 150, 2, true, 60.0, {3, 0}, 9},
+        {"every sample, 5 px, caps beyond the strip", 1600, 300, 5, true, 100.0, {0, 0}, -4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect rect(4, 6, c.width, c.height);
+        const QSize size(c.width + 60, c.height + 40);
+        const double fraction = 0.5;
+        TraceValues t;
+        t.windowStart = 0.0;
+        t.perSample = c.perSample;
+        // A gliding oscillation whose swings grow past the strip, with a
+        // silent stretch of empty columns in the middle.
+        const auto value = [](double i) { return std::sin(i * i * 1e-6 + i * 0.05) * (0.2 + i * 1e-3); };
+        if (c.perSample) {
+            t.windowEnd = c.width / 2.3;
+            t.columns = WaveformColumns(t.windowStart, t.windowEnd, c.width);
+            for (int j = 0; j < static_cast<int>(t.windowEnd); ++j)
+                t.values.push_back(value(j * 40.0));
+        } else {
+            t.windowEnd = c.width * 300.0;
+            t.columns = WaveformColumns(t.windowStart, t.windowEnd, c.width);
+            for (int p = 0; p < c.width; ++p) {
+                ColumnExtent e;
+                e.empty = p > c.width / 2 && p < c.width / 2 + 40;
+                const double a = value(p * 1.0), b = value(p + 0.5) * ((p % 7) == 0 ? -0.3 : 0.9);
+                e.min = std::min(a, b);
+                e.max = std::max(a, b);
+                t.extents.push_back(e);
+            }
+        }
+        const QTransform shift = QTransform::fromTranslate(c.shift.x(), c.shift.y());
+        const QRect clip = rect.adjusted(c.clipInset, 0, -c.clipInset, 0);
+        const QImage drawn = Render(size.width(), size.height(), [&](QPainter& dc) {
+            dc.setTransform(shift);
+            dc.setClipRect(clip);
+            DrawWaveformValues(dc, t, c.scale, fraction, rect, 0x0000FF, c.penWidth, 0.0, false, 0);
+        });
+        const QImage reference = PolylineReference(size, t, c.scale, fraction, rect, c.penWidth, shift, clip);
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                differing += drawn.pixel(x, y) != reference.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(drawn, Render(size.width(), size.height(), [](QPainter&) {}));
+    }
 }
 
 TEST(DrawingRoutines, TimeAxisPutsAutomaticTicksAtWholeSteps) {

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -136,6 +137,52 @@ void AddPoint(QPolygon& path, QPoint point) {
         path << point;
 }
 
+// A polyline whose points run left to right, drawn with the painter's pen.
+// The raster engine fills a pen wider than a pixel as the outline of the
+// whole stroke, and its cost grows with the square of the edges that cross
+// a scan line: a min/max trace of long vertical strokes across a wide
+// strip takes a second. Drawn instead in bands of columns, each clipped to
+// its band and stroked through the points that reach into it, the band
+// paints the very pixels the whole stroke paints there: a pixel is filled
+// where the stroke covers its centre, and the part of the polyline left
+// out of a band (with the caps that now end it) lies further from the band
+// than the pen and its miter joins reach. Other surfaces (paper, a
+// transformed or antialiased painter) take the polyline whole.
+void DrawPolylineInBands(QPainter& dc, const QPolygon& path) {
+    constexpr int kBandWidth = 16;
+    const QPen& pen = dc.pen();
+    const int n = static_cast<int>(path.size());
+    const bool banded = pen.widthF() > 1.0 && !pen.isCosmetic() && pen.style() == Qt::SolidLine &&
+                        dc.paintEngine() && dc.paintEngine()->type() == QPaintEngine::Raster &&
+                        dc.deviceTransform().type() <= QTransform::TxTranslate &&
+                        !dc.testRenderHint(QPainter::Antialiasing) && n > 2 &&
+                        path.back().x() - path.front().x() > 2 * kBandWidth;
+    if (!banded) {
+        dc.drawPolyline(path);
+        return;
+    }
+    // How far from its points the stroke reaches: square caps and miter
+    // joins (clipped at the miter limit, in pen widths), with a pixel spare.
+    const int reach = static_cast<int>(std::ceil(pen.widthF() * std::max(1.0, pen.miterLimit()))) + 2;
+    const QRect all = path.boundingRect().adjusted(-reach, -reach, reach, reach);
+    int first = 0;  // the last point left of the band's reach
+    // The bands cover the caps beyond the first and the last point too.
+    for (int left = all.x(); left <= all.right(); left += kBandWidth) {
+        const int right = left + kBandWidth;  // one past the band
+        while (first + 1 < n && path[first + 1].x() < left - reach)
+            ++first;
+        int last = first;  // the first point right of the band's reach
+        while (last + 1 < n && path[last].x() <= right + reach)
+            ++last;
+        if (last == first)
+            continue;
+        dc.save();
+        dc.setClipRect(QRect(left, all.y(), kBandWidth, all.height()), Qt::IntersectClip);
+        dc.drawPolyline(path.constData() + first, last - first + 1);
+        dc.restore();
+    }
+}
+
 // Draws what a trace's samples came to: a polyline through every sample of
 // a short window, two points per column (its maximum, then its minimum)
 // otherwise.
@@ -180,7 +227,7 @@ void DrawValues(QPainter& dc, const TraceValues& t, double scale, double fractio
         }
     }
     if (path.size() > 1)
-        dc.drawPolyline(path);
+        DrawPolylineInBands(dc, path);
     if (!path.isEmpty())
         dc.drawPoint(path.back());
 }
