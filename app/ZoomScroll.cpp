@@ -143,13 +143,7 @@ bool IsZoomMode(ZoomMode mode) {
 
 }  // namespace
 
-double ZoomScroll::RecordingSpanMs(std::span<const CChannels> channels) {
-    double span = 0.0;
-    for (const CChannels& ch : channels)
-        if (HasExtent(ch) && std::isfinite(ch.duration))
-            span = std::max(span, ch.duration);
-    return span;
-}
+double ZoomScroll::RecordingSpanMs(std::span<const CChannels> channels) { return AxisEndMs(channels); }
 
 double ZoomScroll::WindowReach(const CChannels& channel, double spanMs) {
     const double n = channel.sampleCount;

@@ -722,4 +722,12 @@ void CChannels::SetUpRecordedChannel(int index, double frames, double sampleRate
     stripHeight = 100;
 }
 
+double AxisEndMs(std::span<const CChannels> channels) {
+    double end = 0.0;
+    for (const CChannels& ch : channels)
+        if (std::isfinite(ch.sampleCount) && ch.sampleCount > 0.0 && std::isfinite(ch.duration))
+            end = std::max(end, ch.duration);
+    return end;
+}
+
 }  // namespace vocomet

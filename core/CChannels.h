@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -467,5 +468,9 @@ private:
     // channel keeps its own.
     platform::RemoveOnRelease m_intensityOwner;
 };
+
+// The end of the view's time axis: the duration (ms) of the longest of the
+// channels that hold samples; 0 when none does.
+double AxisEndMs(std::span<const CChannels> channels);
 
 }  // namespace vocomet

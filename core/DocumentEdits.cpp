@@ -688,12 +688,8 @@ void ReadUndoCopy(COrielDoc& document, const std::string& path, const UndoState&
     recording->saveAsRequired = state.saveAsRequired;
     // The windows come back on the time axis, which runs to the end of the
     // longest channel: a channel that ends sooner keeps a window past its end.
-    double axisEnd = 0.0;
-    for (int c = 0; c < state.channelCount; ++c) {
-        const CChannels& ch = recording->channels[static_cast<std::size_t>(c)];
-        if (ch.sampleCount > 0.0 && std::isfinite(ch.duration))
-            axisEnd = std::max(axisEnd, ch.duration);
-    }
+    const double axisEnd =
+        AxisEndMs(std::span<const CChannels>(recording->channels).first(static_cast<std::size_t>(state.channelCount)));
     for (int c = 0; c < state.channelCount; ++c) {
         CChannels& ch = recording->channels[static_cast<std::size_t>(c)];
         const UndoState::Channel& was = state.channels[static_cast<std::size_t>(c)];

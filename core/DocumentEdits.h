@@ -119,7 +119,8 @@ PasteRefusal CheckPaste(const COrielDoc& document, const EditClipboard& clipboar
 bool PasteFillsEmptyDocument(const COrielDoc& document);
 // Paste: replaces the selected stretch (replaceSelection) or inserts at the
 // marker (the selection start, where the press put it), in every channel
-// that has not ended before that time; or fills an empty document. Call CheckPaste first. Throws EditError, the document unchanged.
+// that has not ended before that time; or fills an empty document. Call
+// CheckPaste first. Throws EditError, the document unchanged.
 void PasteClipboard(COrielDoc& document, const EditClipboard& clipboard, bool replaceSelection);
 
 // Select All and Select Window: every channel's selection.

@@ -316,13 +316,17 @@ void COrielView::paintEvent(QPaintEvent* event) {
         SyncOverlays();
     m_inPaint = false;
     window.drawImage(event->rect().topLeft(), m_surfaces[kComposite], event->rect());
-    // The hover cursor lives on the screen only, over the composite, and
-    // like the marker line runs down to the bottom of the strips.
-    const int stripsBottom = OverlayRows().second;
-    if (!m_hover.IsEmpty() && !m_surfaces[kPlayCursor].isNull() && stripsBottom > 0 &&
-        event->rect().right() >= m_hover.left && event->rect().left() < m_hover.right)
-        window.drawImage(QPoint(m_hover.left, 0), m_surfaces[kPlayCursor], QRect(0, 0, 1, stripsBottom));
+    // The hover cursor lives on the screen only, over the composite.
+    if (!m_hover.IsEmpty() && event->rect().right() >= m_hover.left && event->rect().left() < m_hover.right)
+        PaintCursorColumn(window, m_hover.left);
     PaintPlayCursor(window, event->rect());
+}
+
+void COrielView::PaintCursorColumn(QPainter& window, int x) {
+    // Like the marker line, down to the bottom of the strips.
+    const int stripsBottom = OverlayRows().second;
+    if (!m_surfaces[kPlayCursor].isNull() && stripsBottom > 0)
+        window.drawImage(QPoint(x, 0), m_surfaces[kPlayCursor], QRect(0, 0, 1, stripsBottom));
 }
 
 void COrielView::Invalidate() {

@@ -471,6 +471,9 @@ private:
     ViewPlayback& Playback();
     void Play(int mode);
     void PaintPlayCursor(QPainter& window, const QRect& area);
+    // The cursor column at client x (the hover or the play cursor), from
+    // the top down to the bottom of the strips.
+    void PaintCursorColumn(QPainter& window, int x);
 };
 
 }  // namespace vocomet

@@ -60,11 +60,8 @@ void COrielView::PaintPlayCursor(QPainter& window, const QRect& area) {
     if (!m_playback || m_playback->m_drawnX < 0 || m_surfaces[kPlayCursor].isNull())
         return;
     const int x = m_playback->m_drawnX;
-    const int stripsBottom = OverlayRows().second;
-    if (x < area.left() || x > area.right() || stripsBottom <= 0)
-        return;
-    // Down to the bottom of the strips, as the hover cursor.
-    window.drawImage(QPoint(x, 0), m_surfaces[kPlayCursor], QRect(0, 0, 1, stripsBottom));
+    if (x >= area.left() && x <= area.right())
+        PaintCursorColumn(window, x);
 }
 
 void COrielView::OnOptionsRecordPlay() { ToggleRecordPlayOptions(m_doc.App(), &m_doc); }
