@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +259,71 @@ TEST(DrawingRoutines, WideTracePensPaintThePixelsOfTheWholePolyline) {
         EXPECT_EQ(differing, 0);
         EXPECT_NE(drawn, Render(size.width(), size.height(), [](QPainter&) {}));
     }
+}
+
+TEST(DrawingRoutines, WidePolylinesPaintThePixelsQPainterPaints) {
+    // Polylines of every shape (steps across, up, back, of a pixel or many,
+    // hairpins, runs of min/max columns) with pens of 2 to 9 pixels, square
+    // and other caps and joins, shifted and clipped, some within a pixel of
+    // the picture's edge or closing on their first point: the same pixels as
+    // the painter's own polyline, drawn on a second picture.
+    std::mt19937 random(20261213);
+    const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const QSize size(260, 200);
+    int differingPictures = 0, firstDiffering = -1;
+    for (int k = 0; k < 600; ++k) {
+        QPolygon path;
+        if (k % 3 == 0) {  // min/max columns, left to right
+            int y = uniform(20, 180);
+            for (int x = uniform(0, 30); x < 240; ++x) {
+                y = std::clamp(y + uniform(-40, 40), 8, 192);
+                const int other = std::clamp(y + uniform(-30, 30), 8, 192);
+                for (const QPoint q : {QPoint(x, std::min(y, other)), QPoint(x, std::max(y, other))})
+                    if (path.isEmpty() || path.back() != q)
+                        path << q;
+            }
+        } else {
+            const int step = uniform(1, 70);
+            QPoint at(uniform(10, 250), uniform(10, 190));
+            path << at;
+            for (int i = uniform(1, 40); i > 0; --i) {
+                QPoint d(uniform(-step, step), uniform(-step, step));
+                if (i % 5 == 0)
+                    d.setY(0);
+                if (i % 7 == 0)
+                    d.setX(0);
+                at = QPoint(std::clamp(at.x() + d.x(), 0, size.width() - 1),
+                            std::clamp(at.y() + d.y(), 0, size.height() - 1));
+                path << at;
+            }
+            if (k % 50 == 1)
+                path << path.front();
+        }
+        QPen pen(QColor(uniform(0, 200), 40, 90), uniform(2, 9), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        if (k % 11 == 0)
+            pen.setCapStyle(Qt::FlatCap);
+        if (k % 13 == 0)
+            pen.setJoinStyle(Qt::BevelJoin);
+        const QTransform shift = QTransform::fromTranslate(k % 4 == 0 ? uniform(-5, 5) : 0, k % 4 == 0 ? uniform(-5, 5) : 0);
+        const QRect clip = k % 5 == 0 ? QRect(uniform(0, 60), uniform(0, 60), 150, 120) : QRect(QPoint(), size);
+        const auto draw = [&](bool ours) {
+            return Render(size.width(), size.height(), [&](QPainter& dc) {
+                dc.setClipRect(clip);
+                dc.setTransform(shift);
+                dc.setPen(pen);
+                if (ours)
+                    DrawWidePolyline(dc, path);
+                else
+                    dc.drawPolyline(path);
+            });
+        };
+        if (draw(true) != draw(false)) {
+            ++differingPictures;
+            if (firstDiffering < 0)
+                firstDiffering = k;
+        }
+    }
+    EXPECT_EQ(differingPictures, 0) << "first at case " << firstDiffering;
 }
 
 TEST(DrawingRoutines, TimeAxisPutsAutomaticTicksAtWholeSteps) {

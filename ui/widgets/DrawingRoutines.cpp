@@ -4,8 +4,12 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QLineF>
 #include <QPolygon>
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -137,27 +141,322 @@ void AddPoint(QPolygon& path, QPoint point) {
         path << point;
 }
 
-// A polyline whose points run left to right, drawn with the painter's pen.
-// The raster engine fills a pen wider than a pixel as the outline of the
-// whole stroke, and its cost grows with the square of the edges that cross
-// a scan line: a min/max trace of long vertical strokes across a wide
-// strip takes a second. Drawn instead in bands of columns, each clipped to
-// its band and stroked through the points that reach into it, the band
-// paints the very pixels the whole stroke paints there: a pixel is filled
-// where the stroke covers its centre, and the part of the polyline left
-// out of a band (with the caps that now end it) lies further from the band
-// than the pen and its miter joins reach. Other surfaces (paper, a
-// transformed or antialiased painter) take the polyline whole.
-void DrawPolylineInBands(QPainter& dc, const QPolygon& path) {
+// A pen wider than a pixel, on a raster surface that is at most shifted by
+// whole pixels and drawn unsmoothed: the raster engine fills the outline of
+// its stroke, pixel by pixel where the winding number at the pixel's centre
+// is not zero.
+bool WideRasterPen(const QPainter& dc) {
+    const QPen& pen = dc.pen();
+    const QTransform t = dc.deviceTransform();
+    return pen.widthF() > 1.0 && !pen.isCosmetic() && pen.style() == Qt::SolidLine && dc.paintEngine() &&
+           dc.paintEngine()->type() == QPaintEngine::Raster && t.type() <= QTransform::TxTranslate &&
+           t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
+           !dc.testRenderHint(QPainter::Antialiasing);
+}
+
+// The outline the engine's stroker makes of an open polyline for a pen
+// with square caps and miter joins, corner by corner in the order it makes
+// them: one side forward, a cap, the other side back, the cap at the start.
+// The same steps on the same line arithmetic give the same corners, without
+// building a path of them.
+class MiterOutline {
+public:
+    MiterOutline(const QPen& pen, std::vector<QPointF>& corners)
+        : m_width(pen.widthF()), m_miterLimit(pen.miterLimit()), m_corners(corners) {}
+
+    void Stroke(const QPolygon& path) {
+        const QLineF start = Side(path, false, false);
+        Side(path, true, true);
+        if (!start.isNull())
+            Join(QPointF(path.front()), start, true);
+    }
+
+private:
+    void Emit(QPointF p) {
+        m_back2 = m_back1;
+        m_back1 = p;
+        m_corners.push_back(p);
+    }
+
+    // From the last corner to the start of `next`, the line offset from the
+    // path's segment that leaves `focal`: a square cap, or a miter join
+    // (cut back to the pen's miter limit, or a straight cut inside a turn).
+    void Join(QPointF focal, const QLineF& next, bool cap) {
+        if (qFuzzyCompare(m_back1.x(), next.x1()) && qFuzzyCompare(m_back1.y(), next.y1()))
+            return;
+        const QLineF previous(m_back2, m_back1);
+        if (cap) {
+            const qreal offset = m_width / 2;
+            QLineF l1(previous);
+            l1.translate(l1.dx(), l1.dy());
+            l1.setLength(offset);
+            QLineF l2(next.p2(), next.p1());
+            l2.translate(l2.dx(), l2.dy());
+            l2.setLength(offset);
+            Emit(l1.p2());
+            Emit(l2.p2());
+            Emit(l2.p1());
+            return;
+        }
+        QPointF meet;
+        const QLineF::IntersectionType type = previous.intersects(next, &meet);
+        const auto inside = [&] {
+            const qreal angle = QLineF(previous.p2(), next.p1()).angleTo(previous);
+            return angle > 90 && !qFuzzyCompare(angle, qreal(90));
+        };
+        if (type == QLineF::BoundedIntersection || inside()) {
+            Emit(focal);
+            Emit(next.p1());
+            return;
+        }
+        const qreal limit = m_width * m_miterLimit;
+        if (type == QLineF::NoIntersection || QLineF(m_back1, meet).length() > limit) {
+            QLineF l1(previous);
+            l1.setLength(limit);
+            l1.translate(previous.dx(), previous.dy());
+            QLineF l2(next);
+            l2.setLength(limit);
+            l2.translate(-l2.dx(), -l2.dy());
+            Emit(l1.p2());
+            Emit(l2.p1());
+        } else {
+            Emit(meet);
+        }
+        Emit(next.p1());
+    }
+
+    // One side of the stroke, each segment offset by half the pen to its
+    // left as it is walked; the offset line of its first segment.
+    QLineF Side(const QPolygon& path, bool backward, bool capFirst) {
+        const int n = static_cast<int>(path.size());
+        const auto at = [&](int i) { return QPointF(path[backward ? n - 1 - i : i]); };
+        QPointF from = at(0);
+        QLineF first;
+        bool started = false;
+        for (int i = 1; i < n; ++i) {
+            const QPointF to = at(i);
+            QLineF line(from, to);
+            if (line.p1() == line.p2())
+                continue;
+            QLineF normal = line.normalVector();
+            normal.setLength(m_width / 2);
+            line.translate(normal.dx(), normal.dy());
+            if (started) {
+                Join(from, line, false);
+            } else {
+                if (capFirst)
+                    Join(from, line, true);
+                else
+                    Emit(line.p1());
+                first = line;
+                started = true;
+            }
+            Emit(line.p2());
+            from = to;
+        }
+        return first;
+    }
+
+    qreal m_width, m_miterLimit;
+    std::vector<QPointF>& m_corners;
+    QPointF m_back1, m_back2;
+};
+
+// The engine fills a wide stroke as one outline, and its cost grows with
+// the square of the edges that cross a scan line: a min/max trace of long
+// vertical strokes across a wide strip took a second. Here the outline is
+// made as the engine's stroker makes it (above, or by Qt's stroker for
+// other caps and joins), and scan-converted the way the engine converts
+// it: its corners rounded to 1/64 pixel, each edge crossing the scan lines
+// whose centres it spans at the x it reaches there in 16.16 fixed point, a
+// pixel filled where the windings of the crossings at or left of it do not
+// sum to zero. Each column's runs of filled pixels are then painted as
+// rectangles: the pixels of the stroke, at a small part of its cost. False
+// (nothing painted) where this does not hold: a pen that is not one opaque
+// colour drawn over, a polyline that closes on its first point (stroked as
+// a closed path), an outline with curves, one that comes within a pixel of
+// the surface's edge (where the engine clips it) or that covers more
+// pixels than it is worth holding.
+bool FillStrokeOutline(QPainter& dc, const QPolygon& path) {
+    const QPen& pen = dc.pen();
+    if (pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 ||
+        dc.compositionMode() != QPainter::CompositionMode_SourceOver || path.size() < 2 ||
+        path.front() == path.back())
+        return false;
+
+    // The outline's contours, each closed where its last corner is not its
+    // first.
+    std::vector<QPointF> outline;
+    std::vector<std::size_t> contourEnds;  // one past each contour's last corner
+    const auto closeContour = [&](std::size_t start) {
+        if (outline.size() > start && outline.back() != outline[start])
+            outline.push_back(outline[start]);
+        if (outline.size() > start)
+            contourEnds.push_back(outline.size());
+    };
+    if (pen.capStyle() == Qt::SquareCap && pen.joinStyle() == Qt::MiterJoin) {
+        outline.reserve(3 * static_cast<std::size_t>(path.size()) + 8);
+        MiterOutline(pen, outline).Stroke(path);
+        closeContour(0);
+    } else {
+        QPainterPath line;
+        line.addPolygon(QPolygonF(path));
+        const QPainterPath stroke = QPainterPathStroker(pen).createStroke(line);
+        std::size_t start = 0;
+        for (int i = 0; i < stroke.elementCount(); ++i) {
+            const QPainterPath::Element& e = stroke.elementAt(i);
+            if (e.isCurveTo())
+                return false;
+            if (e.isMoveTo()) {
+                if (i == stroke.elementCount() - 1)
+                    continue;
+                closeContour(start);
+                start = outline.size();
+            }
+            outline.push_back(e);
+        }
+        closeContour(start);
+    }
+
+    // The corners on the device in 26.6 fixed point.
+    struct Corner {
+        std::int64_t x, y;
+    };
+    std::vector<Corner> corners;
+    corners.reserve(outline.size());
+    const QTransform t = dc.deviceTransform();
+    for (const QPointF& q : outline) {
+        const QPointF d = t.map(q);
+        corners.push_back(Corner{qRound(d.x() * 64), qRound(d.y() * 64)});
+    }
+    if (corners.size() < 3)
+        return true;
+
+    std::int64_t minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+    for (const Corner& c : corners) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    const int top = static_cast<int>((minY + 32) >> 6);
+    const int bottom = static_cast<int>((maxY - 32) >> 6);
+    if (top > bottom)
+        return true;  // no scan line's centre lies inside
+    const QPaintDevice* device = dc.device();
+    if (minX < 64 || maxX > 64 * static_cast<std::int64_t>(device->width() - 1) || top < 0 ||
+        bottom >= device->height())
+        return false;
+    // Every crossing lies in columns left .. left + width - 1.
+    const int left = static_cast<int>(minX >> 6) - 1;
+    const int width = static_cast<int>(maxX >> 6) + 3 - left;
+    const int rows = bottom - top + 2;  // a row spare for where runs end
+    constexpr std::int64_t kMostCells = std::int64_t{1} << 24;
+    if (std::int64_t{width} * rows > kMostCells)
+        return false;
+
+    // Per column (stored one after the other), per scan line: the windings
+    // of the crossings that begin there, less those that ended on the line
+    // above.
+    std::vector<std::int32_t> starts(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows), 0);
+    const auto cross = [&](int x, int firstLine, int lastLine, int winding) {
+        std::int32_t* column = starts.data() + static_cast<std::size_t>(x - left) * static_cast<std::size_t>(rows);
+        column[firstLine - top] += winding;
+        column[lastLine + 1 - top] -= winding;
+    };
+    const auto addEdge = [&](Corner a, Corner b) {
+        int winding = 1;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            winding = -1;
+        }
+        const int firstLine = static_cast<int>((a.y + 32) >> 6);
+        const int lastLine = static_cast<int>((b.y - 32) >> 6);
+        if (firstLine > lastLine)
+            return;
+        const std::int64_t startX = 32768 + a.x * 1024;  // 16.16, half a pixel over
+        if (a.x == b.x) {
+            cross(static_cast<int>(startX >> 16), firstLine, lastLine, winding);
+            return;
+        }
+        const double slope = static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y);
+        const auto step = static_cast<std::int64_t>(slope * 65536.0);
+        std::int64_t x = startX + ((step * ((std::int64_t{firstLine} << 16) + 32768 - a.y * 1024)) >> 16);
+        int runX = static_cast<int>(x >> 16);
+        int runFirst = firstLine;
+        for (int y = firstLine; y <= lastLine; ++y, x += step) {
+            const int here = static_cast<int>(x >> 16);
+            if (here != runX) {
+                cross(runX, runFirst, y - 1, winding);
+                runX = here;
+                runFirst = y;
+            }
+        }
+        cross(runX, runFirst, lastLine, winding);
+    };
+    std::size_t first = 0;
+    for (const std::size_t end : contourEnds) {
+        for (std::size_t j = first; j + 1 < end; ++j)
+            addEdge(corners[j], corners[j + 1]);
+        first = end;
+    }
+
+    // Left to right: the winding at each pixel of the column, then its runs.
+    std::vector<std::int32_t> winding(static_cast<std::size_t>(rows), 0);
+    const int shiftX = static_cast<int>(t.dx()), shiftY = static_cast<int>(t.dy());
+    std::vector<QRect> runs;
+    for (int c = 0; c < width; ++c) {
+        const std::int32_t* column = starts.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(rows);
+        std::int32_t active = 0;
+        int runStart = -1;
+        for (int y = 0; y < rows; ++y) {
+            active += column[y];
+            winding[static_cast<std::size_t>(y)] += active;
+            const bool filled = winding[static_cast<std::size_t>(y)] != 0;
+            if (filled && runStart < 0) {
+                runStart = y;
+            } else if (!filled && runStart >= 0) {
+                const QRect run(left + c - shiftX, top + runStart - shiftY, 1, y - runStart);
+                // Beside a run of the column before over the same rows: one rectangle.
+                if (!runs.empty() && runs.back().right() + 1 == run.x() && runs.back().y() == run.y() &&
+                    runs.back().height() == run.height())
+                    runs.back().setWidth(runs.back().width() + 1);
+                else
+                    runs.push_back(run);
+                runStart = -1;
+            }
+        }
+    }
+    dc.save();
+    dc.setPen(Qt::NoPen);
+    dc.setBrush(pen.color());
+    dc.drawRects(runs.data(), static_cast<int>(runs.size()));
+    dc.restore();
+    return true;
+}
+
+}  // namespace
+
+// Where the outline cannot be filled as above, a polyline of a wide pen on
+// a raster surface whose points run left to right is drawn in bands of
+// columns: each band clipped to itself and stroked through the points that
+// reach into it paints the very pixels the whole stroke paints there (the
+// part of the polyline left out of a band, with the caps that now end it,
+// lies further from the band than the pen and its miter joins reach),
+// without the cost of one wide outline.
+void DrawWidePolyline(QPainter& dc, const QPolygon& path) {
     constexpr int kBandWidth = 16;
     const QPen& pen = dc.pen();
     const int n = static_cast<int>(path.size());
-    const bool banded = pen.widthF() > 1.0 && !pen.isCosmetic() && pen.style() == Qt::SolidLine &&
-                        dc.paintEngine() && dc.paintEngine()->type() == QPaintEngine::Raster &&
-                        dc.deviceTransform().type() <= QTransform::TxTranslate &&
-                        !dc.testRenderHint(QPainter::Antialiasing) && n > 2 &&
-                        path.back().x() - path.front().x() > 2 * kBandWidth;
-    if (!banded) {
+    if (!WideRasterPen(dc) || n < 2) {
+        dc.drawPolyline(path);
+        return;
+    }
+    if (FillStrokeOutline(dc, path))
+        return;
+    const bool leftToRight =
+        std::is_sorted(path.begin(), path.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    if (!leftToRight || n <= 2 || path.back().x() - path.front().x() <= 2 * kBandWidth) {
         dc.drawPolyline(path);
         return;
     }
@@ -182,6 +481,8 @@ void DrawPolylineInBands(QPainter& dc, const QPolygon& path) {
         dc.restore();
     }
 }
+
+namespace {
 
 // Draws what a trace's samples came to: a polyline through every sample of
 // a short window, two points per column (its maximum, then its minimum)
@@ -227,7 +528,7 @@ void DrawValues(QPainter& dc, const TraceValues& t, double scale, double fractio
         }
     }
     if (path.size() > 1)
-        DrawPolylineInBands(dc, path);
+        DrawWidePolyline(dc, path);
     if (!path.isEmpty())
         dc.drawPoint(path.back());
 }

@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPoint>
+#include <QPolygon>
 #include <QRect>
 #include <QString>
 #include <array>
@@ -83,6 +84,11 @@ void DrawChannelWaveform(QPainter& dc, const ChannelWaveform& waveform);
 void DrawWaveformValues(QPainter& dc, const TraceValues& values, double amplitudeScale, double baselineFraction,
                         const QRect& rect, platform::ColorRef traceColour, int penWidth, double referenceValue,
                         bool drawReference, platform::ColorRef referenceColour);
+
+// QPainter::drawPolyline with the painter's pen, the same pixels: a pen
+// wider than a pixel on a raster surface is filled without the cost the
+// engine's fill of its outline has for long strokes.
+void DrawWidePolyline(QPainter& dc, const QPolygon& path);
 
 // --- axes ---------------------------------------------------------------
 
