@@ -373,12 +373,35 @@ void TraceFetcher::FetchDoubles(std::size_t i) {
         const double a = (x - slack) * r.pixelScale, b = (x + slack) * r.pixelScale;
         return std::isfinite(a) && std::isfinite(b) && std::trunc(a) == std::trunc(b);
     };
+    // A column whose extreme is not settled is read again, but only where
+    // its exact extremes can lie: rounding to a float never turns a higher
+    // value into a lower one, so they lie in the partial blocks at the
+    // column's ends or in the fine blocks whose rounded extreme is the
+    // highest (the lowest) of the column's whole blocks.
+    const SampleSummary::Level& fine = r.summary->GetLevel(0);
+    constexpr std::int64_t kFine = SampleSummary::kFineBlock;
     for (int p = 0; p < t.columns.Width(); ++p) {
         ColumnExtent& e = t.extents[static_cast<std::size_t>(p)];
         if (e.empty || (settled(e.min) && settled(e.max)))
             continue;
+        const std::int64_t a = std::min(t.columns.FirstSample(p), n), z = std::min(t.columns.Boundary(p + 1), n);
+        const std::int64_t firstBlock = (a + kFine - 1) / kFine, endBlock = z / kFine;
         double lo = kNoLow, hi = kNoHigh;
-        fold(std::min(t.columns.FirstSample(p), n), std::min(t.columns.Boundary(p + 1), n), lo, hi);
+        if (firstBlock >= endBlock) {
+            fold(a, z, lo, hi);
+        } else {
+            fold(a, firstBlock * kFine, lo, hi);
+            float blockLow = std::numeric_limits<float>::infinity();
+            float blockHigh = -std::numeric_limits<float>::infinity();
+            for (std::int64_t k = firstBlock; k < endBlock; ++k) {
+                blockLow = std::min(blockLow, fine.min[static_cast<std::size_t>(k)]);
+                blockHigh = std::max(blockHigh, fine.max[static_cast<std::size_t>(k)]);
+            }
+            for (std::int64_t k = firstBlock; k < endBlock; ++k)
+                if (fine.min[static_cast<std::size_t>(k)] == blockLow || fine.max[static_cast<std::size_t>(k)] == blockHigh)
+                    fold(k * kFine, (k + 1) * kFine, lo, hi);
+            fold(endBlock * kFine, z, lo, hi);
+        }
         e = lo <= hi ? ColumnExtent{lo, hi, false} : ColumnExtent{};
     }
 }

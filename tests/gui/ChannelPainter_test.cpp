@@ -1326,6 +1326,25 @@ TEST_F(ChannelPainting, VelocityPaneFromItsSummaryDrawsTheScansPixels) {
             egg.velocity[static_cast<std::size_t>((columns.FirstSample(p) + columns.LastSample(p)) / 2)] = v;
         }
     ASSERT_GT(placed, 10);
+    // In other columns two values a hair either side of a pixel's edge that
+    // round to one float, in blocks of their own, the farther one second:
+    // the column reaches the farther one's pixel.
+    int twins = 0;
+    for (int k = 1; k < scale && 5 + 6 * twins + 1 < columns.Width(); ++k)
+        for (const double sign : {1.0, -1.0}) {
+            const double edge = sign * k / scale;
+            const double nearer = edge * (1.0 - 1e-12), farther = edge * (1.0 + 1e-12);
+            if (static_cast<float>(nearer) != static_cast<float>(farther) ||
+                platform::Trunc(nearer * scale) == platform::Trunc(farther * scale))
+                continue;
+            const int p = 5 + 6 * twins++;
+            if (p >= columns.Width())
+                break;
+            const std::int64_t first = columns.FirstSample(p);
+            egg.velocity[static_cast<std::size_t>(first + 40)] = nearer;
+            egg.velocity[static_cast<std::size_t>(first + 90)] = farther;
+        }
+    ASSERT_GT(twins, 10);
     const auto paint = [&] {
         PaintContext context;
         context.visibleEndTime = egg.duration;
