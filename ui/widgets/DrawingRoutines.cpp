@@ -351,7 +351,7 @@ bool FillStrokeOutline(QPainter& dc, const QPolygon& path) {
     const int left = static_cast<int>(minX >> 6) - 1;
     const int width = static_cast<int>(maxX >> 6) + 3 - left;
     const int rows = bottom - top + 2;  // a row spare for where runs end
-    constexpr std::int64_t kMostCells = std::int64_t{1} << 24;
+    constexpr std::int64_t kMostCells = std::int64_t{1} << 22;
     if (std::int64_t{width} * rows > kMostCells)
         return false;
 
