@@ -42,7 +42,8 @@ TEST(MergedBoxes, KeepTheBoxesOfThePlainMerge) {
     // Bars as a long view makes them: many to a pixel column, runs of
     // columns far apart and side by side (thousands of them, so the table
     // of runs grows many times over), widths that share a left edge, bars
-    // that touch, overlap or stand apart, and empty boxes.
+    // that touch, overlap or stand apart, the same bars over and over, and
+    // empty boxes.
     struct Case {
         const char* name;
         int columns;     // left edges drawn from
@@ -55,6 +56,7 @@ TEST(MergedBoxes, KeepTheBoxesOfThePlainMerge) {
         {"thousands of columns", 6000, 1, 3, 400},
         {"far apart", 500, 1 << 20, 4, 50},
         {"negative and wide", 300, -7, 8, 30},
+        {"a few boxes over and over", 3, 1, 300, 12},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
@@ -76,6 +78,14 @@ TEST(MergedBoxes, KeepTheBoxesOfThePlainMerge) {
         for (std::size_t i = 0; i < plain.size(); ++i)
             ASSERT_EQ(merged.Boxes()[i], plain[i]) << "box " << i;
     }
+    // A bar made again once a box made before it has grown to touch it
+    // goes into that box, as the first it touches.
+    MergedBoxes merged;
+    for (const QRect& bar : {QRect(0, 30, 2, 10), QRect(0, 10, 2, 10), QRect(0, 20, 2, 10), QRect(0, 10, 2, 10)})
+        merged.Add(bar);
+    ASSERT_EQ(merged.Boxes().size(), 2u);
+    EXPECT_EQ(merged.Boxes()[0], QRect(0, 10, 2, 30));
+    EXPECT_EQ(merged.Boxes()[1], QRect(0, 10, 2, 10));
 }
 
 // Cycles whose falling criterion crossings lie at `falls` (sample indexes),

@@ -143,8 +143,11 @@ MergedBoxes::Columns& MergedBoxes::ColumnsOf(std::int64_t key) {
 }
 
 void MergedBoxes::Add(const QRect& box) {
-    if (box.isEmpty())
+    // The same box again (a point after point at a long view, many to a
+    // pixel) would be found in the box it went into, whole.
+    if (box.isEmpty() || box == m_lastAdded)
         return;
+    m_lastAdded = box;
     const std::int64_t key = (static_cast<std::int64_t>(box.left()) << 32) ^ static_cast<std::uint32_t>(box.width());
     Columns& here = ColumnsOf(key);
     for (int i = here.first; i >= 0; i = m_next[static_cast<std::size_t>(i)]) {
@@ -184,17 +187,21 @@ bool MarkBoxes::AnyMeets(const QRect& box) {
             m_widest = std::max(m_widest, b.width());
         }
         // The boxes lie over the strip's columns, a few to a column: sorted
-        // by counting them per left edge.
+        // by counting them per left edge, which tells where each left edge's
+        // boxes start.
         const std::int64_t columns = static_cast<std::int64_t>(right) - left + 1;
+        m_starts.clear();
         if (columns <= 4 * static_cast<std::int64_t>(boxes.size()) + 4096) {
-            std::vector<int> starts(static_cast<std::size_t>(columns) + 1, 0);
+            m_firstLeft = left;
+            m_starts.assign(static_cast<std::size_t>(columns) + 1, 0);
             for (const QRect& b : boxes)
-                ++starts[static_cast<std::size_t>(b.left() - left) + 1];
-            for (std::size_t i = 1; i < starts.size(); ++i)
-                starts[i] += starts[i - 1];
+                ++m_starts[static_cast<std::size_t>(b.left() - left) + 1];
+            for (std::size_t i = 1; i < m_starts.size(); ++i)
+                m_starts[i] += m_starts[i - 1];
             m_sorted.resize(boxes.size());
+            std::vector<int> next(m_starts.begin(), m_starts.end() - 1);
             for (const QRect& b : boxes)
-                m_sorted[static_cast<std::size_t>(starts[static_cast<std::size_t>(b.left() - left)]++)] = b;
+                m_sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(b.left() - left)]++)] = b;
         } else {
             m_sorted.assign(boxes.begin(), boxes.end());
             std::sort(m_sorted.begin(), m_sorted.end(), byLeft);
@@ -202,9 +209,16 @@ bool MarkBoxes::AnyMeets(const QRect& box) {
     }
     // Only boxes starting less than the widest box's width left of it can
     // reach it.
-    const QRect from(box.left() - m_widest + 1, 0, 1, 1);
-    for (auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), from, byLeft);
-         it != m_sorted.end() && it->left() <= box.right(); ++it)
+    const std::int64_t from = static_cast<std::int64_t>(box.left()) - m_widest + 1;
+    auto it = m_sorted.begin();
+    if (m_starts.empty()) {
+        it = std::lower_bound(m_sorted.begin(), m_sorted.end(), QRect(static_cast<int>(from), 0, 1, 1), byLeft);
+    } else if (from > m_firstLeft) {
+        const std::size_t column = static_cast<std::size_t>(
+            std::min<std::int64_t>(from - m_firstLeft, static_cast<std::int64_t>(m_starts.size()) - 1));
+        it += m_starts[column];
+    }
+    for (; it != m_sorted.end() && it->left() <= box.right(); ++it)
         if (it->intersects(box))
             return true;
     return false;

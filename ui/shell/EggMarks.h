@@ -82,6 +82,8 @@ private:
     std::vector<Columns> m_columns;
     std::size_t m_runs = 0;
     std::size_t m_lastRun = 0;
+    // The box added last: added again at once, it changes nothing.
+    QRect m_lastAdded;
 };
 
 // The boxes of what a strip draws for its cycles, which no text may hide:
@@ -96,6 +98,10 @@ private:
     MergedBoxes m_merged;
     std::vector<QRect> m_sorted;  // by their left edges
     int m_widest = 0;
+    // Where the sorted boxes with each left edge from m_firstLeft on start
+    // (empty: looked for by halves).
+    std::vector<int> m_starts;
+    int m_firstLeft = 0;
 };
 
 // The cycles, and the points of a series, whose marks may show between
