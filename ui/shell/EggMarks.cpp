@@ -461,10 +461,10 @@ std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<con
     QRect sure(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
     for (const QChar c : QStringLiteral("0123456789-ni"))
         sure &= fm.tightBoundingRect(QString(c));
-    // The text of a value (never padded) starts with a digit's ink, or with
-    // the minus sign's where it is negative: at a long view many cycles
-    // share a pixel column, whose texts there would hide the marks, and are
-    // left out without being made.
+    // The text of a finite value (five characters at least, never padded)
+    // starts with a digit's ink, or with the minus sign's where its sign is
+    // set: at a long view many cycles share a pixel column, whose texts
+    // there would hide the marks, and are left out without being made.
     const QRect digitInk = chooser.InkOfEvery(u"0123456789");
     const QRect minusInk = chooser.InkOfEvery(u"-");
     std::array<StripTextChooser::Offered, 4> column;
