@@ -5,6 +5,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -86,6 +87,59 @@ TEST(MergedBoxes, KeepTheBoxesOfThePlainMerge) {
     ASSERT_EQ(merged.Boxes().size(), 2u);
     EXPECT_EQ(merged.Boxes()[0], QRect(0, 10, 2, 30));
     EXPECT_EQ(merged.Boxes()[1], QRect(0, 10, 2, 10));
+}
+
+TEST(PointsInView, AreThoseTheWalkFromTheFirstInViewFindsToTheLast) {
+    // The points from the first whose mark may show at the strip's left to
+    // the one before the first beyond its right, as a walk one by one finds
+    // them: for points in time order and out of it, points that are not a
+    // number or infinite, and windows over the whole list, at its start,
+    // middle and end, beyond it, and reversed.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<double>> lists;
+    std::vector<double> ordered;
+    for (int i = 0; i < 3000; ++i)
+        ordered.push_back(i * 33.3);
+    lists.push_back(ordered);
+    std::vector<double> late = ordered;  // one far right in the middle
+    late[1500] = 1.0e9;
+    lists.push_back(late);
+    std::vector<double> strange = ordered;
+    strange[10] = nan;
+    strange[2999] = nan;
+    strange[2000] = inf;
+    lists.push_back(strange);
+    std::vector<double> early = ordered;  // one far left near the end
+    early[2990] = -5.0e5;
+    lists.push_back(early);
+    const std::pair<double, double> windows[] = {{0.0, 100000.0},   {0.0, 3000.0},  {45000.0, 48000.0},
+                                                 {97000.0, 100000.0}, {-500.0, 99000.0}, {2.0e5, 3.0e5},
+                                                 {100000.0, 0.0},     {0.0, 0.0}};
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        RecordList<ArrayData> points;
+        for (const double index : lists[l])
+            points.Add(ArrayData{index, 0.0, 0.0});
+        const std::span<const ArrayData> all(points.begin(), points.end());
+        for (const auto& [start, end] : windows) {
+            SCOPED_TRACE("list " + std::to_string(l) + ", window " + std::to_string(start) + " to " +
+                         std::to_string(end));
+            const MarkMapping map{start, end, QRect(50, 0, 400, 100), 1.0, 0, QRect()};
+            const auto dx = [&](double index) {
+                const double span = end - start;
+                const double at = span != 0.0 ? (index - start) * 400 / span : 0.0;
+                return std::isnan(at) ? 0 : static_cast<int>(std::clamp(at, -1.0e7, 1.0e7));
+            };
+            const auto from = std::partition_point(all.begin(), all.end(),
+                                                   [&](const ArrayData& p) { return dx(p.sampleIndex) < -2; });
+            auto to = from;
+            while (to != all.end() && dx(to->sampleIndex) <= 402)
+                ++to;
+            const std::span<const ArrayData> shown = PointsInView(points, map);
+            EXPECT_EQ(shown.data() - all.data(), from - all.begin());
+            EXPECT_EQ(shown.size(), static_cast<std::size_t>(to - from));
+        }
+    }
 }
 
 // Cycles whose falling criterion crossings lie at `falls` (sample indexes),

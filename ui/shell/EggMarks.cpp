@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "platform/Pixels.h"
@@ -255,8 +256,22 @@ std::span<const T> InView(const RecordList<T>& list, const MarkMapping& map, Fir
     const std::span<const T> all(list.begin(), list.end());
     const auto from = std::partition_point(all.begin(), all.end(),
                                            [&](const T& item) { return DxOf(map, last(item)) < -kMarkReach; });
+    const auto shows = [&](double index) { return DxOf(map, index) <= map.rect.width() + kMarkReach; };
     auto to = from;
-    while (to != all.end() && DxOf(map, first(*to)) <= map.rect.width() + kMarkReach)
+    // Where x grows with the index, all from `from` on show when the
+    // largest of their first points does (a point that is not a number
+    // lands at the left edge): a long view, or one at the recording's end,
+    // shows them to the last without a pixel worked out for each.
+    const double span = map.windowEnd - map.windowStart;
+    if (from != all.end() && std::isfinite(map.windowStart) && std::isfinite(span) && span > 0.0 &&
+        map.rect.width() >= 0 && shows(first(all.back()))) {
+        double largest = -std::numeric_limits<double>::infinity();
+        for (auto it = from; it != all.end(); ++it)
+            largest = std::max(largest, first(*it));
+        if (shows(largest))
+            to = all.end();
+    }
+    while (to != all.end() && shows(first(*to)))
         ++to;
     return all.subspan(static_cast<std::size_t>(from - all.begin()), static_cast<std::size_t>(to - from));
 }
