@@ -387,7 +387,8 @@ void ChannelPainter::DrawScaleTexts(MarginWriter& margin, const CChannels& ch, c
 }
 
 MarkMapping ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, const StripGeometry& g,
-                                         const ContentStyle& style, MarkBoxes& marks) {
+                                         const ContentStyle& style, MarkBoxes& marks,
+                                         std::optional<std::span<const ArrayCycle>>& cycles) {
     const StripClip clip(dc, g.r);
     const MarkMapping traceMap{ch.shownStart, ch.shownEnd, g.r, g.traceScale, Trunc(g.h * g.traceFraction),
                                g.traceRect};
@@ -407,9 +408,9 @@ MarkMapping ChannelPainter::DrawEggMarks(QPainter& dc, const CChannels& ch, cons
     if (ch.eggPoints4Valid != 0 && ch.drawEggPoints4 != 0)
         DrawSeriesMarks(dc, all(ch.eggPoints4), traceMap, style.series[4], style.nameFont, marks);
     if (ch.cyclesValid != 0 && ch.drawThresholdMarks != 0) {
-        const std::span<const ArrayCycle> cycles = CyclesInView(ch.cycles, traceMap);
-        DrawSeriesBars(dc, cycles, traceMap, style.cycleMarks, style.nameFont, marks);
-        DrawCurveWithScale(dc, cycles, traceMap, style.cycleMarks, style.nameFont, marks);
+        cycles = CyclesInView(ch.cycles, traceMap);
+        DrawSeriesBars(dc, *cycles, traceMap, style.cycleMarks, style.nameFont, marks);
+        DrawCurveWithScale(dc, *cycles, traceMap, style.cycleMarks, style.nameFont, marks);
     }
     return traceMap;
 }
@@ -465,7 +466,13 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     // of the strip is drawn, and written after every curve, so that none
     // runs through them and none hides a mark.
     MarkBoxes marks;
-    const MarkMapping traceMap = DrawEggMarks(dc, ch, g, style, marks);
+    std::optional<std::span<const ArrayCycle>> cycles;
+    const MarkMapping traceMap = DrawEggMarks(dc, ch, g, style, marks, cycles);
+    const auto cyclesInView = [&] {
+        if (!cycles)
+            cycles = CyclesInView(ch.cycles, traceMap);
+        return *cycles;
+    };
     std::optional<MarkMapping> velocityMap;
     // Intensity over the whole strip, from 0 at its bottom.
     DrawIntensity(dc, ch, s, g, style);
@@ -479,7 +486,7 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
             style);
         if (ch.cyclesValid != 0 && !ch.velocity.IsNull()) {
             const StripClip clip(dc, g.r);
-            DrawDerivativeCurve(dc, CyclesInView(ch.cycles, map), map, style.velocity, style.nameFont, marks);
+            DrawDerivativeCurve(dc, cyclesInView(), map, style.velocity, style.nameFont, marks);
             velocityMap = map;
         }
     }
@@ -491,12 +498,12 @@ void ChannelPainter::DrawTarget(QPainter& dc, CChannels& ch, const Target& s, co
     CycleTexts& cycleTexts = m_cycleTexts[s.index];
     cycleTexts = CycleTexts{g.r, name, {}};
     if (ch.cyclesValid != 0 && ch.drawThresholdMarks != 0)
-        cycleTexts.values = ChooseQuotients(dc.device(), CyclesInView(ch.cycles, traceMap), traceMap, style.nameFont,
-                                            g.r, name.box, marks);
+        cycleTexts.values =
+            ChooseQuotients(dc.device(), cyclesInView(), traceMap, style.nameFont, g.r, name.box, marks);
     if (velocityMap) {
         const std::vector<StripText> velocityTexts =
-            ChooseVelocityValues(dc.device(), CyclesInView(ch.cycles, *velocityMap), *velocityMap, style.velocity,
-                                 style.nameFont, g.r, name.box, marks);
+            ChooseVelocityValues(dc.device(), cyclesInView(), *velocityMap, style.velocity, style.nameFont, g.r,
+                                 name.box, marks);
         cycleTexts.values.insert(cycleTexts.values.end(), velocityTexts.begin(), velocityTexts.end());
     }
     // The name and the cycle values last, each over its own background

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -182,9 +183,12 @@ private:
     // The top and bottom scale labels in the margin beside the trace.
     static void DrawScaleTexts(MarginWriter& margin, const CChannels& channel, const StripGeometry& geometry);
     // The EGG point series and the cycles' marks; returns the trace's
-    // mapping.
+    // mapping, and in `cycles`, once they are looked for, the cycles whose
+    // marks may show (those of the panes too, which share the trace's
+    // window and width).
     static MarkMapping DrawEggMarks(QPainter& dc, const CChannels& channel, const StripGeometry& geometry,
-                                    const ContentStyle& style, MarkBoxes& marks);
+                                    const ContentStyle& style, MarkBoxes& marks,
+                                    std::optional<std::span<const ArrayCycle>>& cycles);
     void DrawIntensity(QPainter& dc, const CChannels& channel, const Target& target, const StripGeometry& geometry,
                        const ContentStyle& style) const;
     // A velocity or acceleration pane: its curve about its own baseline and

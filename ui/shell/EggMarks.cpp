@@ -5,7 +5,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "platform/Pixels.h"
@@ -49,10 +52,15 @@ struct MarkPoint {
     double scaled = 0.0;  // value x scale
 };
 
-MarkPoint Map(const MarkMapping& map, double index, double value) {
+// The x offset of a sample index from the rectangle's left.
+int DxOf(const MarkMapping& map, double index) {
     const double span = map.windowEnd - map.windowStart;
+    return span != 0.0 ? Trunc((index - map.windowStart) * map.rect.width() / span) : 0;
+}
+
+inline MarkPoint Map(const MarkMapping& map, double index, double value) {
     MarkPoint p;
-    p.dx = span != 0.0 ? Trunc((index - map.windowStart) * map.rect.width() / span) : 0;
+    p.dx = DxOf(map, index);
     p.scaled = value * map.scale;
     p.y = map.rect.y() + map.rect.height() - Trunc(p.scaled) - map.offset;
     return p;
@@ -81,6 +89,11 @@ public:
                             [&](const QRect& w) { return w.adjusted(-m_gap, 0, m_gap, 0).intersects(box); });
     }
     void Add(const QRect& box) { m_written.push_back(box); }
+    // Asking after a box whose left edge is at `left` or left of it would
+    // leave behind none of the texts still looked at.
+    bool Settled(int left) const {
+        return m_near == m_written.size() || m_written[m_near].right() + m_gap >= left;
+    }
     // A box meeting `part` would not stand clear of the last text kept.
     bool LastMeets(const QRect& part) const {
         return !m_written.empty() && m_written.back().adjusted(-m_gap, 0, m_gap, 0).intersects(part);
@@ -105,13 +118,41 @@ StripText StripTextAt(const QPaintDevice* device, const QString& text, QPoint at
     return StripText{text, at, glyphs.translated(at.x(), at.y() + fm.ascent()), row, colour, font};
 }
 
+MergedBoxes::Columns& MergedBoxes::ColumnsOf(std::int64_t key) {
+    if (m_lastRun < m_columns.size() && m_columns[m_lastRun].first >= 0 && m_columns[m_lastRun].key == key)
+        return m_columns[m_lastRun];
+    if (2 * (m_runs + 1) > m_columns.size()) {
+        // Half full at most: twice the slots, the runs placed anew.
+        std::vector<Columns> old(std::max<std::size_t>(64, 2 * m_columns.size()));
+        old.swap(m_columns);
+        m_runs = 0;
+        for (const Columns& run : old)
+            if (run.first >= 0) {
+                ColumnsOf(run.key) = run;
+                ++m_runs;
+            }
+    }
+    const std::size_t mask = m_columns.size() - 1;
+    std::uint64_t hash = static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 32;
+    std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    while (m_columns[slot].first >= 0 && m_columns[slot].key != key)
+        slot = (slot + 1) & mask;
+    m_columns[slot].key = key;
+    m_lastRun = slot;
+    return m_columns[slot];
+}
+
 void MergedBoxes::Add(const QRect& box) {
-    if (box.isEmpty())
+    // The same box again (a point after point at a long view, many to a
+    // pixel) would be found in the box it went into, whole.
+    if (box.isEmpty() || box == m_lastAdded)
         return;
+    m_lastAdded = box;
     const std::int64_t key = (static_cast<std::int64_t>(box.left()) << 32) ^ static_cast<std::uint32_t>(box.width());
-    std::vector<std::size_t>& here = m_byColumns[key];
-    for (std::size_t i : here) {
-        QRect& b = m_boxes[i];
+    Columns& here = ColumnsOf(key);
+    for (int i = here.first; i >= 0; i = m_next[static_cast<std::size_t>(i)]) {
+        QRect& b = m_boxes[static_cast<std::size_t>(i)];
         // Boxes over the same columns that meet or touch cover one run of rows.
         if (box.top() <= b.bottom() + 1 && b.top() <= box.bottom() + 1) {
             b.setTop(std::min(b.top(), box.top()));
@@ -119,8 +160,16 @@ void MergedBoxes::Add(const QRect& box) {
             return;
         }
     }
-    here.push_back(m_boxes.size());
+    const int added = static_cast<int>(m_boxes.size());
+    if (here.first < 0) {
+        here.first = added;
+        ++m_runs;
+    } else {
+        m_next[static_cast<std::size_t>(here.last)] = added;
+    }
+    here.last = added;
     m_boxes.push_back(box);
+    m_next.push_back(-1);
 }
 
 void MarkBoxes::Add(const QRect& box) {
@@ -130,17 +179,47 @@ void MarkBoxes::Add(const QRect& box) {
 bool MarkBoxes::AnyMeets(const QRect& box) {
     const auto byLeft = [](const QRect& a, const QRect& b) { return a.left() < b.left(); };
     if (m_sorted.size() != m_merged.Boxes().size()) {
-        m_sorted.assign(m_merged.Boxes().begin(), m_merged.Boxes().end());
-        std::sort(m_sorted.begin(), m_sorted.end(), byLeft);
+        const std::span<const QRect> boxes = m_merged.Boxes();
+        int left = boxes.front().left(), right = left;
         m_widest = 0;
-        for (const QRect& b : m_sorted)
+        for (const QRect& b : boxes) {
+            left = std::min(left, b.left());
+            right = std::max(right, b.left());
             m_widest = std::max(m_widest, b.width());
+        }
+        // The boxes lie over the strip's columns, a few to a column: sorted
+        // by counting them per left edge, which tells where each left edge's
+        // boxes start.
+        const std::int64_t columns = static_cast<std::int64_t>(right) - left + 1;
+        m_starts.clear();
+        if (columns <= 4 * static_cast<std::int64_t>(boxes.size()) + 4096) {
+            m_firstLeft = left;
+            m_starts.assign(static_cast<std::size_t>(columns) + 1, 0);
+            for (const QRect& b : boxes)
+                ++m_starts[static_cast<std::size_t>(b.left() - left) + 1];
+            for (std::size_t i = 1; i < m_starts.size(); ++i)
+                m_starts[i] += m_starts[i - 1];
+            m_sorted.resize(boxes.size());
+            std::vector<int> next(m_starts.begin(), m_starts.end() - 1);
+            for (const QRect& b : boxes)
+                m_sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(b.left() - left)]++)] = b;
+        } else {
+            m_sorted.assign(boxes.begin(), boxes.end());
+            std::sort(m_sorted.begin(), m_sorted.end(), byLeft);
+        }
     }
     // Only boxes starting less than the widest box's width left of it can
     // reach it.
-    const QRect from(box.left() - m_widest + 1, 0, 1, 1);
-    for (auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), from, byLeft);
-         it != m_sorted.end() && it->left() <= box.right(); ++it)
+    const std::int64_t from = static_cast<std::int64_t>(box.left()) - m_widest + 1;
+    auto it = m_sorted.begin();
+    if (m_starts.empty()) {
+        it = std::lower_bound(m_sorted.begin(), m_sorted.end(), QRect(static_cast<int>(from), 0, 1, 1), byLeft);
+    } else if (from > m_firstLeft) {
+        const std::size_t column = static_cast<std::size_t>(
+            std::min<std::int64_t>(from - m_firstLeft, static_cast<std::int64_t>(m_starts.size()) - 1));
+        it += m_starts[column];
+    }
+    for (; it != m_sorted.end() && it->left() <= box.right(); ++it)
         if (it->intersects(box))
             return true;
     return false;
@@ -168,10 +247,6 @@ void DrawBars(QPainter& dc, std::span<const Item> items, platform::ColorRef colo
 // column before it, a velocity bar on the one after.
 constexpr int kMarkReach = 2;
 
-int DxOf(const MarkMapping& map, double index) {
-    return Map(map, index, 0.0).dx;
-}
-
 // The part of a list in time order whose marks may show in the strip:
 // from the first item whose last point lies at the strip's left edge or
 // right of it, to the last whose first point lies at its right edge or
@@ -181,8 +256,22 @@ std::span<const T> InView(const RecordList<T>& list, const MarkMapping& map, Fir
     const std::span<const T> all(list.begin(), list.end());
     const auto from = std::partition_point(all.begin(), all.end(),
                                            [&](const T& item) { return DxOf(map, last(item)) < -kMarkReach; });
+    const auto shows = [&](double index) { return DxOf(map, index) <= map.rect.width() + kMarkReach; };
     auto to = from;
-    while (to != all.end() && DxOf(map, first(*to)) <= map.rect.width() + kMarkReach)
+    // Where x grows with the index, all from `from` on show when the
+    // largest of their first points does (a point that is not a number
+    // lands at the left edge): a long view, or one at the recording's end,
+    // shows them to the last without a pixel worked out for each.
+    const double span = map.windowEnd - map.windowStart;
+    if (from != all.end() && std::isfinite(map.windowStart) && std::isfinite(span) && span > 0.0 &&
+        map.rect.width() >= 0 && shows(first(all.back()))) {
+        double largest = -std::numeric_limits<double>::infinity();
+        for (auto it = from; it != all.end(); ++it)
+            largest = std::max(largest, first(*it));
+        if (shows(largest))
+            to = all.end();
+    }
+    while (to != all.end() && shows(first(*to)))
         ++to;
     return all.subspan(static_cast<std::size_t>(from - all.begin()), static_cast<std::size_t>(to - from));
 }
@@ -227,6 +316,7 @@ public:
     StripTextChooser(const QPaintDevice* device, const QFont& font, platform::ColorRef colour, const QRect& strip,
                      const QRect& keepClear, MarkBoxes& marks)
         : m_fm(device ? QFontMetrics(font, device) : QFontMetrics(font)),
+          m_ascent(m_fm.ascent()),
           m_font(font),
           m_colour(colour),
           m_strip(strip),
@@ -241,7 +331,7 @@ public:
         m_boxes.clear();
         QRect box;
         for (const Offered& t : column) {
-            m_boxes.push_back(GlyphsOf(t.text).translated(t.at.x(), t.at.y() + m_fm.ascent()));
+            m_boxes.push_back(GlyphsOf(t.text).translated(t.at.x(), t.at.y() + m_ascent));
             box |= m_boxes.back();
         }
         // Whole between the sides (the clip would cut it), clear of the
@@ -259,7 +349,26 @@ public:
     // would meet the column kept last. (Its texts need not be made to
     // know.)
     bool Crowded(const QRect& part) const { return m_kept.LastMeets(part); }
-    int Ascent() const { return m_fm.ascent(); }
+    // A column some of whose ink is sure to lie in `part` that cannot
+    // stand: it would stand beyond a side or beside the name, or hide a
+    // mark. Leaving it out so, without its texts made, leaves out what
+    // offering it whole would, and changes nothing else.
+    bool LeftOut(const QRect& part) {
+        if (part.isEmpty())
+            return false;
+        if (part.left() < m_strip.left() || part.right() > m_strip.right() || part.intersects(m_name))
+            return true;
+        return m_kept.Settled(part.left()) && m_marks.AnyMeets(part);
+    }
+    int Ascent() const { return m_ascent; }
+    // The ink every one of `characters` has, on its line from its top-left
+    // (empty when they share none).
+    QRect InkOfEvery(QStringView characters) const {
+        QRect ink(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
+        for (const QChar c : characters)
+            ink &= m_fm.tightBoundingRect(QString(c));
+        return ink;
+    }
 
     std::vector<StripText> Take() { return std::move(m_texts); }
 
@@ -273,6 +382,7 @@ private:
     }
 
     QFontMetrics m_fm;
+    int m_ascent;
     QFont m_font;
     platform::ColorRef m_colour;
     QRect m_strip;
@@ -366,6 +476,12 @@ std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<con
     QRect sure(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
     for (const QChar c : QStringLiteral("0123456789-ni"))
         sure &= fm.tightBoundingRect(QString(c));
+    // The text of a finite value (five characters at least, never padded)
+    // starts with a digit's ink, or with the minus sign's where its sign is
+    // set: at a long view many cycles share a pixel column, whose texts
+    // there would hide the marks, and are left out without being made.
+    const QRect digitInk = chooser.InkOfEvery(u"0123456789");
+    const QRect minusInk = chooser.InkOfEvery(u"-");
     std::array<StripTextChooser::Offered, 4> column;
     for (const ArrayCycle& cycle : cycles) {
         const CriterionMarks m = CriterionMarksOf(cycle, map);
@@ -375,6 +491,21 @@ std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<con
         const double quotients[] = {cycle.cq, cycle.cqH, cycle.cqPM, cycle.cqHT};
         const int x = map.rect.x() + m.fall.dx + 1;
         if (!sure.isEmpty() && chooser.Crowded(sure.translated(x, pane.y() + chooser.Ascent())))
+            continue;
+        // The box of those characters' ink over the column's rows.
+        int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+        for (int k = 0; k < rows; ++k) {
+            const double q = quotients[k];
+            const QRect& first = std::signbit(q) ? minusInk : digitInk;
+            if (!std::isfinite(q) || first.isEmpty())
+                continue;
+            const int line = pane.y() + k * row + chooser.Ascent();
+            left = std::min(left, x + first.left());
+            right = std::max(right, x + first.right());
+            top = std::min(top, line + first.top());
+            bottom = std::max(bottom, line + first.bottom());
+        }
+        if (left <= right && chooser.LeftOut(QRect(QPoint(left, top), QPoint(right, bottom))))
             continue;
         for (int k = 0; k < rows; ++k)
             column[static_cast<std::size_t>(k)] = {Format("%5.3f", quotients[k]), QPoint(x, pane.y() + k * row), k};

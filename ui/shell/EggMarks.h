@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/ChannelRecords.h"
@@ -65,9 +64,26 @@ public:
     std::span<const QRect> Boxes() const { return m_boxes; }
 
 private:
+    // The boxes over one run of columns (a left edge and a width), in the
+    // order they were made: the first, and the last to link the next to.
+    struct Columns {
+        std::int64_t key = 0;
+        int first = -1;  // -1: a free slot
+        int last = -1;
+    };
+    Columns& ColumnsOf(std::int64_t key);
+
     std::vector<QRect> m_boxes;
-    // Per left edge and width: the boxes there.
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> m_byColumns;
+    // Per box, the next one over the same columns (-1: none).
+    std::vector<int> m_next;
+    // A table of the runs of columns, open addressed: a bar per cycle at a
+    // long view makes many thousands of lookups, most to the run looked up
+    // last.
+    std::vector<Columns> m_columns;
+    std::size_t m_runs = 0;
+    std::size_t m_lastRun = 0;
+    // The box added last: added again at once, it changes nothing.
+    QRect m_lastAdded;
 };
 
 // The boxes of what a strip draws for its cycles, which no text may hide:
@@ -82,6 +98,10 @@ private:
     MergedBoxes m_merged;
     std::vector<QRect> m_sorted;  // by their left edges
     int m_widest = 0;
+    // Where the sorted boxes with each left edge from m_firstLeft on start
+    // (empty: looked for by halves).
+    std::vector<int> m_starts;
+    int m_firstLeft = 0;
 };
 
 // The cycles, and the points of a series, whose marks may show between
