@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Pixels.h"
+
 namespace vocomet {
 namespace {
 
@@ -314,6 +316,87 @@ TEST(ChooseQuotients, AColumnNotANumberIsMeasuredByItsOwnInk) {
     ASSERT_FALSE(chosen.empty());
     EXPECT_EQ(chosen.front().text, QStringLiteral("  nan"));
     EXPECT_EQ(chosen.front().at, QPoint(x, strip.y()));
+}
+
+TEST(VelocityValues, KeepTheTextsOfThePlainChoice) {
+    // Velocity maxima crowded many to a pixel column, and spread out, with
+    // values that print padded by two, one or no spaces, negative ones,
+    // ones that round up to another number of digits, not-a-number, bars
+    // across the pane and a name at its left: the values written are those
+    // the rule keeps when each cycle's text is made and offered in turn.
+    const QImage device(1200, 400, QImage::Format_RGB32);
+    const QFont font = QApplication::font();
+    MarkMapping map;
+    map.rect = QRect(55, 10, 1000, 360);
+    map.pane = QRect(55, 150, 1000, 140);
+    map.scale = 0.4;
+    map.offset = 90;
+    const QRect name(55, 150, 70, 14);
+    const double values[] = {5.0,   45.6,  123.4, -3.2,  -45.6,  -123.4, 9.96,  99.96, -0.04,
+                             0.0,   std::numeric_limits<double>::quiet_NaN(), 1234.5, 9.95, 99.95, 250.0, -999.94};
+    const QFontMetrics fm(font, &device);
+    const int blank = fm.horizontalAdvance(QLatin1Char(' '));
+    for (const double perPixel : {12.0, 0.4}) {
+        SCOPED_TRACE(perPixel);
+        map.windowStart = 0.0;
+        map.windowEnd = 100000.0;
+        std::vector<ArrayCycle> cycles;
+        std::mt19937 random(11);
+        for (double at = 0.0; at < map.windowEnd; at += map.windowEnd / map.rect.width() / perPixel) {
+            ArrayCycle c;
+            c.velocityMax.sampleIndex = at;
+            c.velocityMax.value = values[random() % std::size(values)] * (random() % 4 == 0 ? 1.001 : 1.0);
+            cycles.push_back(c);
+        }
+        std::vector<QRect> bars;
+        for (int x = map.rect.x() + 40; x < map.rect.right(); x += 97)
+            bars.emplace_back(x, map.pane.y() + (x % 3) * 30, 2, 20);
+        MarkBoxes marks;
+        for (const QRect& b : bars)
+            marks.Add(b);
+        const std::vector<StripText> chosen =
+            ChooseVelocityValues(&device, cycles, map, 0x0000FF, font, map.rect, name, marks);
+
+        // The plain choice: every text made, measured and tried in turn
+        // against the sides, the name, the texts kept (those left behind by
+        // more than a blank by a text tried before are not looked at again)
+        // and the bars.
+        std::vector<QRect> kept;
+        std::size_t near = 0;
+        std::vector<std::pair<std::string, QPoint>> expected;
+        const int half = 5, textHeight = fm.height();
+        for (const ArrayCycle& c : cycles) {
+            const double span = map.windowEnd - map.windowStart;
+            const int dx = platform::Trunc((c.velocityMax.sampleIndex - map.windowStart) * map.rect.width() / span);
+            const int y = map.rect.y() + map.rect.height() - platform::Trunc(c.velocityMax.value * map.scale) - map.offset;
+            const int top = std::max(map.pane.y(), std::min(y - half - 30, map.pane.bottom() + 1 - textHeight));
+            if (top + textHeight > map.pane.bottom() + 1)
+                continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "%5.1f", c.velocityMax.value);
+            const QPoint at(map.rect.x() + dx + 2, top);
+            const QRect box = fm.tightBoundingRect(QString::fromLatin1(text)).translated(at.x(), at.y() + fm.ascent());
+            if (box.left() < map.rect.left() || box.right() > map.rect.right() ||
+                box.intersects(name.adjusted(-blank, 0, blank, 0)))
+                continue;
+            while (near < kept.size() && kept[near].right() + blank < box.left())
+                ++near;
+            const bool clear =
+                std::none_of(kept.begin() + static_cast<std::ptrdiff_t>(near), kept.end(),
+                             [&](const QRect& k) { return k.adjusted(-blank, 0, blank, 0).intersects(box); }) &&
+                std::none_of(bars.begin(), bars.end(), [&](const QRect& b) { return b.intersects(box); });
+            if (clear) {
+                kept.push_back(box);
+                expected.emplace_back(text, at);
+            }
+        }
+        ASSERT_GT(expected.size(), 5u);
+        ASSERT_EQ(chosen.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(chosen[i].text.toStdString(), expected[i].first) << "text " << i;
+            EXPECT_EQ(chosen[i].at, expected[i].second) << "text " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -94,6 +94,12 @@ public:
     bool Settled(int left) const {
         return m_near == m_written.size() || m_written[m_near].right() + m_gap >= left;
     }
+    // A box holding `part` would not stand clear of the last text kept,
+    // and asking after it would leave behind none of the texts still
+    // looked at.
+    bool SurelyMeets(const QRect& part) const {
+        return m_near < m_written.size() && m_written[m_near].right() + m_gap >= part.left() && LastMeets(part);
+    }
     // A box meeting `part` would not stand clear of the last text kept.
     bool LastMeets(const QRect& part) const {
         return !m_written.empty() && m_written.back().adjusted(-m_gap, 0, m_gap, 0).intersects(part);
@@ -360,6 +366,10 @@ public:
             return true;
         return m_kept.Settled(part.left()) && m_marks.AnyMeets(part);
     }
+    // A column some of whose ink is sure to lie in `part` that cannot
+    // stand, found so without changing anything: LeftOut, or too near the
+    // column kept last.
+    bool Refused(const QRect& part) { return LeftOut(part) || m_kept.SurelyMeets(part); }
     int Ascent() const { return m_ascent; }
     // The ink every one of `characters` has, on its line from its top-left
     // (empty when they share none).
@@ -519,8 +529,33 @@ std::vector<StripText> ChooseVelocityValues(const QPaintDevice* device, std::spa
                                             const QRect& strip, const QRect& keepClear, MarkBoxes& marks) {
     const MarkStyle style = MarkStyleFor(device, appFont);
     const QRect pane = PaneOf(map);
-    const int textHeight = QFontMetrics(style.font, device).height();
+    const QFontMetrics fm(style.font, device);
+    const int textHeight = fm.height();
     StripTextChooser chooser(device, style.font, colour, strip, keepClear, marks);
+    // "%5.1f" pads a value with spaces to five characters: its first ink is
+    // a digit's or the minus sign's, after two, one or no spaces, which the
+    // value tells without being written. The ink every character of the
+    // kind has there is sure to be in the text's box: at a long view most
+    // values' boxes would hide a mark or meet the value kept before, and
+    // are left out without their texts being made.
+    std::array<std::array<QRect, 2>, 3> sure;  // by spaces, then digit or minus
+    for (int spaces = 0; spaces < 3; ++spaces)
+        for (int minus = 0; minus < 2; ++minus) {
+            QRect ink(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
+            for (const QChar c : minus ? QStringLiteral("-") : QStringLiteral("0123456789"))
+                ink &= fm.tightBoundingRect(QString(spaces, QLatin1Char(' ')) + c);
+            sure[static_cast<std::size_t>(spaces)][static_cast<std::size_t>(minus)] = ink;
+        }
+    // The spaces before a value's first character; -1 where only writing it
+    // tells: not a number, or so near a rounding to another number of
+    // digits.
+    const auto spacesBefore = [](double v) {
+        const double a = std::fabs(v);
+        if (!std::isfinite(v) || std::fabs(a - 9.95) < 1e-6 || std::fabs(a - 99.95) < 1e-6)
+            return -1;
+        const int digits = a < 9.95 ? 1 : a < 99.95 ? 2 : 3;
+        return std::max(0, 5 - (std::signbit(v) ? 1 : 0) - digits - 2);
+    };
     for (const ArrayCycle& cycle : cycles) {
         const MarkPoint p = Map(map, cycle.velocityMax.sampleIndex, cycle.velocityMax.value);
         // Above the bar, inside the pane: not below it either, where the
@@ -528,6 +563,12 @@ std::vector<StripText> ChooseVelocityValues(const QPaintDevice* device, std::spa
         const int top = std::max(pane.y(), std::min(p.y - style.half - 30, pane.y() + pane.height() - textHeight));
         if (top + textHeight > pane.y() + pane.height())
             continue;
+        const int spaces = spacesBefore(cycle.velocityMax.value);
+        if (spaces >= 0) {
+            const QRect& ink = sure[static_cast<std::size_t>(spaces)][std::signbit(cycle.velocityMax.value) ? 1 : 0];
+            if (!ink.isEmpty() && chooser.Refused(ink.translated(map.rect.x() + p.dx + 2, top + chooser.Ascent())))
+                continue;
+        }
         // Beside the bar, which stays whole.
         const StripTextChooser::Offered value{Format("%5.1f", cycle.velocityMax.value),
                                               QPoint(map.rect.x() + p.dx + 2, top), -1};
