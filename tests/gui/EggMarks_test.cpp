@@ -124,7 +124,8 @@ TEST(PointsInView, AreThoseTheWalkFromTheFirstInViewFindsToTheLast) {
         for (const double index : lists[l])
             points.Add(ArrayData{index, 0.0, 0.0});
         const std::span<const ArrayData> all(points.begin(), points.end());
-        for (const auto& [start, end] : windows) {
+        for (const auto& window : windows) {
+            const double start = window.first, end = window.second;
             SCOPED_TRACE("list " + std::to_string(l) + ", window " + std::to_string(start) + " to " +
                          std::to_string(end));
             const MarkMapping map{start, end, QRect(50, 0, 400, 100), 1.0, 0, QRect()};
