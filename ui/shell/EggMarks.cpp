@@ -303,6 +303,16 @@ CriterionMarks CriterionMarksOf(const ArrayCycle& cycle, const MarkMapping& map)
     return m;
 }
 
+// The ink every one of `characters` has, written after `spaces` blanks,
+// on its line from its top-left (empty when they share none).
+QRect InkOfEvery(const QFontMetrics& fm, QStringView characters, int spaces = 0) {
+    QRect ink(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
+    const QString lead(spaces, QLatin1Char(' '));
+    for (const QChar c : characters)
+        ink &= fm.tightBoundingRect(lead + c);
+    return ink;
+}
+
 // The cycle values of a strip as they are offered, in time order, to be
 // written or left out: each column is measured where it would stand and
 // kept only when it stands whole between the strip's sides, a blank's width
@@ -373,12 +383,7 @@ public:
     int Ascent() const { return m_ascent; }
     // The ink every one of `characters` has, on its line from its top-left
     // (empty when they share none).
-    QRect InkOfEvery(QStringView characters) const {
-        QRect ink(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
-        for (const QChar c : characters)
-            ink &= m_fm.tightBoundingRect(QString(c));
-        return ink;
-    }
+    QRect InkOfEvery(QStringView characters) const { return vocomet::InkOfEvery(m_fm, characters); }
 
     std::vector<StripText> Take() { return std::move(m_texts); }
 
@@ -483,9 +488,7 @@ std::vector<StripText> ChooseQuotients(const QPaintDevice* device, std::span<con
     // may start with has there is sure to be in its column's box. At a long
     // view most columns meet the one kept before them there, and are left
     // out without their texts being made.
-    QRect sure(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
-    for (const QChar c : QStringLiteral("0123456789-ni"))
-        sure &= fm.tightBoundingRect(QString(c));
+    const QRect sure = InkOfEvery(fm, u"0123456789-ni");
     // The text of a finite value (five characters at least, never padded)
     // starts with a digit's ink, or with the minus sign's where its sign is
     // set: at a long view many cycles share a pixel column, whose texts
@@ -540,12 +543,9 @@ std::vector<StripText> ChooseVelocityValues(const QPaintDevice* device, std::spa
     // are left out without their texts being made.
     std::array<std::array<QRect, 2>, 3> sure;  // by spaces, then digit or minus
     for (int spaces = 0; spaces < 3; ++spaces)
-        for (int minus = 0; minus < 2; ++minus) {
-            QRect ink(QPoint(-1000000, -1000000), QPoint(1000000, 1000000));
-            for (const QChar c : minus ? QStringLiteral("-") : QStringLiteral("0123456789"))
-                ink &= fm.tightBoundingRect(QString(spaces, QLatin1Char(' ')) + c);
-            sure[static_cast<std::size_t>(spaces)][static_cast<std::size_t>(minus)] = ink;
-        }
+        for (int minus = 0; minus < 2; ++minus)
+            sure[static_cast<std::size_t>(spaces)][static_cast<std::size_t>(minus)] =
+                InkOfEvery(fm, minus ? u"-" : u"0123456789", spaces);
     // The spaces before a value's first character; -1 where only writing it
     // tells: not a number, or so near a rounding to another number of
     // digits.
