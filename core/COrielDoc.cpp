@@ -465,20 +465,24 @@ bool COrielDoc::AgreeToOneWaveRate() {
     const int count = std::clamp(GetChannelCount(), 0, kDocumentSlots);
     if (count < 2)
         return true;
-    const double rate = Channel(0).rate;
+    // The file holds channel 1's rate in whole hertz, as the WAV writer
+    // writes it: every channel recorded at another rate, channel 1 too when
+    // its rate has a fraction, plays at another speed.
+    const double written = std::trunc(Channel(0).rate);
     std::string others;
-    for (int c = 1; c < count; ++c) {
+    for (int c = 0; c < count; ++c) {
         const CChannels& ch = Channel(c);
-        if (ch.rate != rate)
+        if (ch.rate != written)
             others += "\nChannel " + platform::FormatInt(c + 1) + (ch.name.empty() ? "" : " (" + ch.name + ")") +
                       ", recorded at " + platform::FormatDouble(ch.rate) + " Hz";
     }
     if (others.empty())
         return true;
+    const char* const whose =
+        Channel(0).rate == written ? "the rate of channel 1" : "the rate of channel 1 in whole hertz";
     const std::string text = "A WAV file holds one sampling rate: this file will be written at " +
-                             platform::FormatDouble(std::trunc(rate)) +
-                             " Hz, the rate of channel 1, so these channels will play at another speed:" + others +
-                             "\n\nSave the file anyway?";
+                             platform::FormatDouble(written) + " Hz, " + whose +
+                             ", so these channels will play at another speed:" + others + "\n\nSave the file anyway?";
     return m_prompts.Message(text, platform::Buttons::YesNo, platform::Icon::Warning) == platform::Answer::Yes;
 }
 

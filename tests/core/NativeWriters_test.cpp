@@ -752,19 +752,31 @@ TEST_F(NativeWritersTest, SaveSelectionAsKeepsEverySelectedSampleWhicheverChanne
 }
 
 TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTheUserAgrees) {
-    // A WAV holds one rate, the first channel's: before writing, the user
-    // hears it and which channels will play at another speed, and may
-    // decline, which writes nothing. Every save road that writes a WAV asks.
+    // A WAV holds one rate, the first channel's in whole hertz: before
+    // writing, the user hears it and which channels will play at another
+    // speed, those whose rate is not the one written, and may decline, which
+    // writes nothing. Every save road that writes a WAV asks.
     enum class Road { SaveAs, SaveCopyAs, SaveSelectionAs, SaveInPlace };
     const struct {
         const char* what;
         std::vector<std::size_t> counts;
         std::vector<double> rates;
         const char* rate;                   // the file's, as told
-        std::vector<std::string> other;     // the channels told of
+        std::vector<std::string> other;     // the channels told of, as told
     } cases[] = {
-        {"first channel slower", {300, 600, 200}, {1000.0, 2000.0, 1000.0}, "1000 Hz", {"Audio"}},
-        {"first channel faster", {600, 100, 300}, {2000.0, 1000.0, 1000.0}, "2000 Hz", {"Audio", "Flow"}},
+        {"first channel slower", {300, 600, 200}, {1000.0, 2000.0, 1000.0},
+         "written at 1000 Hz, the rate of channel 1, so", {"Channel 2 (Audio), recorded at 2000 Hz"}},
+        {"first channel faster", {600, 100, 300}, {2000.0, 1000.0, 1000.0},
+         "written at 2000 Hz, the rate of channel 1, so",
+         {"Channel 2 (Audio), recorded at 1000 Hz", "Channel 3 (Flow), recorded at 1000 Hz"}},
+        {"first channel's rate has a fraction", {300, 300, 600}, {1000.5, 1000.0, 2000.0},
+         "written at 1000 Hz, the rate of channel 1 in whole hertz, so",
+         {"Channel 1 (EGG), recorded at 1000.5 Hz", "Channel 3 (Flow), recorded at 2000 Hz"}},
+        {"two channels' rates have a fraction", {300, 300, 300}, {1000.5, 1000.5, 1000.0},
+         "written at 1000 Hz, the rate of channel 1 in whole hertz, so",
+         {"Channel 1 (EGG), recorded at 1000.5 Hz", "Channel 2 (Audio), recorded at 1000.5 Hz"}},
+        {"a later channel's rate has a fraction", {300, 300, 300}, {1000.0, 1000.0, 1000.5},
+         "written at 1000 Hz, the rate of channel 1, so", {"Channel 3 (Flow), recorded at 1000.5 Hz"}},
     };
     for (const auto& c : cases) {
         for (Road road : {Road::SaveAs, Road::SaveCopyAs, Road::SaveSelectionAs, Road::SaveInPlace}) {
@@ -804,8 +816,13 @@ TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTh
                 EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::YesNo);
                 EXPECT_NE(told.find(c.rate), std::string::npos) << told;
                 for (const char* name : {"EGG", "Audio", "Flow"}) {
-                    const bool named = std::find(c.other.begin(), c.other.end(), name) != c.other.end();
-                    EXPECT_EQ(told.find(name) != std::string::npos, named) << name << ": " << told;
+                    const auto line = std::find_if(c.other.begin(), c.other.end(), [&](const std::string& o) {
+                        return o.find(name) != std::string::npos;
+                    });
+                    if (line == c.other.end())
+                        EXPECT_EQ(told.find(name), std::string::npos) << name << ": " << told;
+                    else
+                        EXPECT_NE(told.find("\n" + *line + "\n"), std::string::npos) << *line << ": " << told;
                 }
                 EXPECT_EQ(prompts.beeps, 0);
                 if (!accept) {
@@ -822,7 +839,7 @@ TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTh
                     SCOPED_TRACE(ch);
                     const CChannels& was = doc->Channel(ch);
                     const CChannels& is = back->Channel(ch);
-                    EXPECT_EQ(is.rate, c.rates[0]);
+                    EXPECT_EQ(is.rate, std::trunc(c.rates[0]));
                     const auto first = static_cast<std::size_t>(was.selStartSample);
                     const auto selected = static_cast<std::size_t>(was.selEndSample - was.selStartSample);
                     ASSERT_EQ(is.sampleCount, frames);
