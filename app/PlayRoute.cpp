@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/CSoundOut.h"
@@ -11,6 +13,7 @@
 #include "core/CChannels.h"
 #include "core/COrielDoc.h"
 #include "platform/File.h"
+#include "platform/TextEncoding.h"
 
 namespace vocomet {
 
@@ -46,6 +49,34 @@ PlayRange PlayRangeOf(const CChannels& channel0, PlayMode mode, bool lowerToFour
         r.end &= ~std::int64_t{3};
     }
     return r;
+}
+
+std::string PlayedChannelEndedMessage(const CChannels& channel0, PlayMode mode) {
+    double first = 0.0, end = 0.0;
+    const char* what = "";
+    switch (mode) {
+    case PlayMode::All:
+        return {};
+    case PlayMode::Selection:
+        first = channel0.selStartSample;
+        end = channel0.selEndSample;
+        what = "the selection";
+        break;
+    case PlayMode::Window:
+        first = channel0.shownStart;
+        end = channel0.shownEnd;
+        what = "the window";
+        break;
+    }
+    const std::int64_t readable = std::max<std::int64_t>(channel0.ReadableCount(), 0);
+    if (!(end > first) || Truncated(first) < readable)
+        return {};
+    const double endMs =
+        channel0.sampleCount > 0.0 ? static_cast<double>(readable) * (channel0.duration / channel0.sampleCount) : 0.0;
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%g", endMs);
+    return "Channel 1" + (channel0.name.empty() ? std::string() : " (" + platform::Cp1252ToUtf8(channel0.name) + ")") +
+           " ends at " + ms + " ms and holds nothing of " + what + ".";
 }
 
 PlayRoad ChoosePlayRoad(const AcquisitionState& acquisition) {

@@ -4,6 +4,7 @@
 // on the document's samples, and where the play cursor stands.
 
 #include <cstdint>
+#include <string>
 
 namespace vocomet {
 
@@ -24,6 +25,12 @@ struct PlayRange {
 // selection, or the shown window. lowerToFour lowers both ends to
 // multiples of 4 (the hardware roads).
 PlayRange PlayRangeOf(const CChannels& channel0, PlayMode mode, bool lowerToFour = false);
+
+// What the user hears when channel 0 holds nothing of what the mode plays:
+// the selection or the window shown lies past its last sample (the time
+// axis runs to the longest channel's end), so nothing is played. Empty
+// when channel 0 holds some of it, when the range is empty, and for All.
+std::string PlayedChannelEndedMessage(const CChannels& channel0, PlayMode mode);
 
 enum class PlayRoad { AudioBox, Rendal, SoundCard };
 // The audio box when it is present and the route is the hardware, else the

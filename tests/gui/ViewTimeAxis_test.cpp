@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/CSoundOut.h"
 #include "app/CommandEnabling.h"
+#include "app/PlayRoute.h"
 #include "app/StatusTable.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
@@ -25,6 +27,7 @@
 #include "ui/shell/COrielView.h"
 #include "ui/shell/CStatusWindow.h"
 #include "gui/GuiTestSupport.h"
+#include "platform/FakeAudio.h"
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
@@ -278,6 +281,59 @@ TEST_P(ViewTimeAxis, SelectAllAndSelectWindowShowTheirBandOverEveryTimeTheySelec
     ASSERT_FALSE(band.empty());
     EXPECT_NEAR(band.front(), strip.left, 1);
     EXPECT_NEAR(band.back() + 1, strip.right, 1);
+}
+
+TEST_P(ViewTimeAxis, PlayingPastTheFirstChannelsEndPlaysNothingAndSaysSo) {
+    // Playback plays channel 1. Where it ends before the selection or the
+    // window shown (at 300 ms, in a recording of 600 ms), nothing plays and
+    // the user hears why; where it holds them, its samples play.
+    auto backend = std::make_shared<platform::FakeAudioBackend>();
+    app.acquisition.audioBackend = backend;
+    const CChannels& first = doc.Channel(0);
+    const bool ended = first.duration < 350.0;
+    const struct {
+        const char* what;
+        bool zoomed;
+        void (COrielView::*command)();
+        PlayMode mode;
+        const char* told;
+    } cases[] = {
+        {"selection", false, &COrielView::OnRecordPlayPlaySelection, PlayMode::Selection,
+         "Channel 1 (Ch1) ends at 300 ms and holds nothing of the selection."},
+        {"window", true, &COrielView::OnRecordPlayPlayWindow, PlayMode::Window,
+         "Channel 1 (Ch1) ends at 300 ms and holds nothing of the window."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->OnZoomHome();
+        Drag(350.0, 450.0);
+        if (c.zoomed)
+            view->OnZoomSelection();
+        prompts = test::ScriptedPrompts();
+        const int opened = backend->OpenCount();
+        (view.get()->*c.command)();
+        if (ended) {
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            EXPECT_EQ(prompts.messages[0].text, c.told);
+            EXPECT_EQ(backend->OpenCount(), opened);
+            EXPECT_FALSE(view->IsPlayCursorRunning());
+            continue;
+        }
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        platform::FakeAudioStream* stream = backend->LastStream();
+        ASSERT_NE(stream, nullptr);
+        ASSERT_TRUE(stream->RunToEnd(512));
+        const std::vector<std::int16_t> rendered = stream->Rendered();
+        const PlayRange range = PlayRangeOf(first, c.mode);
+        const std::int64_t from = range.first, count = range.Count();
+        ASSERT_GT(count, 700);
+        ASSERT_GE(rendered.size(), static_cast<std::size_t>(count));
+        for (std::int64_t k = 0; k < count; ++k) {
+            float x = 0.0f;
+            ASSERT_TRUE(first.ReadSample(from + k, x));
+            ASSERT_EQ(CSoundOut::ToPcm16(x), rendered[static_cast<std::size_t>(k)]) << k;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, ViewTimeAxis, ::testing::ValuesIn(kRecordings),

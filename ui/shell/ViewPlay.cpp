@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <string>
+
 #include "ui/acquisition/CFrameRecordPlay.h"
 #include "app/PlayRoute.h"
 #include "ui/shell/CChildFrame.h"
@@ -17,6 +19,7 @@
 #include "ui/shell/COrielView.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "platform/UserPrompts.h"
 
 namespace vocomet {
 
@@ -72,6 +75,13 @@ void COrielView::Play(int mode) {
         return;
     // The device roads play whole groups of four: the audio box for a
     // selection or the window, the sixteen-channel system for a selection.
+    // The play commands play channel 1: a range past its end plays nothing,
+    // and the user hears why rather than silence.
+    if (const std::string ended = PlayedChannelEndedMessage(doc.Channel(0), static_cast<PlayMode>(mode));
+        !ended.empty()) {
+        doc.Prompts().Message(ended, platform::Buttons::Ok, platform::Icon::Information);
+        return;
+    }
     const PlayRoad road = ChoosePlayRoad(doc.App().acquisition);
     const bool aligned = road == PlayRoad::AudioBox   ? mode != static_cast<int>(PlayMode::All)
                          : road == PlayRoad::Rendal ? mode == static_cast<int>(PlayMode::Selection)
