@@ -282,10 +282,15 @@ std::vector<CursorReadout> MouseSelection::Readouts(std::span<CChannels> channel
         if (ch.ReadableCount() > 0 && !ended)
             if (const std::optional<double> raw = ch.ReadSampleAtTime(cursorTime))
                 r.value = ch.CalibrateValue(*raw);
+        // A curve the channel does not have (never worked out, or its
+        // samples changed since) has no value either, rather than a 0.
         if (!ended) {
-            r.intensity = ch.GetIntensityAt(cursorTime);
-            r.velocity = ch.GetVelocityAt(cursorTime);
-            r.acceleration = ch.GetAccelerationAt(cursorTime);
+            if (ch.intensityValid)
+                r.intensity = ch.GetIntensityAt(cursorTime);
+            if (ch.velocityValid)
+                r.velocity = ch.GetVelocityAt(cursorTime);
+            if (ch.accelerationValid)
+                r.acceleration = ch.GetAccelerationAt(cursorTime);
         }
         rows.push_back(r);
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 #include "app/LabelEdits.h"
@@ -262,6 +263,55 @@ TEST(MouseSelectionReadout, AChannelThatHasEndedShowsNoValue) {
                 EXPECT_NEAR(*r.acceleration, -k.time, 20.0);
             }
         }
+    }
+}
+
+TEST(MouseSelectionReadout, OnlyTheCurvesAChannelHasGiveAValue) {
+    // Channel 1 holds intensity, velocity and acceleration throughout;
+    // channel 2 holds what the case has worked out: a curve it never had,
+    // or one whose samples changed since, gives no value, never a 0.
+    const struct {
+        const char* what;
+        bool intensity, velocity, acceleration;
+        bool stale;  // worked out, then the samples changed
+    } cases[] = {
+        {"never analysed", false, false, false, false},
+        {"intensity only", true, false, false, false},
+        {"velocity only", false, true, false, false},
+        {"velocity and acceleration", false, true, true, false},
+        {"samples changed since", false, false, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Scene s;
+        for (std::size_t i = 0; i < s.ch.size(); ++i) {
+            CChannels& ch = s.ch[i];
+            if (i == 1 && !k.intensity && !k.velocity && !k.stale)
+                continue;
+            ch.intensity = platform::FloatBlock::Allocate(static_cast<std::size_t>(ch.sampleCount));
+            ch.velocity = DoubleBlock::Allocate(static_cast<std::size_t>(ch.sampleCount));
+            ch.acceleration = DoubleBlock::Allocate(static_cast<std::size_t>(ch.sampleCount));
+            for (std::size_t j = 0; j < ch.velocity.size(); ++j) {
+                ch.intensity[j] = 3.0f;
+                ch.velocity[j] = 4.0;
+                ch.acceleration[j] = 5.0;
+            }
+            ch.intensityCount = ch.velocityCount = ch.accelerationCount = ch.sampleCount;
+            ch.intensityValid = i == 0 || k.intensity;
+            ch.velocityValid = i == 0 || k.velocity;
+            ch.accelerationValid = i == 0 || k.acceleration;
+        }
+        MouseContext c = s.Context();
+        const TrackResult t = s.sel.Track(c, false, 300, 50, 0, kFromView);
+        ASSERT_EQ(t.rows.size(), 2u);
+        EXPECT_EQ(t.rows[0].intensity, 3.0);
+        EXPECT_EQ(t.rows[0].velocity, 4.0);
+        EXPECT_EQ(t.rows[0].acceleration, 5.0);
+        const CursorReadout& r = t.rows[1];
+        EXPECT_TRUE(r.value.has_value());
+        EXPECT_EQ(r.intensity, k.intensity ? std::optional<double>(3.0) : std::nullopt);
+        EXPECT_EQ(r.velocity, k.velocity ? std::optional<double>(4.0) : std::nullopt);
+        EXPECT_EQ(r.acceleration, k.acceleration ? std::optional<double>(5.0) : std::nullopt);
     }
 }
 

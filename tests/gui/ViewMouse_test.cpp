@@ -255,8 +255,9 @@ TEST_F(ViewMouse, AValueThatCannotBeReadIsNotShown) {
 // A first channel of 300 ms in a recording of 600 ms (one time axis): with
 // its intensity, velocity and acceleration curves shown, the mouse past its
 // end shows none of its cells, not the curves' last values; before its end
-// it shows them all.
-TEST_F(ViewMouse, CurvesOfAChannelThatHasEndedShowNoValue) {
+// it shows them all. The second channel, never analysed, shows its value
+// and no value of curves it does not have.
+TEST_F(ViewMouse, CurvesOfAChannelThatHasEndedOrNeverHadThemShowNoValue) {
     test::FixtureFile file;
     file.layout = test::FixtureLayout::KovMac;
     for (int n : {2400, 4800}) {
@@ -284,7 +285,9 @@ TEST_F(ViewMouse, CurvesOfAChannelThatHasEndedShowNoValue) {
     status.ShowDocument(view.get(), &doc);
     view->statusWindow = &status;
     const QAbstractItemModel* table = status.Form()->Table()->model();
-    const auto shown = [&](int column) { return table->index(0, column).data().toString().toStdString(); };
+    const auto shown = [&](int column, int row = 0) {
+        return table->index(row, column).data().toString().toStdString();
+    };
     ASSERT_FALSE(status.Form()->Table()->isColumnHidden(kStatusVelocity));
 
     QWidget* vp = view->viewport();
@@ -303,8 +306,11 @@ TEST_F(ViewMouse, CurvesOfAChannelThatHasEndedShowNoValue) {
                 EXPECT_NE(shown(column), "") << "column " << column;
             else
                 EXPECT_EQ(shown(column), "") << "column " << column;
+            EXPECT_EQ(shown(column, 1) != "", column == kStatusValue)
+                << "column " << column << ": " << shown(column, 1);
         }
     }
+    SaveScreenshot(status, "status-window-curves-never-analysed.png");
 }
 
 TEST_F(ViewMouse, DraggingPastTheRightEdgeScrollsOnlyAZoomedView) {
