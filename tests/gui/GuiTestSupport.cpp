@@ -17,12 +17,15 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 #include "acquisition/CUSBThread.h"
+#include "ui/shell/COrielView.h"
+#include "ui/shell/CStatusWindow.h"
 
 namespace vocomet::test {
 
@@ -135,6 +138,21 @@ void ProcessPendingEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+::testing::AssertionResult AttachStatusWindow(CStatusWindow& status, COrielView& view, COrielDoc& doc,
+                                              bool onScreen) {
+    if (!status.CreateFormControl())
+        return ::testing::AssertionFailure() << "the status window made no form";
+    if (onScreen) {
+        status.resize(760, 160);
+        status.show();
+        if (!QTest::qWaitForWindowExposed(&status))
+            return ::testing::AssertionFailure() << "the status window was never shown";
+    }
+    status.ShowDocument(&view, &doc);
+    view.statusWindow = &status;
+    return ::testing::AssertionSuccess();
 }
 
 SimulatedAudioBoxOnBus::SimulatedAudioBoxOnBus(ApplicationState& app, std::chrono::milliseconds blockTime)

@@ -10,9 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "analysis/AnalysisServices.h"
 
 class QWidget;
+namespace vocomet {
+class COrielDoc;
+class COrielView;
+class CStatusWindow;
+}  // namespace vocomet
 #include "core/ApplicationState.h"
 #include "platform/usb/SimulatedAudioBox.h"
 #include "platform/usb/UsbTransport.h"
@@ -29,6 +36,13 @@ std::vector<std::string> CutTexts(const QWidget& root);
 // Runs the events already posted and the deferred deletes; for checks that
 // something did not happen (a window stays, a queued redraw is dropped).
 void ProcessPendingEvents();
+
+// Gives a view the status window the main frame would: its form made
+// (shown on the screen at 760 x 160 first when onScreen, for tests that
+// read what it paints), showing the document, and the view's read-outs
+// going to it. Use as ASSERT_TRUE(AttachStatusWindow(...)).
+::testing::AssertionResult AttachStatusWindow(CStatusWindow& status, COrielView& view, COrielDoc& doc,
+                                              bool onScreen = false);
 
 // Answers the analysis option dialogs without showing them. An unset
 // answer is Cancel.

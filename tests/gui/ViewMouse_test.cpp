@@ -131,9 +131,7 @@ TEST_F(ViewMouse, DragSelectsInEveryChannelAndTellsTheStatusWindow) {
     ASSERT_EQ(doc.GetChannelCount(), 3);
     auto view = Show(doc);
     CStatusWindow status;
-    ASSERT_TRUE(status.CreateFormControl());
-    status.ShowDocument(view.get(), &doc);
-    view->statusWindow = &status;
+    ASSERT_TRUE(test::AttachStatusWindow(status, *view, doc));
     RecordingPane spectrogram, pitch;
     view->hooks.spectrogramPane = [&] { return &spectrogram; };
     view->hooks.pitchPane = [&] { return &pitch; };
@@ -212,12 +210,7 @@ TEST_F(ViewMouse, AValueThatCannotBeReadIsNotShown) {
     ASSERT_TRUE(doc.Channel(0).IsFileBacked());
     auto view = Show(doc);
     CStatusWindow status;
-    ASSERT_TRUE(status.CreateFormControl());
-    status.resize(760, 160);
-    status.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
-    status.ShowDocument(view.get(), &doc);
-    view->statusWindow = &status;
+    ASSERT_TRUE(test::AttachStatusWindow(status, *view, doc, true));
     const QAbstractItemModel* table = status.Form()->Table()->model();
     const auto shown = [&](int row, int column) { return table->index(row, column).data().toString().toStdString(); };
 
@@ -278,12 +271,7 @@ TEST_F(ViewMouse, CurvesOfAChannelThatHasEndedOrNeverHadThemShowNoValue) {
     first.drawIntensity = first.drawVelocity = first.drawAcceleration = 1;
     auto view = Show(doc);
     CStatusWindow status;
-    ASSERT_TRUE(status.CreateFormControl());
-    status.resize(760, 160);
-    status.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
-    status.ShowDocument(view.get(), &doc);
-    view->statusWindow = &status;
+    ASSERT_TRUE(test::AttachStatusWindow(status, *view, doc, true));
     const QAbstractItemModel* table = status.Form()->Table()->model();
     const auto shown = [&](int column, int row = 0) {
         return table->index(row, column).data().toString().toStdString();

@@ -84,9 +84,7 @@ protected:
         view->resize(800, 480);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        ASSERT_TRUE(status.CreateFormControl());
-        status.ShowDocument(view.get(), &doc);
-        view->statusWindow = &status;
+        ASSERT_TRUE(test::AttachStatusWindow(status, *view, doc));
         view->viewport()->grab();
     }
 
