@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/Processors.h"
 #include "platform/Progress.h"
 
 namespace vocomet {
@@ -24,11 +25,11 @@ namespace vocomet {
 // also how often a single thread looks at the progress.
 constexpr int kItemsPerRun = 32;
 
-// The threads for `runs` runs: `wanted` when above 0, otherwise one per core
-// up to 8; never more than there are runs, never fewer than one.
+// The threads for `runs` runs: `wanted` when above 0, otherwise one per CPU
+// the program may use, up to 8; never more than there are runs, never fewer
+// than one.
 inline int FrameRunThreads(int runs, int wanted = 0) {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = wanted > 0 ? wanted : static_cast<int>(std::min(8u, hardware));
+    const int threads = wanted > 0 ? wanted : static_cast<int>(std::min(8u, platform::UsableCpuCount()));
     return std::max(1, std::min(runs, threads));
 }
 

@@ -87,8 +87,8 @@ PitchTrackSizes PitchTrackSizesFor(double rate, const PitchTrackSettings& settin
 // error. A cancel through the progress gives cancelled and an empty track.
 // A source file that cannot be read (cut short, or refused by the system)
 // gives no track and an error naming the file and why. The frames are
-// computed on `threads` threads (0: one per core); the track is the same
-// whatever their number.
+// computed on `threads` threads (0: one per CPU the program may use, up to
+// 8); the track is the same whatever their number.
 PitchTrackOutcome ComputePitchTrack(const ChannelSampleSource& source, double rate,
                                     const PitchTrackSettings& settings, platform::Progress& progress,
                                     int threads = 0);

@@ -145,20 +145,21 @@ private:
 // How often the long loops show their progress and ask about aborting.
 constexpr std::int64_t kPollSamples = std::int64_t{1} << 16;
 
-// The intensity of a file-backed channel, written to out. Each frame's level
-// is repeated over the whole part of the hop; the source is read once, front
-// to back. Returns the curve's extremes, or nothing when progress asked to
-// abort.
+// The intensity of a file-backed channel, written to out. The frames are
+// those of the curve held in memory (IntensityFrameStart), each frame's
+// level repeated up to the next frame's start and the last one's to the end;
+// the source is read once, front to back. Returns the curve's extremes, or
+// nothing when progress asked to abort.
 std::optional<Normalisation> WriteIntensityFile(const CChannels& ch, std::int64_t frameLength, double hop,
                                                 platform::File& out, platform::Progress& progress) {
     const platform::File& source = *ch.sourceFile;
     const std::int64_t n = WholeCount(ch.sampleCount);
-    const std::int64_t h = std::max<std::int64_t>(1, WholeCount(hop));
-    const std::int64_t frames = n >= frameLength ? (n - frameLength) / h : 0;
-    const std::int64_t rest = n - h * frames;
+    const std::int64_t frames =
+        IntensityFrameCount(static_cast<double>(n), static_cast<double>(frameLength), hop, 0.0);
+    auto frameStart = [hop](std::int64_t k) { return IntensityFrameStart(k, hop, 0.0); };
 
-    ChannelValueReader reader(source, ch.stride, ch.channelNumber - 1, frames > 0 ? (frames - 1) * h + frameLength : 0,
-                              n);
+    ChannelValueReader reader(source, ch.stride, ch.channelNumber - 1,
+                              frames > 0 ? frameStart(frames - 1) + frameLength : 0, n);
     FloatWriter writer(out);
     const double reference = ch.reference;
     bool anySilent = false;
@@ -166,8 +167,14 @@ std::optional<Normalisation> WriteIntensityFile(const CChannels& ch, std::int64_
     double hi = -std::numeric_limits<double>::infinity();
     float level = 0.0f;
     std::int64_t nextPoll = 0;
+    std::int64_t written = 0;
     for (std::int64_t e = 0; e < frames; ++e) {
-        const std::int64_t s = e * h;
+        const std::int64_t s = frameStart(e);
+        const std::int64_t end = e + 1 < frames ? frameStart(e + 1) : n;
+        // A step shorter than a sample starts frames on the same sample:
+        // only the last of them shows, and all of them have its level.
+        if (end <= s)
+            continue;
         if (s >= nextPoll) {
             progress.SetFraction(static_cast<double>(s) / static_cast<double>(n));
             if (progress.AbortRequested())
@@ -190,9 +197,11 @@ std::optional<Normalisation> WriteIntensityFile(const CChannels& ch, std::int64_
             lo = std::min(lo, static_cast<double>(level));
             hi = std::max(hi, static_cast<double>(level));
         }
-        writer.Repeat(level, h);
+        writer.Repeat(level, end - s);
+        written = end;
     }
-    writer.Repeat(level, rest);
+    // No frame fits: the curve is 0.
+    writer.Repeat(level, n - written);
     writer.Flush();
 
     // Silent frames take the lowest finite level; a curve without one is 0.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Processors.h"
 #include "platform/SampleBlock.h"
 
 #if defined(__SSE2__)
@@ -449,7 +450,7 @@ std::vector<SampleSummary> FrameSummaryBuilder::Finish() {
     };
     std::vector<std::future<void>> helpers;
     if (!levelsMade && m_n > 1 && m_count * static_cast<std::int64_t>(m_n) >= kValuesWorthThreads) {
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t cores = platform::UsableCpuCount();
         for (std::size_t t = 1; t < std::min(cores, m_n); ++t) {
             try {
                 helpers.push_back(std::async(std::launch::async, takeColumns));

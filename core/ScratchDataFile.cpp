@@ -18,6 +18,7 @@
 #include "core/COrielDoc.h"
 #include "core/RecordingData.h"
 #include "platform/ByteCodec.h"
+#include "platform/Processors.h"
 
 namespace vocomet {
 
@@ -218,7 +219,7 @@ PiecesResult RunFramePieces(std::int64_t frameCount, std::size_t framesPerPiece,
         }
     };
     std::vector<std::thread> workers;
-    const auto cores = static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto cores = static_cast<std::int64_t>(platform::UsableCpuCount());
     try {
         // One piece is read here: starting a thread and waiting for it
         // costs more than a small file takes to read.

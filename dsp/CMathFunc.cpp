@@ -15,6 +15,21 @@ std::size_t WholeCount(double count) { return static_cast<std::size_t>(platform:
 
 }  // namespace
 
+std::int64_t IntensityFrameCount(double sampleCount, double window, double step, double start) {
+    const std::int64_t n = platform::WholeCount(sampleCount);
+    const std::int64_t frameLength = platform::WholeCount(window);
+    if (frameLength <= 0 || frameLength > n || !(step > 0.0) || !std::isfinite(step) || !std::isfinite(start) ||
+        !(start >= 0.0))
+        return 0;
+    const double f = std::floor((static_cast<double>(n) - window) / step);
+    std::int64_t frames = f >= 1.0 ? platform::WholeCount(f) : 0;
+    // A frame that would reach past the data ends the curve (only possible
+    // with a start beyond 0).
+    while (frames > 0 && IntensityFrameStart(frames - 1, step, start) + frameLength > n)
+        --frames;
+    return frames;
+}
+
 bool CMathFunc::IntensityCurveFloat(const float* samples, float* curve, double& minimum, double& maximum,
                                     double dc, double start, double window, double step, double sampleCount,
                                     int shift, int linear, platform::Progress* progress) {
@@ -25,17 +40,11 @@ bool CMathFunc::IntensityCurveFloat(const float* samples, float* curve, double& 
         return true;
 
     const std::size_t frameLength = WholeCount(window);
-    std::size_t frames = 0;
-    if (samples && frameLength > 0 && frameLength <= n && step > 0.0 && std::isfinite(step) &&
-        std::isfinite(start) && start >= 0.0) {
-        double f = std::floor((static_cast<double>(n) - window) / step);
-        frames = f >= 1.0 ? WholeCount(f) : 0;
-    }
-    // Frame k starts here; a frame that would reach past the data ends the
-    // curve (only possible with a start beyond 0).
-    auto frameStart = [&](std::size_t k) { return static_cast<std::size_t>(static_cast<double>(k) * step + start); };
-    while (frames > 0 && frameStart(frames - 1) + frameLength > n)
-        --frames;
+    const std::size_t frames =
+        samples ? static_cast<std::size_t>(IntensityFrameCount(sampleCount, window, step, start)) : 0;
+    auto frameStart = [&](std::size_t k) {
+        return static_cast<std::size_t>(IntensityFrameStart(static_cast<std::int64_t>(k), step, start));
+    };
     if (frames == 0) {
         std::fill(curve, curve + n, 0.0f);
         return true;

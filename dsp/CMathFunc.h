@@ -19,6 +19,7 @@
 // lowest finite level of its own spectrum, so no result holds infinity or
 // NaN; a spectrum with no finite level at all is flat at 0 dB.
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -26,6 +27,19 @@
 #include "platform/Progress.h"
 
 namespace vocomet {
+
+// The frames of an intensity curve over sampleCount samples: frames of
+// window samples (a whole number) that start step samples apart (a real
+// number) from start. Frame k starts at the whole part of (k * step +
+// start); there are whole part of ((sampleCount - window) / step) of them,
+// less any that would reach past the samples, and none when that part is
+// below 1, the window is not 1 to sampleCount samples or the step or the
+// start make no sense. The curve held in memory and the one written beside
+// a data file both take their frames from here.
+std::int64_t IntensityFrameCount(double sampleCount, double window, double step, double start);
+inline std::int64_t IntensityFrameStart(std::int64_t k, double step, double start) {
+    return static_cast<std::int64_t>(static_cast<double>(k) * step + start);
+}
 
 // The library's own circle constants: every window, twiddle factor and
 // frequency conversion uses these values, not full double precision.

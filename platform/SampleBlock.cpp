@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/Processors.h"
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -132,7 +134,7 @@ void PopulateBlocks(const std::vector<BlockBytes>& blocks) noexcept {
             i = j;
         }
     };
-    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t cores = std::min<std::size_t>(UsableCpuCount(), 8);
     // A thread costs more to start than a few pages take to touch: one per
     // whole unit's worth of pages at most.
     std::uintptr_t total = 0;

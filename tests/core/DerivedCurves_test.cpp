@@ -223,6 +223,58 @@ TEST(IntensityTest, FileBackedMatchesInMemory) {
     }
 }
 
+// At rates where the step is not a whole number of samples (10 ms is 220.5
+// samples at 22050 Hz) both roads start frame k at the whole part of
+// k * step, so a channel reads the same whether it is held in memory or kept
+// on disk: value for value, and its level changes only where a frame starts.
+TEST(IntensityTest, FileBackedTakesTheSameFramesAtAFractionalStep) {
+    const std::string dir = test::FreshTempDir();
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    struct Case {
+        const char* name;
+        double rate;
+        double window, step;
+        std::vector<float> signal;
+    };
+    const double rate = 22050.0;
+    // A tone that starts between two frame starts, well into the recording.
+    std::vector<float> tone = Generate(88200 + 37, [&](std::size_t i) {
+        return i < 50000 ? 0.0 : 0.5 * std::sin(2 * kPi * 220.0 * static_cast<double>(i) / rate);
+    });
+    // Noise under a syllable-like envelope (4 Hz), with pauses of silence.
+    std::vector<float> speech = Generate(66150 + 5, [&](std::size_t i) {
+        const double t = static_cast<double>(i) / rate;
+        const double envelope = std::max(0.0, std::sin(2 * kPi * 4.0 * t));
+        return envelope * envelope * 0.3 * noise(rng);
+    });
+    for (const Case& c : {Case{"tone", rate, 30.0, 10.0, tone}, Case{"speech", rate, 30.0, 10.0, speech},
+                          Case{"speech at 11025 Hz", 11025.0, 30.0, 10.0, speech},
+                          Case{"tone, 7 ms step", rate, 20.0, 7.0, tone},
+                          Case{"step shorter than a sample", rate, 1.0, 0.03, speech}}) {
+        SCOPED_TRACE(c.name);
+        CChannels mem = MemoryChannel(c.signal, c.rate);
+        CChannels file = FileChannel(dir + "/data.f32", c.signal, 2, 2, c.rate);
+        for (CChannels* ch : {&mem, &file}) {
+            ch->intensityWindow = c.window;
+            ch->intensityStep = c.step;
+            ASSERT_EQ(ch->ComputeIntensity(), 0);
+        }
+        const std::vector<float> fromFile = ReadFloats(file.intensityFilePath);
+        ASSERT_EQ(fromFile.size(), c.signal.size());
+        const double hop = c.step * c.rate / 1000.0;
+        for (std::size_t i = 0; i < fromFile.size(); ++i) {
+            ASSERT_EQ(fromFile[i], mem.intensity[i]) << "sample " << i;
+            if (i > 0 && fromFile[i] != fromFile[i - 1]) {
+                const double k = std::ceil(static_cast<double>(i) / hop - 1e-9);
+                ASSERT_EQ(static_cast<std::size_t>(k * hop), i) << "a level changes between frame starts";
+            }
+        }
+        EXPECT_EQ(file.intensityMin, mem.intensityMin);
+        EXPECT_EQ(file.intensityMax, mem.intensityMax);
+    }
+}
+
 TEST(IntensityTest, FileBackedSilenceAndFaults) {
     const std::string dir = test::FreshTempDir();
     // Every value equal to the reference: level 0 everywhere.
