@@ -440,6 +440,139 @@ TEST_F(DocumentEditsTest, RefusedPasteMovesNothingAndKeepsTheUndoCopy) {
     }
 }
 
+// A clip whose channels differ in length, pasted into a recording kept on
+// disk, whose frames hold every channel alike. The user is asked before
+// anything changes; OK keeps every clip sample of every channel at its
+// place, the shorter channel's part padded with silence to the longest, and
+// every sample of the recording after it, labels as a paste in memory puts
+// them; Cancel leaves the recording, its undo copy and the clipboard as they
+// were.
+TEST_F(DocumentEditsTest, AClipOfUnevenChannelsIntoADataFileIsPaddedOnceTheUserAgrees) {
+    using Rows = std::vector<std::pair<double, std::string>>;
+    const auto sorted = [](Rows r) {
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    for (const std::vector<int>& lengths : {std::vector<int>{300, 500}, std::vector<int>{500, 300}}) {
+        for (const bool replace : {false, true}) {
+            for (const double at : {0.0, 100.0}) {
+                for (const bool agree : {false, true}) {
+                    SCOPED_TRACE(std::to_string(lengths[0]) + "/" + std::to_string(lengths[1]) +
+                                 (replace ? " over 40 ms from " : " at ") + std::to_string(at) +
+                                 (agree ? ", OK" : ", Cancel"));
+                    auto source = std::make_unique<COrielDoc>(app, prompts);
+                    Fill(*source, 2, 500, false);
+                    for (int k = 0; k < 2; ++k) {
+                        CChannels& ch = source->Channel(k);
+                        ch.sampleCount = ch.duration = lengths[static_cast<std::size_t>(k)];
+                        ch.AppendLabel(Label(lengths[static_cast<std::size_t>(k)] - 1.0, "end"));
+                    }
+                    SelectAllSamples(*source);
+                    EditClipboard clipboard;
+                    CopySelection(*source, clipboard);
+                    auto target = std::make_unique<COrielDoc>(app, prompts);
+                    Fill(*target, 2, 1000, true);
+                    ASSERT_FALSE(IsDocumentInMemory(*target));
+                    EditSession session;
+                    ASSERT_TRUE(session.SaveUndoFile(*target, prompts));
+                    const std::string undoBefore = test::ReadAll(session.UndoPath());
+                    const std::string dataBefore = target->GetDataFilePath();
+                    const double to = replace ? at + 40 : at;
+                    Select(*target, at, to);
+                    std::vector<std::vector<float>> own, clip;
+                    std::vector<Rows> ownLabels;
+                    for (int k = 0; k < 2; ++k) {
+                        own.push_back(Samples(target->Channel(k)));
+                        ownLabels.push_back(Labels(target->Channel(k)));
+                        clip.push_back(Samples(source->Channel(k)));
+                    }
+
+                    prompts.messages.clear();
+                    prompts.answers = {agree ? platform::Answer::Ok : platform::Answer::Cancel};
+                    EXPECT_EQ(session.Paste(*target, clipboard, replace, prompts), agree);
+                    EXPECT_EQ(prompts.messages.size(), 1u) << "the question";
+                    prompts.messages.resize(1, {"", platform::Buttons::Ok, platform::Icon::None});
+                    EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::OkCancel);
+                    EXPECT_EQ(prompts.messages[0].text,
+                              "The channels on the clipboard differ in length:\nChannel 1 (ch0): " +
+                                  std::to_string(lengths[0]) + " samples\nChannel 2 (ch1): " +
+                                  std::to_string(lengths[1]) +
+                                  " samples\n\nThis recording is kept on disk, where all channels hold the same "
+                                  "number of samples. The paste will pad the shorter channels' part with silence "
+                                  "to the longest, 500 samples.");
+                    EXPECT_EQ(clipboard.full, 1);
+                    EXPECT_EQ(clipboard.channels[0].ReadableCount(), lengths[0]);
+                    EXPECT_EQ(clipboard.channels[1].ReadableCount(), lengths[1]);
+                    if (!agree) {
+                        EXPECT_EQ(target->GetDataFilePath(), dataBefore);
+                        for (int k = 0; k < 2; ++k) {
+                            EXPECT_EQ(Samples(target->Channel(k)), own[static_cast<std::size_t>(k)]);
+                            EXPECT_EQ(Labels(target->Channel(k)), ownLabels[static_cast<std::size_t>(k)]);
+                        }
+                        EXPECT_TRUE(session.UndoAvailable());
+                        EXPECT_EQ(test::ReadAll(session.UndoPath()), undoBefore);
+                        continue;
+                    }
+                    for (int k = 0; k < 2; ++k) {
+                        SCOPED_TRACE(k);
+                        const auto& was = own[static_cast<std::size_t>(k)];
+                        std::vector<float> expected(was.begin(), was.begin() + static_cast<std::ptrdiff_t>(at));
+                        expected.insert(expected.end(), clip[static_cast<std::size_t>(k)].begin(),
+                                        clip[static_cast<std::size_t>(k)].end());
+                        expected.resize(expected.size() + 500 - clip[static_cast<std::size_t>(k)].size(), 0.0f);
+                        expected.insert(expected.end(), was.begin() + static_cast<std::ptrdiff_t>(to), was.end());
+                        EXPECT_EQ(Samples(target->Channel(k)), expected);
+                        EXPECT_EQ(target->Channel(k).sampleCount, static_cast<double>(expected.size()));
+                        EXPECT_DOUBLE_EQ(target->Channel(k).duration, static_cast<double>(expected.size()));
+                        // The recording's labels after the place move with their
+                        // samples; the clip's come in at their time from it.
+                        Rows labels;
+                        for (const auto& [time, text] : ownLabels[static_cast<std::size_t>(k)])
+                            if (!(replace && time >= at && time <= to))
+                                labels.emplace_back(time > at ? time + 500 - (to - at) : time, text);
+                        for (const LABEL& l : clipboard.channels[static_cast<std::size_t>(k)].labels)
+                            labels.emplace_back(l.time + at, l.text.data());
+                        EXPECT_EQ(sorted(Labels(target->Channel(k))), sorted(labels));
+                    }
+                    // The undo copy was written after the question: it gives the
+                    // recording back.
+                    ASSERT_TRUE(session.RestoreUndoFile(*target, prompts));
+                    for (int k = 0; k < 2; ++k)
+                        EXPECT_EQ(Samples(target->Channel(k)), own[static_cast<std::size_t>(k)]);
+                }
+            }
+        }
+    }
+
+    // A clip of channels of one length, and a clip copied from a recording
+    // on disk (its frames one length), go in without a word; so does the
+    // uneven clip into a recording held in memory, each channel taking its
+    // own count.
+    Fill(*other, 2, 1000, true);
+    Select(*other, 10, 30);
+    EditClipboard fromDisk;
+    CopySelection(*other, fromDisk);
+    ASSERT_TRUE(fromDisk.InFile());
+    Fill(*doc, 2, 500, false);
+    doc->Channel(0).sampleCount = doc->Channel(0).duration = 300;
+    SelectAllSamples(*doc);
+    EditClipboard uneven;
+    CopySelection(*doc, uneven);
+    Select(*doc, 0, 40);
+    CopySelection(*doc, clip);
+    prompts.messages.clear();
+    EditSession session;
+    Select(*other, 50, 50);
+    EXPECT_TRUE(session.Paste(*other, fromDisk, false, prompts));
+    EXPECT_TRUE(session.Paste(*other, clip, false, prompts));
+    EXPECT_EQ(other->Channel(1).sampleCount, 1060);
+    Select(*doc, 50, 50);
+    EXPECT_TRUE(session.Paste(*doc, uneven, false, prompts));
+    EXPECT_EQ(doc->Channel(0).sampleCount, 600);
+    EXPECT_EQ(doc->Channel(1).sampleCount, 1000);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+}
+
 TEST_F(DocumentEditsTest, UndoRestoresWhateverTheFileType) {
     struct Case {
         const char* what;
