@@ -24,6 +24,7 @@
 #include "platform/ScratchRun.h"
 #include "support/DocumentFixture.h"
 #include "support/FailingReads.h"
+#include "support/NativeFixtureWriter.h"
 
 namespace vocomet {
 namespace {
@@ -571,6 +572,65 @@ TEST_F(DocumentEditsTest, AClipOfUnevenChannelsIntoADataFileIsPaddedOnceTheUserA
     EXPECT_EQ(doc->Channel(0).sampleCount, 600);
     EXPECT_EQ(doc->Channel(1).sampleCount, 1000);
     EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+}
+
+// The same paste on files: a 301 s recording at 1000 Hz, kept on disk, and
+// a clip from a short file whose channels hold 300 and 500 samples. Saved
+// in place and opened again, every sample of every channel is where the
+// paste put it.
+TEST_F(DocumentEditsTest, AnUnevenClipPastedIntoARecordingOnDiskSavesAndReopensWhole) {
+    const struct {
+        int first, second;  // the clip's counts
+        double from, to;    // ms; a paste at the marker when they are equal
+    } cases[] = {{300, 500, 1000, 1000}, {500, 300, 0, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.second));
+        test::FixtureFile clipFile;
+        clipFile.layout = test::FixtureLayout::KovMac;
+        for (const int count : {c.first, c.second})
+            clipFile.channels.push_back(test::ShortsChannel("clip", 1000.0, count, [count](int k) {
+                return static_cast<std::int16_t>(count + 3 * k);
+            }));
+        const std::string clipPath = PathIn("clip.vcm");
+        test::WriteNativeFixture(clipPath, clipFile);
+        ASSERT_TRUE(other->OnOpenDocument(clipPath));
+        SelectAllSamples(*other);
+        CopySelection(*other, clip);
+        const std::vector<std::vector<float>> pasted = {Samples(other->Channel(0)), Samples(other->Channel(1))};
+
+        const test::FixtureFile longFile = test::LongAudioAndEgg(0.5f, -0.25f);
+        const std::string path = PathIn("long.vcm");
+        test::WriteNativeFixture(path, longFile);
+        ASSERT_TRUE(doc->OnOpenDocument(path));
+        ASSERT_FALSE(IsDocumentInMemory(*doc));
+        Select(*doc, c.from, c.to);
+        EditSession session;
+        prompts.messages.clear();
+        prompts.answers = {platform::Answer::Ok};
+        ASSERT_TRUE(session.Paste(*doc, clip, c.to > c.from, prompts));
+        EXPECT_EQ(prompts.messages.size(), 1u) << "the question";
+        prompts.messages.clear();
+        doc->OnFileSave();
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        EXPECT_FALSE(doc->IsModified());
+
+        auto back = std::make_unique<COrielDoc>(app, prompts);
+        ASSERT_TRUE(back->OnOpenDocument(path));
+        ASSERT_EQ(back->GetChannelCount(), 2);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const std::vector<float>& own = longFile.channels[static_cast<std::size_t>(k)].floats;
+            const std::vector<float>& part = pasted[static_cast<std::size_t>(k)];
+            std::vector<float> expected(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(c.from));
+            expected.insert(expected.end(), part.begin(), part.end());
+            expected.resize(expected.size() + 500 - part.size(), 0.0f);
+            expected.insert(expected.end(), own.begin() + static_cast<std::ptrdiff_t>(c.to), own.end());
+            const std::vector<float> is = Samples(back->Channel(k));
+            EXPECT_EQ(is.size(), expected.size());
+            const auto differ = std::mismatch(is.begin(), is.end(), expected.begin(), expected.end()).first;
+            EXPECT_TRUE(differ == is.end()) << "from sample " << (differ - is.begin());
+        }
+    }
 }
 
 TEST_F(DocumentEditsTest, UndoRestoresWhateverTheFileType) {
