@@ -1,5 +1,6 @@
 #include "app/EditSession.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -7,7 +8,9 @@
 #include "core/COrielDoc.h"
 #include "platform/FailureText.h"
 #include "platform/File.h"
+#include "platform/Numbers.h"
 #include "platform/ScratchRun.h"
+#include "platform/TextEncoding.h"
 
 namespace vocomet {
 
@@ -25,6 +28,23 @@ bool RanOutOfMemory(const std::exception& e) {
 }
 
 }  // namespace
+
+std::string PastePaddingQuestion(const COrielDoc& document, const std::vector<std::int64_t>& counts) {
+    std::int64_t longest = 0;
+    std::string listed;
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+        longest = std::max(longest, counts[c]);
+        const std::string name = c < static_cast<std::size_t>(document.GetChannelCount())
+                                     ? platform::Cp1252ToUtf8(document.Channel(static_cast<int>(c)).name)
+                                     : std::string();
+        listed += "\nChannel " + platform::FormatInt(static_cast<long long>(c + 1)) +
+                  (name.empty() ? "" : " (" + name + ")") + ": " + platform::FormatInt(counts[c]) + " samples";
+    }
+    return "The channels on the clipboard differ in length:" + listed +
+           "\n\nThis recording is kept on disk, where all channels hold the same number of samples. The paste will "
+           "pad the shorter channels' part with silence to the longest, " +
+           platform::FormatInt(longest) + " samples.";
+}
 
 EditSession::~EditSession() {
     // A copy of a long recording takes a while to give back.
@@ -155,6 +175,11 @@ bool EditSession::Paste(COrielDoc& document, const EditClipboard& clipboard, boo
         return false;
     case PasteRefusal::None: break;
     }
+    // Asked before the undo copy too: Cancel leaves everything as it was.
+    const std::vector<std::int64_t> padded = PastePaddedCounts(document, clipboard);
+    if (!padded.empty() && prompts.Message(PastePaddingQuestion(document, padded), platform::Buttons::OkCancel,
+                                           platform::Icon::Information) != platform::Answer::Ok)
+        return false;
     const bool fillsEmpty = PasteFillsEmptyDocument(document);
     if (!fillsEmpty && !SaveUndoOrAsk(document, prompts))
         return false;

@@ -4,8 +4,10 @@
 // around the document's data operations: what is asked, what is refused
 // before the undo copy is written, what each failure tells the user.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/DocumentEdits.h"
 #include "platform/UserPrompts.h"
@@ -23,6 +25,10 @@ inline constexpr const char* kPasteChannelCountMessage =
     "The clipboard holds another number of channels than this recording.";  // 61472
 inline constexpr const char* kPasteRateMessage =
     "A channel of the clipboard has another sample rate than the same channel of this recording.";  // 61473
+// Paste into a recording kept on disk of a clip whose channels differ in
+// length: the question, naming each channel's count (counts[c] for channel
+// c + 1) and the longest.
+std::string PastePaddingQuestion(const COrielDoc& document, const std::vector<std::int64_t>& counts);
 inline constexpr const char* kUndoSaveError = "Error in saving the temp file";
 inline constexpr const char* kUndoReadError = "Error in reading the temp file";
 inline constexpr const char* kUndoFileSuffix = "@@tmp";
@@ -61,7 +67,9 @@ public:
     bool CutSelection(COrielDoc& document, platform::UserPrompts& prompts);
     // Copy, then CutSelection; false when nothing changed.
     bool Cut(COrielDoc& document, EditClipboard& clipboard, platform::UserPrompts& prompts);
-    // Paste; true when the document changed.
+    // Paste; true when the document changed. A clip that would be padded
+    // (PastePaddedCounts) is pasted only when the user agrees, asked before
+    // the undo copy is written.
     bool Paste(COrielDoc& document, const EditClipboard& clipboard, bool selectionShown,
                platform::UserPrompts& prompts);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -514,23 +515,33 @@ void PasteInMemory(COrielDoc& document, const EditClipboard& clipboard, bool rep
     }
 }
 
+// The frames a paste into a data file inserts: a clipboard file's frames
+// hold every channel alike; slots in memory may differ in length, and the
+// longest sets the count.
+std::int64_t PastedFrames(const EditClipboard& clipboard, int n) {
+    if (clipboard.InFile())
+        return Whole(clipboard.channels[0].sampleCount);
+    std::int64_t longest = 0;
+    for (int c = 0; c < n; ++c)
+        longest = std::max(longest, clipboard.channels[static_cast<std::size_t>(c)].ReadableCount());
+    return longest;
+}
+
 void PasteIntoDataFile(COrielDoc& document, const EditClipboard& clipboard, bool replaceSelection) {
     const int n = document.GetChannelCount();
     FrameSpan span = SelectedFrames(document.Channel(0));
     if (!replaceSelection)
         span.end = span.start;
-    std::int64_t add = 0;
+    const std::int64_t add = PastedFrames(clipboard, n);
     if (clipboard.InFile()) {
-        add = Whole(clipboard.channels[0].sampleCount);
         RebuildDataFile(document, span, add, [&](platform::File& to, std::int64_t at) {
             platform::File source(clipboard.filePath, platform::File::Mode::Read);
             CopyExactly(source, 0, to, at, add * n * 4);
         });
     } else {
-        add = clipboard.channels[0].ReadableCount();
         RebuildDataFile(document, span, add, [&](platform::File& to, std::int64_t at) {
-            // The slots' samples interleaved into frames; a slot shorter
-            // than the first gives zeros.
+            // The slots' samples interleaved into frames; past a shorter
+            // slot's end its channel reads silence.
             std::vector<float> chunk;
             for (std::int64_t k = 0; k < add; k += kFrameChunk) {
                 const std::int64_t m = std::min(kFrameChunk, add - k);
@@ -554,6 +565,19 @@ void PasteIntoDataFile(COrielDoc& document, const EditClipboard& clipboard, bool
 }
 
 }  // namespace
+
+std::vector<std::int64_t> PastePaddedCounts(const COrielDoc& document, const EditClipboard& clipboard) {
+    if (clipboard.InFile() || PasteFillsEmptyDocument(document) || IsDocumentInMemory(document) ||
+        CheckPaste(document, clipboard) != PasteRefusal::None)
+        return {};
+    const int n = document.GetChannelCount();
+    std::vector<std::int64_t> counts;
+    for (int c = 0; c < n; ++c)
+        counts.push_back(clipboard.channels[static_cast<std::size_t>(c)].ReadableCount());
+    if (std::adjacent_find(counts.begin(), counts.end(), std::not_equal_to<>()) == counts.end())
+        return {};
+    return counts;
+}
 
 void PasteClipboard(COrielDoc& document, const EditClipboard& clipboard, bool replaceSelection) {
     if (!clipboard.full || clipboard.channelCount <= 0 || clipboard.channelCount > kDocumentSlots)

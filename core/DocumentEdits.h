@@ -117,10 +117,18 @@ PasteRefusal CheckPaste(const COrielDoc& document, const EditClipboard& clipboar
 // A document without data (no channels, or cut down to nothing) takes the
 // clipboard's channels whole.
 bool PasteFillsEmptyDocument(const COrielDoc& document);
+// The clip's sample count of each channel, when a paste into this document
+// pads some of them: its samples are frames of one length in a data file,
+// and the clipboard's channels differ in length, so every channel takes as
+// many frames as the longest and a shorter channel's part ends in silence.
+// Empty when nothing is padded.
+std::vector<std::int64_t> PastePaddedCounts(const COrielDoc& document, const EditClipboard& clipboard);
 // Paste: replaces the selected stretch (replaceSelection) or inserts at the
 // marker (the selection start, where the press put it), in every channel
-// that has not ended before that time; or fills an empty document. Call
-// CheckPaste first. Throws EditError, the document unchanged.
+// that has not ended before that time; or fills an empty document. Into a
+// data file every channel takes the longest clip channel's count, a shorter
+// one padded with silence (PastePaddedCounts). Call CheckPaste first.
+// Throws EditError, the document unchanged.
 void PasteClipboard(COrielDoc& document, const EditClipboard& clipboard, bool replaceSelection);
 
 // Select All and Select Window: every channel's selection.

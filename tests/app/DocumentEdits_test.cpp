@@ -24,6 +24,7 @@
 #include "platform/ScratchRun.h"
 #include "support/DocumentFixture.h"
 #include "support/FailingReads.h"
+#include "support/NativeFixtureWriter.h"
 
 namespace vocomet {
 namespace {
@@ -437,6 +438,198 @@ TEST_F(DocumentEditsTest, RefusedPasteMovesNothingAndKeepsTheUndoCopy) {
         EXPECT_EQ(target->Channel(0).sampleCount, 40);
         EXPECT_TRUE(session.UndoAvailable());
         EXPECT_EQ(test::ReadAll(session.UndoPath()), before);
+    }
+}
+
+// A clip whose channels differ in length, pasted into a recording kept on
+// disk, whose frames hold every channel alike. The user is asked before
+// anything changes; OK keeps every clip sample of every channel at its
+// place, the shorter channel's part padded with silence to the longest, and
+// every sample of the recording after it, labels as a paste in memory puts
+// them; Cancel leaves the recording, its undo copy and the clipboard as they
+// were.
+TEST_F(DocumentEditsTest, AClipOfUnevenChannelsIntoADataFileIsPaddedOnceTheUserAgrees) {
+    using Rows = std::vector<std::pair<double, std::string>>;
+    const auto sorted = [](Rows r) {
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    for (const std::vector<int>& lengths : {std::vector<int>{300, 500}, std::vector<int>{500, 300}}) {
+        for (const bool replace : {false, true}) {
+            for (const double at : {0.0, 100.0}) {
+                for (const bool agree : {false, true}) {
+                    SCOPED_TRACE(std::to_string(lengths[0]) + "/" + std::to_string(lengths[1]) +
+                                 (replace ? " over 40 ms from " : " at ") + std::to_string(at) +
+                                 (agree ? ", OK" : ", Cancel"));
+                    auto source = std::make_unique<COrielDoc>(app, prompts);
+                    Fill(*source, 2, 500, false);
+                    for (int k = 0; k < 2; ++k) {
+                        CChannels& ch = source->Channel(k);
+                        ch.sampleCount = ch.duration = lengths[static_cast<std::size_t>(k)];
+                        ch.AppendLabel(Label(lengths[static_cast<std::size_t>(k)] - 1.0, "end"));
+                    }
+                    SelectAllSamples(*source);
+                    EditClipboard clipboard;
+                    CopySelection(*source, clipboard);
+                    auto target = std::make_unique<COrielDoc>(app, prompts);
+                    Fill(*target, 2, 1000, true);
+                    ASSERT_FALSE(IsDocumentInMemory(*target));
+                    EditSession session;
+                    ASSERT_TRUE(session.SaveUndoFile(*target, prompts));
+                    const std::string undoBefore = test::ReadAll(session.UndoPath());
+                    const std::string dataBefore = target->GetDataFilePath();
+                    const double to = replace ? at + 40 : at;
+                    Select(*target, at, to);
+                    std::vector<std::vector<float>> own, clip;
+                    std::vector<Rows> ownLabels;
+                    for (int k = 0; k < 2; ++k) {
+                        own.push_back(Samples(target->Channel(k)));
+                        ownLabels.push_back(Labels(target->Channel(k)));
+                        clip.push_back(Samples(source->Channel(k)));
+                    }
+
+                    prompts.messages.clear();
+                    prompts.answers = {agree ? platform::Answer::Ok : platform::Answer::Cancel};
+                    EXPECT_EQ(session.Paste(*target, clipboard, replace, prompts), agree);
+                    EXPECT_EQ(prompts.messages.size(), 1u) << "the question";
+                    prompts.messages.resize(1, {"", platform::Buttons::Ok, platform::Icon::None});
+                    EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::OkCancel);
+                    EXPECT_EQ(prompts.messages[0].text,
+                              "The channels on the clipboard differ in length:\nChannel 1 (ch0): " +
+                                  std::to_string(lengths[0]) + " samples\nChannel 2 (ch1): " +
+                                  std::to_string(lengths[1]) +
+                                  " samples\n\nThis recording is kept on disk, where all channels hold the same "
+                                  "number of samples. The paste will pad the shorter channels' part with silence "
+                                  "to the longest, 500 samples.");
+                    EXPECT_EQ(clipboard.full, 1);
+                    EXPECT_EQ(clipboard.channels[0].ReadableCount(), lengths[0]);
+                    EXPECT_EQ(clipboard.channels[1].ReadableCount(), lengths[1]);
+                    if (!agree) {
+                        EXPECT_EQ(target->GetDataFilePath(), dataBefore);
+                        for (int k = 0; k < 2; ++k) {
+                            EXPECT_EQ(Samples(target->Channel(k)), own[static_cast<std::size_t>(k)]);
+                            EXPECT_EQ(Labels(target->Channel(k)), ownLabels[static_cast<std::size_t>(k)]);
+                        }
+                        EXPECT_TRUE(session.UndoAvailable());
+                        EXPECT_EQ(test::ReadAll(session.UndoPath()), undoBefore);
+                        continue;
+                    }
+                    for (int k = 0; k < 2; ++k) {
+                        SCOPED_TRACE(k);
+                        const auto& was = own[static_cast<std::size_t>(k)];
+                        std::vector<float> expected(was.begin(), was.begin() + static_cast<std::ptrdiff_t>(at));
+                        expected.insert(expected.end(), clip[static_cast<std::size_t>(k)].begin(),
+                                        clip[static_cast<std::size_t>(k)].end());
+                        expected.resize(expected.size() + 500 - clip[static_cast<std::size_t>(k)].size(), 0.0f);
+                        expected.insert(expected.end(), was.begin() + static_cast<std::ptrdiff_t>(to), was.end());
+                        EXPECT_EQ(Samples(target->Channel(k)), expected);
+                        EXPECT_EQ(target->Channel(k).sampleCount, static_cast<double>(expected.size()));
+                        EXPECT_DOUBLE_EQ(target->Channel(k).duration, static_cast<double>(expected.size()));
+                        // The recording's labels after the place move with their
+                        // samples; the clip's come in at their time from it.
+                        Rows labels;
+                        for (const auto& [time, text] : ownLabels[static_cast<std::size_t>(k)])
+                            if (!(replace && time >= at && time <= to))
+                                labels.emplace_back(time > at ? time + 500 - (to - at) : time, text);
+                        for (const LABEL& l : clipboard.channels[static_cast<std::size_t>(k)].labels)
+                            labels.emplace_back(l.time + at, l.text.data());
+                        EXPECT_EQ(sorted(Labels(target->Channel(k))), sorted(labels));
+                    }
+                    // The undo copy was written after the question: it gives the
+                    // recording back.
+                    ASSERT_TRUE(session.RestoreUndoFile(*target, prompts));
+                    for (int k = 0; k < 2; ++k)
+                        EXPECT_EQ(Samples(target->Channel(k)), own[static_cast<std::size_t>(k)]);
+                }
+            }
+        }
+    }
+
+    // A clip of channels of one length, and a clip copied from a recording
+    // on disk (its frames one length), go in without a word; so does the
+    // uneven clip into a recording held in memory, each channel taking its
+    // own count.
+    Fill(*other, 2, 1000, true);
+    Select(*other, 10, 30);
+    EditClipboard fromDisk;
+    CopySelection(*other, fromDisk);
+    ASSERT_TRUE(fromDisk.InFile());
+    Fill(*doc, 2, 500, false);
+    doc->Channel(0).sampleCount = doc->Channel(0).duration = 300;
+    SelectAllSamples(*doc);
+    EditClipboard uneven;
+    CopySelection(*doc, uneven);
+    Select(*doc, 0, 40);
+    CopySelection(*doc, clip);
+    prompts.messages.clear();
+    EditSession session;
+    Select(*other, 50, 50);
+    EXPECT_TRUE(session.Paste(*other, fromDisk, false, prompts));
+    EXPECT_TRUE(session.Paste(*other, clip, false, prompts));
+    EXPECT_EQ(other->Channel(1).sampleCount, 1060);
+    Select(*doc, 50, 50);
+    EXPECT_TRUE(session.Paste(*doc, uneven, false, prompts));
+    EXPECT_EQ(doc->Channel(0).sampleCount, 600);
+    EXPECT_EQ(doc->Channel(1).sampleCount, 1000);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+}
+
+// The same paste on files: a 301 s recording at 1000 Hz, kept on disk, and
+// a clip from a short file whose channels hold 300 and 500 samples. Saved
+// in place and opened again, every sample of every channel is where the
+// paste put it.
+TEST_F(DocumentEditsTest, AnUnevenClipPastedIntoARecordingOnDiskSavesAndReopensWhole) {
+    const struct {
+        int first, second;  // the clip's counts
+        double from, to;    // ms; a paste at the marker when they are equal
+    } cases[] = {{300, 500, 1000, 1000}, {500, 300, 0, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.second));
+        test::FixtureFile clipFile;
+        clipFile.layout = test::FixtureLayout::KovMac;
+        for (const int count : {c.first, c.second})
+            clipFile.channels.push_back(test::ShortsChannel("clip", 1000.0, count, [count](int k) {
+                return static_cast<std::int16_t>(count + 3 * k);
+            }));
+        const std::string clipPath = PathIn("clip.vcm");
+        test::WriteNativeFixture(clipPath, clipFile);
+        ASSERT_TRUE(other->OnOpenDocument(clipPath));
+        SelectAllSamples(*other);
+        CopySelection(*other, clip);
+        const std::vector<std::vector<float>> pasted = {Samples(other->Channel(0)), Samples(other->Channel(1))};
+
+        const test::FixtureFile longFile = test::LongAudioAndEgg(0.5f, -0.25f);
+        const std::string path = PathIn("long.vcm");
+        test::WriteNativeFixture(path, longFile);
+        ASSERT_TRUE(doc->OnOpenDocument(path));
+        ASSERT_FALSE(IsDocumentInMemory(*doc));
+        Select(*doc, c.from, c.to);
+        EditSession session;
+        prompts.messages.clear();
+        prompts.answers = {platform::Answer::Ok};
+        ASSERT_TRUE(session.Paste(*doc, clip, c.to > c.from, prompts));
+        EXPECT_EQ(prompts.messages.size(), 1u) << "the question";
+        prompts.messages.clear();
+        doc->OnFileSave();
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        EXPECT_FALSE(doc->IsModified());
+
+        auto back = std::make_unique<COrielDoc>(app, prompts);
+        ASSERT_TRUE(back->OnOpenDocument(path));
+        ASSERT_EQ(back->GetChannelCount(), 2);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const std::vector<float>& own = longFile.channels[static_cast<std::size_t>(k)].floats;
+            const std::vector<float>& part = pasted[static_cast<std::size_t>(k)];
+            std::vector<float> expected(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(c.from));
+            expected.insert(expected.end(), part.begin(), part.end());
+            expected.resize(expected.size() + 500 - part.size(), 0.0f);
+            expected.insert(expected.end(), own.begin() + static_cast<std::ptrdiff_t>(c.to), own.end());
+            const std::vector<float> is = Samples(back->Channel(k));
+            EXPECT_EQ(is.size(), expected.size());
+            const auto differ = std::mismatch(is.begin(), is.end(), expected.begin(), expected.end()).first;
+            EXPECT_TRUE(differ == is.end()) << "from sample " << (differ - is.begin());
+        }
     }
 }
 
