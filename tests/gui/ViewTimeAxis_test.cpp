@@ -60,7 +60,6 @@ void PrintTo(const Recording& r, std::ostream* os) { *os << r.name; }
 class ViewTimeAxis : public ::testing::TestWithParam<Recording> {
 protected:
     void SetUp() override {
-        app.tempFolder = test::FreshTempDir();
         const Recording& r = GetParam();
         test::FixtureFile file;
         file.layout = test::FixtureLayout::KovMac;
@@ -72,7 +71,7 @@ protected:
             c.timeReference = static_cast<int>(i) == r.reference ? 1 : 0;
             file.channels.push_back(c);
         }
-        const std::string path = app.tempFolder + "/lengths.vcm";
+        const std::string path = folder + "/lengths.vcm";
         test::WriteNativeFixture(path, file);
         RegisterNativeReaders(doc.Formats());
         ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -155,6 +154,9 @@ protected:
     }
 
     ApplicationState app;
+    // Settled before the document is made: the document reads its settings
+    // file from the temp folder, and writes the defaults there, at once.
+    std::string folder = app.tempFolder = test::FreshTempDir();
     test::ScriptedPrompts prompts;
     COrielDoc doc{app, prompts};
     std::unique_ptr<COrielView> view;
