@@ -1,4 +1,5 @@
-// Runs the tests of a headless folder in a home folder of their own.
+// Runs the tests of a headless folder in a home folder of their own, and
+// fails the run when they leave a file in their working folder.
 #include <gtest/gtest.h>
 
 #include "support/PrivateHome.h"
@@ -6,5 +7,6 @@
 int main(int argc, char** argv) {
     vocomet::test::PrivateHome home;
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return home.LeftInWorkingFolder().empty() ? result : 1;
 }

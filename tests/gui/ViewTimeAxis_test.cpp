@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -63,7 +65,6 @@ void PrintTo(const Recording& r, std::ostream* os) { *os << r.name; }
 class ViewTimeAxis : public ::testing::TestWithParam<Recording> {
 protected:
     void SetUp() override {
-        app.tempFolder = test::FreshTempDir();
         const Recording& r = GetParam();
         test::FixtureFile file;
         file.layout = test::FixtureLayout::KovMac;
@@ -75,7 +76,7 @@ protected:
             c.timeReference = static_cast<int>(i) == r.reference ? 1 : 0;
             file.channels.push_back(c);
         }
-        const std::string path = app.tempFolder + "/lengths.vcm";
+        const std::string path = folder + "/lengths.vcm";
         test::WriteNativeFixture(path, file);
         RegisterNativeReaders(doc.Formats());
         ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -156,6 +157,9 @@ protected:
     }
 
     ApplicationState app;
+    // Settled before the document is made: the document reads its settings
+    // file from the temp folder, and writes the defaults there, at once.
+    std::string folder = app.tempFolder = test::FreshTempDir();
     test::ScriptedPrompts prompts;
     COrielDoc doc{app, prompts};
     std::unique_ptr<COrielView> view;
@@ -330,6 +334,91 @@ TEST_P(ViewTimeAxis, PlayingPastTheFirstChannelsEndPlaysNothingAndSaysSo) {
             float x = 0.0f;
             ASSERT_TRUE(first.ReadSample(from + k, x));
             ASSERT_EQ(CSoundOut::ToPcm16(x), rendered[static_cast<std::size_t>(k)]) << k;
+        }
+    }
+}
+
+TEST_P(ViewTimeAxis, SaveSelectionAsKeepsWhatEachChannelHoldsOfTheSelection) {
+    // Selections as the view makes them: drags partly and wholly past a
+    // shorter channel's end (the channel keeps its positions past its last
+    // sample), Select Window of a window past it (kept to its samples) and
+    // Select All. A native file keeps each channel's part; a WAV's frames
+    // run as long as the longest part, the others padded with silence.
+    const struct {
+        const char* what;
+        double from, to;  // ms: the drag
+        bool selectWindow, selectAll;
+    } ways[] = {
+        {"drag 250-450 ms", 250.0, 450.0, false, false},
+        {"drag 400-550 ms", 400.0, 550.0, false, false},
+        {"drag 50-590 ms", 50.0, 590.0, false, false},
+        {"Select Window of 350-500 ms", 350.0, 500.0, true, false},
+        {"Select All", 0.0, 0.0, false, true},
+    };
+    const int channels = doc.GetChannelCount();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        view->OnZoomHome();
+        double from = 0.0, to = 600.0;
+        if (way.selectAll) {
+            view->OnEditSelectAll();
+        } else {
+            from = TimeAt(XAt(way.from));
+            to = TimeAt(XAt(way.to));
+            Drag(way.from, way.to);
+            ASSERT_TRUE(view->selectionShown);
+            if (way.selectWindow) {
+                view->OnZoomSelection();
+                view->OnEditSelectWindow();
+            }
+        }
+        // Each channel's selected samples: from its first whole selected
+        // sample, as many as the selection's length holds, up to its end.
+        std::vector<std::size_t> first(static_cast<std::size_t>(channels)), count(first.size());
+        std::size_t frames = 0, longest = 0;
+        for (int c = 0; c < channels; ++c) {
+            const CChannels& ch = doc.Channel(c);
+            const auto have = static_cast<std::size_t>(ch.sampleCount);
+            const auto k = static_cast<std::size_t>(c);
+            first[k] = std::min(static_cast<std::size_t>(ch.selStartSample), have);
+            count[k] = std::min(static_cast<std::size_t>(ch.selEndSample - ch.selStartSample), have - first[k]);
+            frames = std::max(frames, count[k]);
+            longest = std::max(longest, have);
+        }
+        // A channel that lasts the whole selection gives all of it.
+        ASSERT_NEAR(static_cast<double>(frames), (std::min(to, longest / 8.0) - from) * 8.0, 1.0);
+
+        for (const char* name : {"sel.vcm", "sel.wav"}) {
+            SCOPED_TRACE(name);
+            const bool wave = std::string(name) == "sel.wav";
+            const std::string path = folder + "/" + name;
+            prompts.paths.push_back(path);
+            prompts.saveFilters.push_back(wave ? kWaveFilterIndex : kNativeFilter);
+            doc.OnFileSaveSelectionAs();
+            ASSERT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            ASSERT_EQ(prompts.beeps, 0);
+            COrielDoc back{app, prompts};
+            ASSERT_TRUE(back.OnOpenDocument(path));
+            ASSERT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            ASSERT_EQ(back.GetChannelCount(), channels);
+            for (int c = 0; c < channels; ++c) {
+                SCOPED_TRACE(c);
+                const auto k = static_cast<std::size_t>(c);
+                const CChannels& was = doc.Channel(c);
+                const CChannels& is = back.Channel(c);
+                const std::size_t written = wave ? frames : count[k];
+                ASSERT_EQ(is.sampleCount, static_cast<double>(written));
+                EXPECT_NEAR(is.duration, written * 1000.0 / 8000.0, 1e-9);
+                EXPECT_EQ(is.rate, 8000.0);
+                for (std::size_t i = 0; i < written; ++i) {
+                    float saved = 1.0f, selected = 0.0f;
+                    ASSERT_TRUE(is.ReadSample(static_cast<std::int64_t>(i), saved)) << i;
+                    if (i < count[k]) {
+                        ASSERT_TRUE(was.ReadSample(static_cast<std::int64_t>(first[k] + i), selected)) << i;
+                    }
+                    ASSERT_EQ(saved, selected) << i;
+                }
+            }
         }
     }
 }

@@ -2,7 +2,8 @@
 // platform was chosen. Each test program gets its own home, settings and
 // data folders: ctest runs the tests as separate processes side by side,
 // and they must neither share the recent-file list nor write into the
-// user's own configuration.
+// user's own configuration. A file the tests leave in their working folder
+// fails the run.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Halvern"));
     QApplication::setApplicationName(QStringLiteral("VocometTests"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return home.LeftInWorkingFolder().empty() ? result : 1;
 }

@@ -29,6 +29,27 @@ PrivateHome::PrivateHome() {
     setenv("XDG_DATA_HOME", (m_path + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (m_path + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", m_path.c_str(), 1);
+    const fs::path work = fs::path(m_path) / "work";
+    std::error_code ec;
+    if (fs::create_directory(work, ec))
+        fs::current_path(work, ec);
+    if (ec)
+        std::fprintf(stderr, "vocomet tests: cannot work in %s: %s\n", work.c_str(), ec.message().c_str());
+    else
+        m_work = work.string();
+}
+
+std::vector<std::string> PrivateHome::LeftInWorkingFolder() const {
+    std::vector<std::string> names;
+    if (m_work.empty())
+        return names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_work, ec)) {
+        names.push_back(entry.path().filename().string());
+        std::fprintf(stderr, "A test left %s in its working folder; tests write only in their temp folders.\n",
+                     names.back().c_str());
+    }
+    return names;
 }
 
 PrivateHome::~PrivateHome() {

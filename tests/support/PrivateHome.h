@@ -5,8 +5,14 @@
 // runtime folders land there; it goes, with all in it, when the program
 // ends. ctest runs each test as a program of its own, so each test has its
 // own.
+//
+// The program also works in an empty folder of that home: tests write only
+// in their own temp folders, and a file that lands in the working folder
+// (a settings file written before its folder was set, say) is named and
+// fails the run instead of being left in the build tree.
 
 #include <string>
+#include <vector>
 
 namespace vocomet::test {
 
@@ -21,8 +27,13 @@ public:
     // left as it was).
     const std::string& Path() const { return m_path; }
 
+    // The names of what the tests left in the working folder; each is
+    // printed. Empty when the folder could not be made.
+    std::vector<std::string> LeftInWorkingFolder() const;
+
 private:
     std::string m_path;
+    std::string m_work;  // the working folder, in m_path
 };
 
 }  // namespace vocomet::test
