@@ -7,6 +7,10 @@
 int main(int argc, char** argv) {
     vocomet::test::PrivateHome home;
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    return home.LeftInWorkingFolder().empty() ? result : 1;
+    int result = RUN_ALL_TESTS();
+    if (!home.LeftInWorkingFolder().empty())
+        result = 1;
+    if (result != 0)
+        home.Keep();
+    return result;
 }

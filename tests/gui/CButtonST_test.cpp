@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -22,12 +23,7 @@ QIcon SquareIcon(const QColor& colour) {
     return QIcon(p);
 }
 
-void SaveScreenshot(QWidget& w, const char* name) {
-    const QString path = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/") +
-                         QString::fromLatin1(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    w.grab().save(path);
-}
+void SaveScreenshot(QWidget& w, const char* name) { test::KeepScreenshot(w, name); }
 
 TEST(CButtonST, CheckBoxTogglesOnEachClickBeforeTheFormHearsIt) {
     CButtonST button(QStringLiteral("Record"));

@@ -42,6 +42,7 @@
 #include "support/ScriptedPrompts.h"
 #include "gui/AppTestOptions.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -221,9 +222,7 @@ TEST(Application, OpensTheFileNamedOnTheCommandLineAndDroppedFiles) {
     // Look at what a user sees.
     f.app->MainFrame()->resize(1000, 700);
     QTest::qWait(20);
-    const QString shot = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/app-with-document.png");
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-    EXPECT_TRUE(f.app->MainFrame()->grab().save(shot));
+    EXPECT_TRUE(test::KeepScreenshot(*f.app->MainFrame(), "app-with-document.png"));
 
     emit f.app->MainFrame()->filesDropped({QString::fromStdString(second), QString::fromStdString(first)});
     EXPECT_EQ(f.Frames().size(), 2u);  // the open one is brought forward, not opened twice
@@ -744,9 +743,7 @@ TEST(Application, AboutBoxShowsTheVersionAndTheLinkAndClosesWithOk) {
         for (QWidget* w : {static_cast<QWidget*>(about.VersionLabel()), static_cast<QWidget*>(about.LinkLabel())})
             EXPECT_GE(w->width(), w->sizeHint().width());  // no text cut off
 
-        const QString shot = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/about-box.png");
-        QDir().mkpath(QFileInfo(shot).absolutePath());
-        EXPECT_TRUE(about.grab().save(shot));
+        EXPECT_TRUE(test::KeepScreenshot(about, "about-box.png"));
     });
     f.app->OnHelpAbout();  // returns once OK closed the box
     EXPECT_TRUE(seen);

@@ -32,6 +32,7 @@
 #include "support/RecordingSurface.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -105,12 +106,7 @@ protected:
     std::vector<float> speech;
 };
 
-void SaveImage(const QImage& image, const char* name) {
-    const QString path = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/") +
-                         QString::fromLatin1(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    image.save(path);
-}
+void SaveImage(const QImage& image, const char* name) { test::KeepScreenshot(image, name); }
 
 void SaveScreenshot(QWidget& w, const char* name) { SaveImage(w.grab().toImage(), name); }
 

@@ -6,12 +6,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -28,6 +31,16 @@
 #include "ui/shell/CStatusWindow.h"
 
 namespace vocomet::test {
+
+bool KeepScreenshot(const QImage& image, const char* name) {
+    const QString folder = qEnvironmentVariable("VOCOMET_SCREENSHOTS");
+    if (folder.isEmpty())
+        return true;
+    QDir().mkpath(folder);
+    return image.save(folder + QStringLiteral("/") + QString::fromLatin1(name));
+}
+
+bool KeepScreenshot(QWidget& widget, const char* name) { return KeepScreenshot(widget.grab().toImage(), name); }
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "analysis/AnalysisServices.h"
 
+class QImage;
 class QWidget;
 namespace vocomet {
 class COrielDoc;
@@ -32,6 +33,13 @@ namespace vocomet::test {
 // text field, a spin box's value, a group box's title, and every visible
 // cell and column caption of a table against its column.
 std::vector<std::string> CutTexts(const QWidget& root);
+
+// Keeps a picture of what a test showed, as `name` (a .png), in the folder
+// that VOCOMET_SCREENSHOTS names; without it nothing is written, so a run
+// of the suite leaves no file behind. False only when asked and the
+// picture could not be written.
+bool KeepScreenshot(const QImage& image, const char* name);
+bool KeepScreenshot(QWidget& widget, const char* name);
 
 // Runs the events already posted and the deferred deletes; for checks that
 // something did not happen (a window stays, a queued redraw is dropped).

@@ -22,16 +22,12 @@
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
 
-void SaveScreenshot(QWidget& w, const char* name) {
-    const QString path = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/") +
-                         QString::fromLatin1(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    w.grab().save(path);
-}
+void SaveScreenshot(QWidget& w, const char* name) { test::KeepScreenshot(w, name); }
 
 test::FixtureLabel FixtureLabelAt(const std::string& text, double time) {
     test::FixtureLabel l;

@@ -27,6 +27,7 @@
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -86,9 +87,7 @@ TEST_F(LogWindowTest, NewLogTakesEntriesAndIsNeverClosedUnsavedAfterYes) {
     EXPECT_EQ(grid.GetRowCount(), 2);
     log->resize(640, 220);
     QApplication::processEvents();
-    const QString shot = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/log-window.png");
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-    EXPECT_TRUE(log->grab().save(shot));
+    EXPECT_TRUE(test::KeepScreenshot(*log, "log-window.png"));
 
     // Yes, then Save As cancelled: nothing was saved, the window stays.
     prompts.answers = {Answer::Yes};

@@ -66,6 +66,7 @@
 #include "platform/ProfileStore.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -337,9 +338,7 @@ TEST(ToolBar, CarriesTheCommandsInOrderDockedAtTheTop) {
     EXPECT_GT(inked, 60);
 
     QImage shot = a.main->grab().toImage();
-    const QString path = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/main-toolbar.png");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    EXPECT_TRUE(shot.save(path));
+    EXPECT_TRUE(test::KeepScreenshot(shot, "main-toolbar.png"));
 }
 
 TEST(ToolBar, ButtonsAreEnabledExactlyAsTheirMenuItemsAndRunThem) {
@@ -986,10 +985,7 @@ TEST(StatusWindowAfterEdits, ShowsTheDocumentsChannelsAtOnce) {
     ASSERT_TRUE(fresh->GetDocument().IsDataLoaded());
     ASSERT_NEAR(fresh->GetDocument().Channel(0).duration, 500.0, 1.0);
     expectChannelsOf(fresh->GetDocument(), "after a paste into a new document");
-    const QString shot =
-        QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/status-window-after-paste.png");
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-    EXPECT_TRUE(status->grab().save(shot));
+    EXPECT_TRUE(test::KeepScreenshot(*status, "status-window-after-paste.png"));
     // The mouse now reads the pasted speech.
     hover(fresh->GetView());
     EXPECT_NE(cell(0, kStatusValue), "");

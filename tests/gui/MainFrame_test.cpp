@@ -8,6 +8,7 @@
 
 #include "ui/shell/CMainFrame.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -25,9 +26,7 @@ TEST(MainFrame, StartsWithAnEmptyMdiAreaAndSavesAScreenshot) {
     QImage shot = frame.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.width(), frame.width());
-    const QString path = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/main-frame.png");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    EXPECT_TRUE(shot.save(path));
+    EXPECT_TRUE(test::KeepScreenshot(shot, "main-frame.png"));
 }
 
 }  // namespace

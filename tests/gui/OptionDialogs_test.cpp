@@ -57,10 +57,7 @@ protected:
     }
 
     void Shot(QWidget& w, const char* name) {
-        const QString path = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/") +
-                             QString::fromLatin1(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(w.grab().save(path));
+        EXPECT_TRUE(test::KeepScreenshot(w, name));
     }
 
     ApplicationState app;

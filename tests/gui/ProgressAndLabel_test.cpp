@@ -15,6 +15,7 @@
 #include "ui/widgets/CProgressDialog.h"
 #include "ui/widgets/QtText.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -101,9 +102,7 @@ TEST(ProgressDialog, CaptionIsBlankAndEveryTextFitsTheWindow) {
 
     d.SetProgressText(QStringLiteral("Reading: ") + names[1]);
     d.ShowProgress(100, 40);
-    const QString shot = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/progress-dialog.png");
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-    EXPECT_TRUE(d.grab().save(shot));
+    EXPECT_TRUE(test::KeepScreenshot(d, "progress-dialog.png"));
 }
 
 class ClickCounter : public QWidget {

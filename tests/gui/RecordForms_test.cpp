@@ -106,11 +106,7 @@ double PixelsPerBlock(QWidget& form, int left, int right, int y, int blocks) {
     return static_cast<double>(right - x + 1) / blocks;
 }
 
-void Shoot(QWidget& w, const QString& name) {
-    const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    w.grab().save(dir + QStringLiteral("/") + name);
-}
+void Shoot(QWidget& w, const QString& name) { test::KeepScreenshot(w, name.toLatin1().constData()); }
 
 // In both record forms the arrow beside "In" zooms in (fewer blocks across
 // the pane, each drawn wider) and the arrow beside "Out" zooms out.

@@ -19,6 +19,7 @@
 #include "core/ConfigurationTestUtil.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -41,9 +42,7 @@ protected:
     void Shoot(const char* name) {
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
-        const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        frame->grab().save(dir + QStringLiteral("/") + QString::fromLatin1(name));
+        test::KeepScreenshot(*frame, name);
     }
 
     ApplicationState app;

@@ -29,6 +29,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/SettingsFile.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 using namespace platform::usb;
 using namespace std::chrono_literals;
@@ -47,11 +48,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
     return true;
 }
 
-void Shoot(QWidget& w, const char* name) {
-    const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    w.grab().save(dir + QStringLiteral("/") + QString::fromLatin1(name));
-}
+void Shoot(QWidget& w, const char* name) { test::KeepScreenshot(w, name); }
 
 class RecordRendal : public ::testing::Test {
 protected:

@@ -95,9 +95,7 @@ TEST_F(RecordScope, RecordingBecomesTheDocumentWithoutALostFrame) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !form.RecordTimeText().isEmpty() && form.RecordTimeText() != QStringLiteral("0:0"); }, 20000));
 
-    const QString shots = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-    QDir().mkpath(shots);
-    EXPECT_TRUE(frame->grab().save(shots + QStringLiteral("/record_scope.png")));
+    EXPECT_TRUE(test::KeepScreenshot(*frame, "record_scope.png"));
 
     form.buttons[CFormRecordScope::kSave]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.isNull(); }, 5000));

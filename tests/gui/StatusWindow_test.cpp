@@ -21,6 +21,7 @@
 #include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -135,9 +136,7 @@ TEST_F(StatusWindowTest, ShowsTheShownChannelsOfARealDocument) {
     EXPECT_EQ(window.Form()->CursorText()->text(), QStringLiteral("              1234.5"));
     EXPECT_EQ(window.Form()->DurationText()->text(), QString());
 
-    const QString shot = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/status-window.png");
-    QDir().mkpath(QFileInfo(shot).absolutePath());
-    EXPECT_TRUE(window.grab().save(shot));
+    EXPECT_TRUE(test::KeepScreenshot(window, "status-window.png"));
 
     // The child frame's close: no owner, no document, empty table and read-outs.
     window.ShowDocument(nullptr, nullptr);
@@ -196,11 +195,8 @@ TEST_F(StatusWindowTest, AHugeValueKeepsTheValueColumnsWidth) {
     window.ShowCursorValue(&view, 0, kStatusValue, 987654321.25);
     EXPECT_EQ(model->index(0, kStatusValue).data().toString().toStdString(), "987654321.250");
     EXPECT_LE(table->CellWidthFor(QStringLiteral("987654321.250")), table->columnWidth(kStatusValue));
-    const QString shot =
-        QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/status-window-huge-value.png");
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     window.ShowCursorValue(&view, 0, kStatusValue, 3.4028234663852886e38);
-    EXPECT_TRUE(window.grab().save(shot));
+    EXPECT_TRUE(test::KeepScreenshot(window, "status-window-huge-value.png"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/FileTypeCode.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
+#include "gui/GuiTestSupport.h"
 
 namespace vocomet {
 namespace {
@@ -81,12 +82,8 @@ TEST(ViewChannelCommands, TheProgressWindowShowsAndAClickCancels) {
     prompts.answers = {platform::Answer::No};
     // The click comes while the loop delivers waiting events.
     QTimer::singleShot(0, &view, [&] {
-        if (last) {
-            const QString shot =
-                QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/smoothing-progress.png");
-            QDir().mkpath(QFileInfo(shot).absolutePath());
-            last->grab().save(shot);
-        }
+        if (last)
+            test::KeepScreenshot(*last, "smoothing-progress.png");
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
     });
     view.OnAnalysisSmooth();

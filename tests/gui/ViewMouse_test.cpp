@@ -45,12 +45,7 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton bu
     QApplication::sendEvent(target, &event);
 }
 
-void SaveScreenshot(QWidget& w, const char* name) {
-    const QString path = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/") +
-                         QString::fromLatin1(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    w.grab().save(path);
-}
+void SaveScreenshot(QWidget& w, const char* name) { test::KeepScreenshot(w, name); }
 
 // Press at from, move through the steps with the left button, release at
 // the last point.

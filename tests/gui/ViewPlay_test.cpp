@@ -100,11 +100,8 @@ protected:
         for (int i = 0; i < 1000 && view.IsPlayCursorRunning(); ++i) {
             QTest::qWait(5);
             seen.push_back(view.LastPlayCursorX());
-            if (i == shotAt && shot) {
-                const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-                QDir().mkpath(dir);
-                view.grab().save(dir + QStringLiteral("/") + QString::fromLatin1(shot));
-            }
+            if (i == shotAt && shot)
+                test::KeepScreenshot(view, shot);
         }
         return seen;
     }
@@ -301,9 +298,7 @@ TEST_F(ViewPlay, SelectionPlaysAndTheCursorRunsToItsEnd) {
         seen.push_back(view.LastPlayCursorX());
         if (!shot && seen.back() > PlayCursorX(ch, 400.0)) {
             shot = true;
-            const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-            QDir().mkpath(dir);
-            view.grab().save(dir + QStringLiteral("/view_play_cursor.png"));
+            test::KeepScreenshot(view, "view_play_cursor.png");
             // The cursor column shows in the second display colour.
             const QImage picture = view.viewport()->grab().toImage();
             EXPECT_EQ(QColor(Qt::red).rgb() & 0xFFFFFF,
@@ -742,11 +737,8 @@ TEST_F(ViewPlayAudioBox, EachCommandPlaysItsRangeAndTheCursorFollowsThePlayedBlo
             if (!QTest::qWaitFor([&] { return view.LastPlayCursorX() != last || !view.IsPlayCursorRunning(); }, 1000))
                 continue;  // its report has not come yet
             seen.push_back(view.LastPlayCursorX());
-            if (seen.size() == 4 && c.command == &COrielView::OnRecordPlayPlayAll) {
-                const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-                QDir().mkpath(dir);
-                view.grab().save(dir + QStringLiteral("/view_play_audio_box.png"));
-            }
+            if (seen.size() == 4 && c.command == &COrielView::OnRecordPlayPlayAll)
+                test::KeepScreenshot(view, "view_play_audio_box.png");
         }
         box->StartClock(std::chrono::milliseconds(5));
         EXPECT_FALSE(view.IsPlayCursorRunning());

@@ -157,9 +157,7 @@ TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
             return qGray(shot.pixel(2, mid - 20)) < 100 && qGray(shot.pixel(2, mid + 20)) < 100;
         },
         30000));
-    const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    shot.save(dir + QStringLiteral("/sound_recording.png"));
+    test::KeepScreenshot(shot, "sound_recording.png");
     EXPECT_GT(qGray(shot.pixel(20, mid - 20)), 100) << "beyond the trace";
 
     // The press stops it; the rest of the ring is written, nothing later.
@@ -180,7 +178,7 @@ TEST_F(ViewSoundRecord, TwoSecondsRecordedBecomeANewDocumentOfThatLength) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return view->viewport()->findChild<QWidget*>(QStringLiteral("soundRecordMonitor")) == nullptr; },
         30000));
-    view->viewport()->grab().save(dir + QStringLiteral("/sound_recording_loaded.png"));
+    test::KeepScreenshot(*view->viewport(), "sound_recording_loaded.png");
 }
 
 TEST_F(ViewSoundRecord, ANewDocumentOpenedWhileRecordingIsNotTheRecordings) {
@@ -383,9 +381,7 @@ TEST_F(ViewSoundRecord, WhileTheAudioBoxRecordsTheViewShowsTimeLevelsAndSpectrum
             return dark(after, time) > 20 && dark(after, bars) > 10 && dark(after, spectrum) > 50;
         },
         5000));
-    const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    view->viewport()->grab().save(dir + QStringLiteral("/audio_box_recording_monitor.png"));
+    test::KeepScreenshot(*view->viewport(), "audio_box_recording_monitor.png");
     EXPECT_GT(dark(after, time), 20) << "the recorded time";
     EXPECT_GT(dark(after, bars), 10) << "the level bars";
     EXPECT_GT(dark(after, spectrum), 50) << "the spectrum";

@@ -58,11 +58,7 @@ std::string Listed(const std::vector<std::string>& cut) {
     return all;
 }
 
-void Shoot(QWidget& w, const char* name) {
-    const QString dir = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    w.grab().save(dir + QStringLiteral("/") + QString::fromLatin1(name));
-}
+void Shoot(QWidget& w, const char* name) { test::KeepScreenshot(w, name); }
 
 class WholeTexts : public ::testing::Test {
 protected:

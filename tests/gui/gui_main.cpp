@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Halvern"));
     QApplication::setApplicationName(QStringLiteral("VocometTests"));
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    return home.LeftInWorkingFolder().empty() ? result : 1;
+    int result = RUN_ALL_TESTS();
+    if (!home.LeftInWorkingFolder().empty())
+        result = 1;
+    if (result != 0)
+        home.Keep();
+    return result;
 }

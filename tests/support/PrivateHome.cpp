@@ -9,6 +9,12 @@
 
 namespace vocomet::test {
 
+namespace {
+std::string g_home;
+}  // namespace
+
+const std::string& PrivateHomePath() { return g_home; }
+
 PrivateHome::PrivateHome() {
     const char* outer = std::getenv("TMPDIR");
     std::string pattern = std::string(outer && *outer ? outer : "/tmp") + "/vocomet-test-XXXXXX";
@@ -20,6 +26,7 @@ PrivateHome::PrivateHome() {
         return;
     }
     m_path = name.data();
+    g_home = m_path;
     namespace fs = std::filesystem;
     for (const char* sub : {"config", "data", "cache"})
         fs::create_directory(fs::path(m_path) / sub);
@@ -55,6 +62,11 @@ std::vector<std::string> PrivateHome::LeftInWorkingFolder() const {
 PrivateHome::~PrivateHome() {
     if (m_path.empty())
         return;
+    g_home.clear();
+    if (m_keep) {
+        std::fprintf(stderr, "vocomet tests: the files of this run are kept in %s\n", m_path.c_str());
+        return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }

@@ -9,7 +9,10 @@
 // The program also works in an empty folder of that home: tests write only
 // in their own temp folders, and a file that lands in the working folder
 // (a settings file written before its folder was set, say) is named and
-// fails the run instead of being left in the build tree.
+// fails the run instead of being left in the build tree. The tests' own
+// temp folders (FreshTempDir) are made in the home too, so a passing run
+// leaves nothing behind; a failing one keeps its home for a look and says
+// where it is.
 
 #include <string>
 #include <vector>
@@ -31,9 +34,17 @@ public:
     // printed. Empty when the folder could not be made.
     std::vector<std::string> LeftInWorkingFolder() const;
 
+    // The home stays when the program ends (the run failed); its place is
+    // printed then.
+    void Keep() { m_keep = true; }
+
 private:
     std::string m_path;
     std::string m_work;  // the working folder, in m_path
+    bool m_keep = false;
 };
+
+// The home of this test program; empty when there is none.
+const std::string& PrivateHomePath();
 
 }  // namespace vocomet::test

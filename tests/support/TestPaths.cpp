@@ -1,5 +1,7 @@
 #include "support/TestPaths.h"
 
+#include "support/PrivateHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,7 +24,9 @@ std::string FreshTempDir() {
     for (char& c : name)
         if (c == '/' || c == ' ')
             c = '_';
-    fs::path dir = fs::path(BuildDir()) / "test-tmp" / name;
+    // In the program's own home, which goes when it ends.
+    const std::string& home = PrivateHomePath();
+    fs::path dir = (home.empty() ? fs::path(BuildDir()) / "test-tmp" : fs::path(home) / "test-tmp") / name;
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);

@@ -1,6 +1,7 @@
 #pragma once
-// Test folders: each test gets a fresh, empty folder under the build tree
-// (kept after the run so failures can be inspected).
+// Test folders: each test gets a fresh, empty folder in its program's
+// private home (PrivateHome), which goes when a passing run ends and stays
+// after a failing one so that its files can be looked at.
 
 #include <set>
 #include <string>
