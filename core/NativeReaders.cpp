@@ -346,7 +346,7 @@ std::string ChannelRefusal(const NativeParseResult& parsed) {
 // damaged field gives anything at all. The samples, their count and
 // their rate are whole, so the channel keeps them and lasts what they last.
 // Puts the durations of such channels right and returns what the user is
-// told about them, one line a channel; empty when every channel agrees.
+// told about them, a paragraph a channel; empty when every channel agrees.
 std::string PutDurationsRight(NativeFileDescription& d) {
     std::string lines;
     int changed = 0;
@@ -358,7 +358,7 @@ std::string PutDurationsRight(NativeFileDescription& d) {
         const double lasting = count * 1000.0 / h.rate;
         char text[240];
         std::snprintf(text, sizeof text,
-                      "Channel %d of this file gives a duration of %g ms, but its %.0f %s at %.10g Hz %s %g ms.\n",
+                      "Channel %d of this file gives a duration of %g ms, but its %.0f %s at %.10g Hz %s %g ms.\n\n",
                       static_cast<int>(i) + 1, h.duration, count, count == 1.0 ? "sample" : "samples", h.rate,
                       count == 1.0 ? "lasts" : "last", lasting);
         lines += text;
@@ -368,8 +368,8 @@ std::string PutDurationsRight(NativeFileDescription& d) {
     if (changed == 0)
         return {};
     return lines + (changed == 1
-                        ? "\nThe channel opens with the duration its samples give; a save writes that duration."
-                        : "\nThese channels open with the durations their samples give; a save writes those "
+                        ? "The channel opens with the duration its samples give; a save writes that duration."
+                        : "These channels open with the durations their samples give; a save writes those "
                           "durations.");
 }
 

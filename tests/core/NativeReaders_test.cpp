@@ -572,7 +572,7 @@ TEST_F(NativeReadersTest, RatesAndCountsThatNoRecordingCanHaveAreRefusedWithThei
 }
 
 constexpr const char* kOneDurationPutRight =
-    "\nThe channel opens with the duration its samples give; a save writes that duration.";
+    "\n\nThe channel opens with the duration its samples give; a save writes that duration.";
 
 // A stated duration further than a factor of two from what a channel's
 // samples last at its rate (for an empty channel, a sample period or more),
@@ -634,7 +634,7 @@ TEST_F(NativeReadersTest, DurationsTheSamplesCannotLastOpenAsWhatTheyLastWithOne
             EXPECT_FALSE(doc->IsModified());
             if (c.told) {
                 ASSERT_EQ(prompts.messages.size(), 1u);
-                EXPECT_EQ(prompts.messages[0].text, std::string(c.told) + "\n" + kOneDurationPutRight);
+                EXPECT_EQ(prompts.messages[0].text, c.told + std::string(kOneDurationPutRight));
                 EXPECT_EQ(prompts.messages[0].icon, platform::Icon::Information);
                 EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::Ok);
             } else {
@@ -684,9 +684,9 @@ TEST_F(NativeReadersTest, ChannelsThatStateDurationsTheirSamplesCannotLastAreNam
     f.channels[2].duration = 1e300;
     const std::string path = Write(f, "three.vcm");
     const std::string told =
-        "Channel 1 of this file gives a duration of 2.9 ms, but its 1 sample at 1000 Hz lasts 1 ms.\n"
-        "Channel 3 of this file gives a duration of 1e+300 ms, but its 2 samples at 8000 Hz last 0.25 ms.\n"
-        "\nThese channels open with the durations their samples give; a save writes those durations.";
+        "Channel 1 of this file gives a duration of 2.9 ms, but its 1 sample at 1000 Hz lasts 1 ms.\n\n"
+        "Channel 3 of this file gives a duration of 1e+300 ms, but its 2 samples at 8000 Hz last 0.25 ms.\n\n"
+        "These channels open with the durations their samples give; a save writes those durations.";
 
     std::unique_ptr<LoadTarget> target;
     EXPECT_EQ(Read(ReaderSlot::ReadKovPcFloatFile, path, target), kReaderLoaded);
@@ -712,7 +712,7 @@ TEST_F(NativeReadersTest, ChannelsThatStateDurationsTheirSamplesCannotLastAreNam
     ASSERT_TRUE(doc->OnOpenDocument(Write(damaged, "damaged.vcm")));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.LastMessage(),
-              "Channel 1 of this file gives a duration of 1e+300 ms, but its 3 samples at 11025 Hz last 0.272109 ms.\n" +
+              "Channel 1 of this file gives a duration of 1e+300 ms, but its 3 samples at 11025 Hz last 0.272109 ms." +
                   std::string(kOneDurationPutRight));
     EXPECT_DOUBLE_EQ(doc->Channel(0).duration, 3000.0 / 11025.0);
     EXPECT_FALSE(doc->Channel(0).IsFileBacked());
