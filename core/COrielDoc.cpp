@@ -7,6 +7,8 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/ApplicationSettings.h"
@@ -226,7 +228,7 @@ void COrielDoc::ReportLoadSaveError(const char* prompt, const std::string& detai
 // ---- opening -------------------------------------------------------------------
 
 int COrielDoc::RunReader(const DocumentReader& reader, platform::File& file, bool anyNonzeroLoads,
-                         std::string& refusal, bool& failed) {
+                         std::string& refusal, std::string& notice, bool& failed) {
     // The staging recording is made only when the reader accepts the file.
     LoadTarget target([this] { return NewStagingRecording(); });
     m_loadingPath = file.GetFilePath();
@@ -240,6 +242,7 @@ int COrielDoc::RunReader(const DocumentReader& reader, platform::File& file, boo
         if (result == kReaderLoaded || (anyNonzeroLoads && result != kReaderEndOpen)) {
             target.Recording();  // a reader that filled nothing loaded an empty recording
             AdoptRecording(target.Take());
+            notice = target.Notice();
         } else if (refusal.empty()) {
             refusal = target.Refusal();
         }
@@ -278,20 +281,29 @@ bool COrielDoc::OnOpenDocument(const std::string& path) {
         return false;
     }
 
-    platform::BusyGuard busy(m_prompts);
+    std::optional<platform::BusyGuard> busy(std::in_place, m_prompts);
     bool failed = false;
     std::string refusal;  // why a reader that knew the file could not load it
+    std::string notice;   // what the reader that loaded it has to say
+    // The file is open: what the reader had to say comes now, without the
+    // wait cursor.
+    auto opened = [&] {
+        FinishLoad(path);
+        if (!notice.empty()) {
+            busy.reset();
+            m_prompts.Message(notice, platform::Buttons::Ok, platform::Icon::Information);
+        }
+        return true;
+    };
     for (int i = 0; i < kChainedReaderCount; ++i) {
         const DocumentReader& reader = m_formats.GetReader(static_cast<ReaderSlot>(i));
         if (!reader)
             continue;
-        const int result = RunReader(reader, file, false, refusal, failed);
+        const int result = RunReader(reader, file, false, refusal, notice, failed);
         if (failed || result == kReaderEndOpen)
             return false;
-        if (result == kReaderLoaded) {
-            FinishLoad(path);
-            return true;
-        }
+        if (result == kReaderLoaded)
+            return opened();
     }
 
     // A reader knew the file but not what it holds: say so. Reading it as a
@@ -317,16 +329,15 @@ bool COrielDoc::OnOpenDocument(const std::string& path) {
     // the file.
     int result = kReaderEndOpen;
     if (answers->integerBinary != 0) {
-        result = RunReader(integerReader, file, true, refusal, failed);
+        result = RunReader(integerReader, file, true, refusal, notice, failed);
         if (!failed && result == kReaderEndOpen)
-            result = RunReader(asciiReader, file, true, refusal, failed);
+            result = RunReader(asciiReader, file, true, refusal, notice, failed);
     } else {
-        result = RunReader(asciiReader, file, true, refusal, failed);
+        result = RunReader(asciiReader, file, true, refusal, notice, failed);
     }
     if (failed || result == kReaderEndOpen)
         return false;
-    FinishLoad(path);
-    return true;
+    return opened();
 }
 
 // ---- saving --------------------------------------------------------------------

@@ -315,9 +315,10 @@ private:
     void CollectChannelSettings();
     // Runs reader; adopts the recording it made on kReaderLoaded (with
     // anyNonzeroLoads, on any result but kReaderEndOpen). Keeps the first
-    // refusal reason in refusal; failed is set when the reader threw.
+    // refusal reason in refusal, and the notice of the reader that loaded
+    // in notice; failed is set when the reader threw.
     int RunReader(const DocumentReader& reader, platform::File& file, bool anyNonzeroLoads, std::string& refusal,
-                  bool& failed);
+                  std::string& notice, bool& failed);
     void FinishLoad(const std::string& path);
     void ReportLoadSaveError(const char* prompt, const std::string& detail);
 

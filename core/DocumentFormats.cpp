@@ -46,6 +46,11 @@ void LoadTarget::Refuse(std::string reason) {
         m_refusal = std::move(reason);
 }
 
+void LoadTarget::Notify(std::string text) {
+    if (m_notice.empty())
+        m_notice = std::move(text);
+}
+
 void DocumentFormats::SetWriter(int fileTypeCode, DocumentWriter writer) {
     if (writer)
         m_writers[fileTypeCode] = std::move(writer);

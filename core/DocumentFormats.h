@@ -17,6 +17,9 @@
 // encoding it does not read, a header value no recording can have) says why
 // through LoadTarget::Refuse and returns kReaderNotMine: when no later reader
 // loads the file, the open fails with that reason.
+// A reader that loads a file but had to put aside something it states
+// says what through LoadTarget::Notify: the document tells the user once
+// the file is open.
 // A reader may also throw: platform::UserException ends the open silently,
 // any other exception ends it with the load-failure report.
 //
@@ -97,6 +100,11 @@ public:
     void Refuse(std::string reason);
     const std::string& Refusal() const { return m_refusal; }
 
+    // What the user should know about the file loaded: shown, once, when
+    // the file is open. The first text given is kept.
+    void Notify(std::string text);
+    const std::string& Notice() const { return m_notice; }
+
     // Set by a caller that already holds the min/max summaries of the
     // samples to be read (an undo reading back its own copy): a reader that
     // would pass over the frames once more only to make them leaves them
@@ -108,6 +116,7 @@ private:
     Factory m_make;
     std::unique_ptr<RecordingData> m_recording;
     std::string m_refusal;
+    std::string m_notice;
     bool m_summaries = true;
 };
 

@@ -227,11 +227,8 @@ NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layou
             return fail();
         ch.sampleCount = static_cast<std::int64_t>(count);
         const double rate = ch.header.rate;
-        const double duration = ch.header.duration;
-        const bool rateOk = std::isfinite(rate) && rate > 0.0;
-        const bool durationOk = std::isfinite(duration) && (duration > 0.0 || (duration == 0.0 && ch.sampleCount == 0));
-        if (!rateOk || !durationOk)
-            return refuse(rateOk ? NativeParseStatus::BadDuration : NativeParseStatus::BadRate, i, std::move(ch));
+        if (!std::isfinite(rate) || !(rate > 0.0))
+            return refuse(NativeParseStatus::BadRate, i, std::move(ch));
         if (!info.interleaved) {
             if (!fits(pos, ch.sampleCount, sampleSize))
                 return fail();

@@ -141,7 +141,6 @@ enum class NativeParseStatus {
     WrongChannelCount,  // the count is outside 1..19
     ShortFile,          // headers, labels or samples run past the end, or a count is not a count
     BadRate,            // a channel's rate is not a finite positive number
-    BadDuration,        // a channel with samples has a duration that is not a finite positive number
     BadCount,           // a channel's sample count is not a whole number of 0 or more
     FramesDisagree,     // an interleaved layout's channel differs from channel 0 in rate or count
 };
@@ -149,7 +148,7 @@ enum class NativeParseStatus {
 struct NativeParseResult {
     NativeParseStatus status = NativeParseStatus::NotThisLayout;
     NativeFileDescription file;  // filled as far as the parse got
-    int badChannel = 0;          // BadRate, BadDuration, BadCount, FramesDisagree: the channel's index
+    int badChannel = 0;          // BadRate, BadCount, FramesDisagree: the channel's index
 };
 
 // Reads the headers and labels of a file of the given layout and places its
@@ -157,18 +156,18 @@ struct NativeParseResult {
 // read. Sample counts must be whole numbers of 0 or more; in the
 // interleaved layouts every channel must have channel 0's count and rate,
 // a frame holding one sample of each at one time. Rates must be finite and
-// positive, and so must the duration of a channel with samples (an empty
-// one may last 0 ms), since every time and position of a channel is worked
-// out from them. Throws
-// platform::FileException on a read error.
+// positive, since every time and position of a channel is worked out from
+// them. The stated durations are taken as they stand, whatever they are:
+// the reader decides which of them a channel keeps (see
+// NativeDurationAgrees). Throws platform::FileException on a read error.
 NativeParseResult ParseNativeFile(const platform::File& file, NativeLayout layout);
 
-// Whether a channel of `count` samples at `rate` Hz may state a duration
-// of `duration` ms. Its samples last count x 1000 / rate ms; a duration
-// written rounded stays within a factor of two of that, and one further off
-// is not the duration of these samples: every time of the channel would be
-// wrong by as much. A channel without samples lasts less than one sample
-// period.
+// Whether a channel of `count` samples at `rate` Hz may keep a stated
+// duration of `duration` ms. Its samples last count x 1000 / rate ms; a
+// duration written rounded stays within a factor of two of that, and one
+// further off (or no finite number) is not the duration of these samples:
+// every time of the channel would be wrong by as much. A channel without
+// samples lasts less than one sample period.
 bool NativeDurationAgrees(double count, double rate, double duration);
 // The duration a writer states for such a channel: `duration` where it
 // agrees, else the agreeing duration nearest to it (0 ms without samples).

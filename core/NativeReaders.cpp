@@ -290,8 +290,7 @@ int LoadSamples(COrielDoc& document, const platform::File& file, const NativeFil
             return kReaderLoaded;
         return LoadFramesFromScratchFile(document, file, d, recording, summariesWanted);
     }
-    // Whole seconds of channel 0's whole milliseconds; a duration that is
-    // no number counts as 0.
+    // Whole seconds of channel 0's whole milliseconds.
     const double wholeMs = std::trunc(d.channels[0].header.duration);
     if (wholeMs >= kScratchFileSeconds * 1000.0)
         return LoadFramesFromScratchFile(document, file, d, recording, summariesWanted);
@@ -323,10 +322,6 @@ std::string ChannelRefusal(const NativeParseResult& parsed) {
     case NativeParseStatus::BadRate:
         std::snprintf(text, sizeof text, "a sample rate of %g Hz; a recording needs a positive rate.", h.rate);
         break;
-    case NativeParseStatus::BadDuration:
-        std::snprintf(text, sizeof text, "a duration of %g ms; a recording with samples needs a positive duration.",
-                      h.duration);
-        break;
     case NativeParseStatus::BadCount:
         std::snprintf(text, sizeof text, "a sample count of %.10g; a channel holds a whole number of samples.",
                       h.sampleCount);
@@ -344,17 +339,38 @@ std::string ChannelRefusal(const NativeParseResult& parsed) {
     return subject + text;
 }
 
-// Empty: the channel's duration agrees with its samples (see
-// NativeDurationAgrees).
-std::string DisagreeingDuration(int channel, const NativeChannelDescription& ch) {
-    const double count = static_cast<double>(ch.sampleCount);
-    if (NativeDurationAgrees(count, ch.header.rate, ch.header.duration))
+// A stated duration further than a factor of two from what a channel's
+// samples last at its rate (see NativeDurationAgrees) cannot be the time of
+// these samples: files of earlier versions state such durations for short
+// saved selections (a selection's span, not its whole samples' time), and a
+// damaged field gives anything at all. The samples, their count and
+// their rate are whole, so the channel keeps them and lasts what they last.
+// Puts the durations of such channels right and returns what the user is
+// told about them, a paragraph a channel; empty when every channel agrees.
+std::string PutDurationsRight(NativeFileDescription& d) {
+    std::string lines;
+    int changed = 0;
+    for (std::size_t i = 0; i < d.channels.size(); ++i) {
+        NativeChannelHeader& h = d.channels[i].header;
+        const double count = static_cast<double>(d.channels[i].sampleCount);
+        if (NativeDurationAgrees(count, h.rate, h.duration))
+            continue;
+        const double lasting = count * 1000.0 / h.rate;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "Channel %d of this file gives a duration of %g ms, but its %.0f %s at %.10g Hz %s %g ms.\n\n",
+                      static_cast<int>(i) + 1, h.duration, count, count == 1.0 ? "sample" : "samples", h.rate,
+                      count == 1.0 ? "lasts" : "last", lasting);
+        lines += text;
+        h.duration = lasting;
+        ++changed;
+    }
+    if (changed == 0)
         return {};
-    const double lasting = count * 1000.0 / ch.header.rate;
-    char text[160];
-    std::snprintf(text, sizeof text, "a duration of %g ms, but its %.0f samples at %.10g Hz last %g ms.",
-                  ch.header.duration, count, ch.header.rate, lasting);
-    return "Channel " + std::to_string(channel + 1) + " of this file gives " + text;
+    return lines + (changed == 1
+                        ? "The channel opens with the duration its samples give; a save writes that duration."
+                        : "These channels open with the durations their samples give; a save writes those "
+                          "durations.");
 }
 
 // A file of these layouts ends with the samples its headers declare. Bytes
@@ -369,13 +385,12 @@ std::string BytesPastTheSamples(const platform::File& file, const NativeFileDesc
 
 int ReadNative(COrielDoc& document, platform::File& file, LoadTarget& target, NativeLayout layout) {
     try {
-        const NativeParseResult parsed = ParseNativeFile(file, layout);
+        NativeParseResult parsed = ParseNativeFile(file, layout);
         switch (parsed.status) {
         case NativeParseStatus::NotThisLayout: return kReaderNotMine;
         case NativeParseStatus::WrongChannelCount: Fail(kWrongChannelNumberMessage);
         case NativeParseStatus::ShortFile: Fail(kIncorrectDataMessage);
         case NativeParseStatus::BadRate:
-        case NativeParseStatus::BadDuration:
         case NativeParseStatus::BadCount:
         case NativeParseStatus::FramesDisagree: Fail(ChannelRefusal(parsed));
         case NativeParseStatus::Ok: break;
@@ -385,15 +400,11 @@ int ReadNative(COrielDoc& document, platform::File& file, LoadTarget& target, Na
             if (!IsLoadableRate(rate))
                 Fail(RateRefusal("Channel " + std::to_string(i + 1) + " of this file", rate));
         }
-        for (std::size_t i = 0; i < parsed.file.channels.size(); ++i) {
-            const std::string refusal = DisagreeingDuration(static_cast<int>(i), parsed.file.channels[i]);
-            if (!refusal.empty())
-                Fail(refusal);
-        }
         if (parsed.file.fileLength > parsed.file.declaredEnd)
             Fail(BytesPastTheSamples(file, parsed.file));
         // The header is accepted: only now is there a recording to fill.
-        const NativeFileDescription& d = parsed.file;
+        NativeFileDescription& d = parsed.file;
+        const std::string durationsPutRight = PutDurationsRight(d);
         RecordingData& recording = target.Recording();
         recording.channelCount = static_cast<int>(d.channels.size());
         for (std::size_t i = 0; i < d.channels.size(); ++i)
@@ -408,6 +419,8 @@ int ReadNative(COrielDoc& document, platform::File& file, LoadTarget& target, Na
         if (layout != NativeLayout::KovePc)
             ApplyAudioChannelRule(recording);
         document.SetModifiedFlag(false);
+        if (!durationsPutRight.empty())
+            target.Notify(durationsPutRight);
         return kReaderLoaded;
     } catch (const LoadFailed& failed) {
         target.Refuse(failed.reason);

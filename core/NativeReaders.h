@@ -11,15 +11,19 @@
 //                   be loaded (wrong channel count, a file cut short or
 //                   inconsistent, no memory, the scratch file cannot be
 //                   made, a channel's rate outside the loadable rates, a
-//                   sample count that is no whole number, a duration that
-//                   is no finite positive number or further than a
-//                   factor of two from what the channel's samples last at
-//                   its rate (see NativeDurationAgrees), channels of an
+//                   sample count that is no whole number, channels of an
 //                   interleaved layout that differ in rate or count, bytes
 //                   after the samples the headers declare): the reason goes
 //                   to the target, which fails the open with it, and no
 //                   message of the reader's own is shown.
 // The recording is asked of the target only once the headers are accepted.
+//
+// A file is never refused for a channel's stated duration alone: a channel
+// whose duration is no finite number, or further than a factor of two from
+// what its samples last at its rate (see NativeDurationAgrees), opens
+// lasting what its samples last (count x 1000 / rate ms), and the target is
+// given one notice for the whole file naming each such channel with both
+// durations.
 //
 // Interleaved recordings of 300 s and more ("KOV_PC_FLOAT_24"), and
 // "USB2_FLOAT" recordings whose memory cannot be had, are copied into a

@@ -485,65 +485,37 @@ TEST_F(NativeReadersTest, CorruptFilesAreRefusedAndLeaveTheDocumentAsItWas) {
     }
 }
 
-TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefusedWithTheirReason) {
+TEST_F(NativeReadersTest, RatesAndCountsThatNoRecordingCanHaveAreRefusedWithTheirReason) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double kPeriod = 1000.0 / 22050.0;  // ms, of the test file's channels
-    const double kLasting = 300 * kPeriod;
     struct Case {
         const char* name;
         FixtureLayout layout;
         std::optional<double> rate;      // written into channel 2 (every channel of a frame file)
         std::optional<double> duration;  // written into channel 2
-        bool empty;                      // channel 2 has no samples
-        const char* refusal;             // nullptr: loads
+        const char* refusal;
         std::optional<double> count = {};  // written into channel 2 (every channel of a frame file)
     };
     const Case cases[] = {
-        {"rate NaN", FixtureLayout::KovPcFloat24, nan, {}, false, "Channel 1 of this file gives a sample rate of nan Hz"},
-        {"rate 0", FixtureLayout::KovPcFloat, 0.0, {}, false, "Channel 2 of this file gives a sample rate of 0 Hz"},
-        {"negative rate", FixtureLayout::KovMac, -8000.0, {}, false, "sample rate of -8000 Hz"},
-        {"infinite rate", FixtureLayout::Usb2Float, inf, {}, false, "sample rate of inf Hz"},
-        {"duration NaN", FixtureLayout::KovPc, {}, nan, false, "duration of nan ms"},
-        {"negative duration", FixtureLayout::KovePc, {}, -5.0, false, "duration of -5 ms"},
-        {"duration 0 with samples", FixtureLayout::KovPcFloat, {}, 0.0, false, "duration of 0 ms"},
-        {"infinite duration", FixtureLayout::KovPcFloat24, {}, inf, false, "duration of inf ms"},
-        {"empty channel of 0 ms", FixtureLayout::KovPcFloat, {}, 0.0, true, nullptr},
-        // Durations that the 300 samples at 22050 Hz (13.6 ms) cannot last:
-        // rounding stays within a factor of two.
-        {"a duration of 1e300 ms", FixtureLayout::KovPcFloat24, {}, 1e300, false,
-         "Channel 2 of this file gives a duration of 1e+300 ms, but its 300 samples at 22050 Hz last 13.6054 ms."},
-        {"a duration of 1e30 ms", FixtureLayout::KovPc, {}, 1e30, false, "a duration of 1e+30 ms, but its 300"},
-        {"a little over twice", FixtureLayout::KovPcFloat, {}, kLasting * 2.01, false, "but its 300 samples"},
-        {"a little under half", FixtureLayout::KovMac, {}, kLasting / 2.01, false, "but its 300 samples"},
-        {"twice", FixtureLayout::KovePc, {}, kLasting * 2.0, false, nullptr},
-        {"half", FixtureLayout::Usb2Float, {}, kLasting * 0.5, false, nullptr},
-        {"empty channel of 1e300 ms", FixtureLayout::KovPcFloat, {}, 1e300, true,
-         "Channel 2 of this file gives a duration of 1e+300 ms, but its 0 samples at 22050 Hz last 0 ms."},
-        // A count of no samples lasts less than one sample; a count is a
-        // whole number. The samples stay in the file.
-        {"count 0 for 300000 ms", FixtureLayout::KovPcFloat, {}, 300000.0, false,
-         "Channel 2 of this file gives a duration of 300000 ms, but its 0 samples at 22050 Hz last 0 ms.", 0.0},
-        {"count 0 for 300000 ms (frames)", FixtureLayout::KovPcFloat24, {}, 300000.0, false,
-         "but its 0 samples at 22050 Hz last 0 ms.", 0.0},
-        {"count 0 for one sample", FixtureLayout::KovePc, {}, 1000.0 / 22050.0, false,
-         "but its 0 samples at 22050 Hz last 0 ms.", 0.0},
-        {"count 0 for less than a sample", FixtureLayout::KovPcFloat, {}, 0.04, true, nullptr, 0.0},
-        {"twice its samples and one more", FixtureLayout::KovPcFloat24, {}, kPeriod * 601.5, false,
-         "a duration of 27.2789 ms, but its 300 samples at 22050 Hz last 13.6054 ms."},
-        {"empty, lasting a sample and a half", FixtureLayout::KovPc, {}, kPeriod * 1.5, true,
-         "but its 0 samples at 22050 Hz last 0 ms."},
-        {"empty, lasting past a hundred periods", FixtureLayout::KovMac, {}, kPeriod * 100.5, true,
-         "but its 0 samples at 22050 Hz last 0 ms."},
-        {"count 0.5", FixtureLayout::KovPc, {}, {}, false,
+        {"rate NaN", FixtureLayout::KovPcFloat24, nan, {}, "Channel 1 of this file gives a sample rate of nan Hz"},
+        {"rate 0", FixtureLayout::KovPcFloat, 0.0, {}, "Channel 2 of this file gives a sample rate of 0 Hz"},
+        {"negative rate", FixtureLayout::KovMac, -8000.0, {}, "sample rate of -8000 Hz"},
+        {"infinite rate", FixtureLayout::Usb2Float, inf, {}, "sample rate of inf Hz"},
+        // A count of no samples for samples that are there leaves them
+        // past the samples the headers declare, whatever the duration.
+        {"count 0 for 300000 ms", FixtureLayout::KovPcFloat, {}, 300000.0, PastTheSamples(300 * 4).c_str(), 0.0},
+        {"count 0 for 300000 ms (frames)", FixtureLayout::KovPcFloat24, {}, 300000.0,
+         PastTheSamples(2 * 300 * 4).c_str(), 0.0},
+        {"count 0 for one sample", FixtureLayout::KovePc, {}, 1000.0 / 22050.0, PastTheSamples(300 * 2).c_str(), 0.0},
+        {"count 0.5", FixtureLayout::KovPc, {}, {},
          "Channel 2 of this file gives a sample count of 0.5; a channel holds a whole number of samples.", 0.5},
-        {"count 5e-324", FixtureLayout::Usb2Float, {}, {}, false,
+        {"count 5e-324", FixtureLayout::Usb2Float, {}, {},
          "Channel 1 of this file gives a sample count of 4.940656458e-324;", 5e-324},
-        {"count 300.5", FixtureLayout::KovMac, {}, {}, false, "gives a sample count of 300.5;", 300.5},
+        {"count 300.5", FixtureLayout::KovMac, {}, {}, "gives a sample count of 300.5;", 300.5},
         // Rates that neither the analyses nor a WAV copy could carry.
-        {"rate of 1e11 Hz", FixtureLayout::KovPc, 1e11, {}, false,
+        {"rate of 1e11 Hz", FixtureLayout::KovPc, 1e11, {},
          "Channel 2 of this file gives a sample rate of 1e+11 Hz; Vocomet works with rates from 1 Hz to 50 MHz."},
-        {"rate of 0.5 Hz", FixtureLayout::KovPcFloat24, 0.5, {}, false, "sample rate of 0.5 Hz"},
+        {"rate of 0.5 Hz", FixtureLayout::KovPcFloat24, 0.5, {}, "sample rate of 0.5 Hz"},
     };
     FixtureFile good;
     good.channels = {test::RampChannel("kept", 11025.0, 5, 1.0f, 1.0f)};
@@ -552,10 +524,6 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(doc->OnOpenDocument(goodPath));
         FixtureFile f = TwoChannelFile(c.layout);
-        if (c.empty) {
-            f.channels[1].floats.clear();
-            f.channels[1].shorts.clear();
-        }
         std::string bytes = test::BuildNativeFixture(f);
         const test::FixtureOffsets at = test::NativeFixtureOffsets(f);
         const bool be = c.layout == FixtureLayout::KovMac;
@@ -576,16 +544,8 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
 
         std::unique_ptr<LoadTarget> target;
         prompts.messages.clear();
-        const int result = Read(SlotOf(c.layout), path, target);
+        EXPECT_EQ(Read(SlotOf(c.layout), path, target), kReaderNotMine);
         EXPECT_TRUE(prompts.messages.empty());
-        if (!c.refusal) {
-            EXPECT_EQ(result, kReaderLoaded);
-            ASSERT_TRUE(doc->OnOpenDocument(path));
-            EXPECT_EQ(doc->Channel(1).sampleCount, c.count.value_or(c.empty ? 0.0 : 300.0));
-            EXPECT_EQ(doc->Channel(1).duration, *c.duration);
-            continue;
-        }
-        EXPECT_EQ(result, kReaderNotMine);
         EXPECT_FALSE(target->HasRecording());
         EXPECT_NE(target->Refusal().find(c.refusal), std::string::npos) << target->Refusal();
 
@@ -595,21 +555,6 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
         EXPECT_EQ(doc->GetPathName(), goodPath);
         EXPECT_EQ(doc->Channel(0).name, "kept");
     }
-
-    // A damaged file as found: one channel of 3 samples at 11025 Hz that
-    // claims 1e300 ms.
-    FixtureFile damaged;
-    damaged.channels = {test::RampChannel("damaged", 11025.0, 3, 0.0f, 0.25f)};
-    damaged.channels[0].duration = 1e300;
-    ASSERT_TRUE(doc->OnOpenDocument(goodPath));
-    prompts.messages.clear();
-    EXPECT_FALSE(doc->OnOpenDocument(Write(damaged, "damaged.vcm")));
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.LastMessage(),
-              std::string(kFailedToOpenDocument) +
-                  "\n\nChannel 1 of this file gives a duration of 1e+300 ms, but its 3 samples at 11025 Hz last "
-                  "0.272109 ms.");
-    EXPECT_EQ(doc->GetPathName(), goodPath);
 
     // Frames whose second channel claims twice the rate, so that its
     // 2400 samples last 150 ms beside the first channel's 300 ms.
@@ -626,53 +571,153 @@ TEST_F(NativeReadersTest, RatesCountsAndDurationsThatNoRecordingCanHaveAreRefuse
     EXPECT_EQ(doc->GetPathName(), goodPath);
 }
 
-// Channels of a few samples whose durations are further than a factor of
-// two from what their samples last are damaged, however few the samples.
-TEST_F(NativeReadersTest, DurationsOfFewSamplesPastTwiceWhatTheyLastAreRefused) {
+constexpr const char* kOneDurationPutRight =
+    "\n\nThe channel opens with the duration its samples give; a save writes that duration.";
+
+// A stated duration further than a factor of two from what a channel's
+// samples last at its rate (for an empty channel, a sample period or more),
+// or no finite number, is not the time of those samples: files of earlier
+// versions state such durations for saved selections of a few samples. The
+// channel opens lasting what its samples last, the user is told once, and a
+// save writes that duration. Within the factor of two the stated duration
+// stands, without a word.
+TEST_F(NativeReadersTest, DurationsTheSamplesCannotLastOpenAsWhatTheyLastWithOneMessage) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
-        int count;
-        double periods;      // the stated duration, in sample periods
-        const char* refusal;  // nullptr: loads
+        int count;      // of both channels, at 1000 Hz
+        double stated;  // channel 2's duration, ms
+        const char* told;  // the line naming channel 2; nullptr: the stated duration stands
     } cases[] = {
-        {1, 101.0, "Channel 2 of this file gives a duration of 101 ms, but its 1 samples at 1000 Hz last 1 ms."},
-        {10, 109.0, "Channel 2 of this file gives a duration of 109 ms, but its 10 samples at 1000 Hz last 10 ms."},
-        {50, 140.0, "Channel 2 of this file gives a duration of 140 ms, but its 50 samples at 1000 Hz last 50 ms."},
-        {1, 2.5, "Channel 2 of this file gives a duration of 2.5 ms, but its 1 samples at 1000 Hz last 1 ms."},
-        {6, 12.25, "Channel 2 of this file gives a duration of 12.25 ms, but its 6 samples at 1000 Hz last 6 ms."},
+        {1, 2.9, "Channel 2 of this file gives a duration of 2.9 ms, but its 1 sample at 1000 Hz lasts 1 ms."},
+        {0, 1.2, "Channel 2 of this file gives a duration of 1.2 ms, but its 0 samples at 1000 Hz last 0 ms."},
+        {9, 19.98, "Channel 2 of this file gives a duration of 19.98 ms, but its 9 samples at 1000 Hz last 9 ms."},
+        {1, 101.0, "Channel 2 of this file gives a duration of 101 ms, but its 1 sample at 1000 Hz lasts 1 ms."},
+        {2, 4.01, "Channel 2 of this file gives a duration of 4.01 ms, but its 2 samples at 1000 Hz last 2 ms."},
+        {300, 149.5,
+         "Channel 2 of this file gives a duration of 149.5 ms, but its 300 samples at 1000 Hz last 300 ms."},
+        {0, 100.5, "Channel 2 of this file gives a duration of 100.5 ms, but its 0 samples at 1000 Hz last 0 ms."},
+        // Damaged fields: the samples, their count and their rate are whole.
+        {3, nan, "Channel 2 of this file gives a duration of nan ms, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, inf, "Channel 2 of this file gives a duration of inf ms, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, -5.0, "Channel 2 of this file gives a duration of -5 ms, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, 0.0, "Channel 2 of this file gives a duration of 0 ms, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, 1e300, "Channel 2 of this file gives a duration of 1e+300 ms, but its 3 samples at 1000 Hz last 3 ms."},
+        {0, -0.5, "Channel 2 of this file gives a duration of -0.5 ms, but its 0 samples at 1000 Hz last 0 ms."},
+        // Within a factor of two, or under a period without samples.
         {1, 2.0, nullptr},
-        {50, 100.0, nullptr},
-        {10, 5.0, nullptr},
+        {2, 1.0, nullptr},
+        {300, 600.0, nullptr},
+        {300, 150.0, nullptr},
+        {0, 0.0, nullptr},
+        {0, 0.99, nullptr},
     };
-    FixtureFile good;
-    good.channels = {test::RampChannel("kept", 11025.0, 5, 1.0f, 1.0f)};
-    const std::string goodPath = Write(good, "good.vcm");
-    for (FixtureLayout layout : {FixtureLayout::KovPcFloat, FixtureLayout::KovPc, FixtureLayout::KovMac}) {
+    for (FixtureLayout layout : kAllLayouts) {
+        const bool frames = layout == FixtureLayout::KovPcFloat24 || layout == FixtureLayout::Usb2Float;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(test::FixtureTypeString(layout)) + ", " + std::to_string(c.count) +
-                         " samples for " + std::to_string(c.periods) + " periods");
-            ASSERT_TRUE(doc->OnOpenDocument(goodPath));
+                         " samples stating " + std::to_string(c.stated) + " ms");
+            FixtureFile f;
+            f.layout = layout;
+            for (const char* name : {"a", "b"}) {
+                f.channels.push_back(IsInt16(layout) ? test::ShortsChannel(name, 1000.0, c.count,
+                                                                            [](int k) { return static_cast<std::int16_t>(k * 7 - 100); })
+                                                     : test::RampChannel(name, 1000.0, c.count, 0.5f, 0.125f));
+            }
+            std::string bytes = test::BuildNativeFixture(f);
+            PutF64(bytes, test::NativeFixtureOffsets(f).channelHeader[1], c.stated, layout == FixtureLayout::KovMac);
+            const std::string path = WriteBytes(bytes);
+
             prompts.messages.clear();
-            FixtureFile f = TwoChannelFile(layout);
-            f.channels[1] = test::RampChannel("few", 1000.0, c.count, 0.5f, 0.125f);
-            f.channels[1].duration = c.periods;
-            if (IsInt16(layout)) {
-                f.channels[1].shorts.assign(static_cast<std::size_t>(c.count), 1234);
-                f.channels[1].floats.clear();
+            ASSERT_TRUE(doc->OnOpenDocument(path)) << prompts.LastMessage();
+            EXPECT_EQ(doc->GetPathName(), path);
+            EXPECT_FALSE(doc->IsModified());
+            if (c.told) {
+                ASSERT_EQ(prompts.messages.size(), 1u);
+                EXPECT_EQ(prompts.messages[0].text, c.told + std::string(kOneDurationPutRight));
+                EXPECT_EQ(prompts.messages[0].icon, platform::Icon::Information);
+                EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::Ok);
+            } else {
+                EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
             }
-            const std::string path = Write(f, "few.vcm");
-            if (!c.refusal) {
-                ASSERT_TRUE(doc->OnOpenDocument(path)) << prompts.LastMessage();
-                EXPECT_EQ(doc->Channel(1).sampleCount, c.count);
-                EXPECT_EQ(doc->Channel(1).duration, c.periods);
+            const double lasting = c.count;  // ms, at 1000 Hz
+            const CChannels& b = doc->Channel(1);
+            EXPECT_EQ(b.sampleCount, c.count);
+            EXPECT_EQ(b.duration, c.told ? lasting : c.stated);
+            EXPECT_EQ(b.shownEndTime, b.duration);
+            EXPECT_EQ(b.shownSpan, b.duration);
+            EXPECT_EQ(doc->Channel(0).duration, lasting);
+            for (int k = 0; k < c.count; ++k)
+                ASSERT_EQ(b.samples[static_cast<std::size_t>(k)], Expected(f, 1, k)) << k;
+            if (!c.told)
                 continue;
+
+            // Saved, the file states what the samples last and reopens
+            // without a word.
+            const std::string out = (fs::path(dir) / "saved.vcm").string();
+            ASSERT_EQ(doc->SaveDocumentAs(out, frames ? kFileTypeNativeFloat24 : kFileTypeNativeByChannel, false), 1);
+            {
+                platform::File written(out, platform::File::Mode::Read);
+                const NativeParseResult parsed =
+                    ParseNativeFile(written, frames ? NativeLayout::KovPcFloat24 : NativeLayout::KovPcFloat);
+                ASSERT_EQ(parsed.status, NativeParseStatus::Ok);
+                EXPECT_EQ(parsed.file.channels[1].header.duration, lasting);
             }
-            EXPECT_FALSE(doc->OnOpenDocument(path));
-            ASSERT_EQ(prompts.messages.size(), 1u);
-            EXPECT_EQ(prompts.LastMessage(), std::string(kFailedToOpenDocument) + "\n\n" + c.refusal);
-            EXPECT_EQ(doc->GetPathName(), goodPath);
-            EXPECT_EQ(doc->Channel(0).name, "kept");
+            prompts.messages.clear();
+            ASSERT_TRUE(doc->OnOpenDocument(out));
+            EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+            EXPECT_EQ(doc->Channel(1).duration, lasting);
+            for (int k = 0; k < c.count; ++k)
+                ASSERT_EQ(doc->Channel(1).samples[static_cast<std::size_t>(k)], Expected(f, 1, k)) << k;
         }
     }
+}
+
+// However many channels state durations their samples cannot last, the
+// reader says so once, for the document to show when the file is open.
+TEST_F(NativeReadersTest, ChannelsThatStateDurationsTheirSamplesCannotLastAreNamedInOneMessage) {
+    FixtureFile f;
+    f.layout = FixtureLayout::KovPcFloat;
+    f.channels = {test::RampChannel("one", 1000.0, 1, 0.5f, 0.0f), test::RampChannel("five", 1000.0, 5, 0.0f, 0.25f),
+                  test::RampChannel("two", 8000.0, 2, -1.0f, 0.5f)};
+    f.channels[0].duration = 2.9;
+    f.channels[2].duration = 1e300;
+    const std::string path = Write(f, "three.vcm");
+    const std::string told =
+        "Channel 1 of this file gives a duration of 2.9 ms, but its 1 sample at 1000 Hz lasts 1 ms.\n\n"
+        "Channel 3 of this file gives a duration of 1e+300 ms, but its 2 samples at 8000 Hz last 0.25 ms.\n\n"
+        "These channels open with the durations their samples give; a save writes those durations.";
+
+    std::unique_ptr<LoadTarget> target;
+    EXPECT_EQ(Read(ReaderSlot::ReadKovPcFloatFile, path, target), kReaderLoaded);
+    EXPECT_TRUE(prompts.messages.empty()) << "the document tells, once the file is open";
+    EXPECT_EQ(target->Notice(), told);
+    EXPECT_TRUE(target->Refusal().empty());
+
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.LastMessage(), told);
+    EXPECT_EQ(prompts.messages[0].busyDepth, 0) << "shown without the wait cursor";
+    EXPECT_EQ(doc->Channel(0).duration, 1.0);
+    EXPECT_EQ(doc->Channel(1).duration, 5.0);
+    EXPECT_EQ(doc->Channel(2).duration, 0.25);
+    EXPECT_EQ(doc->Channel(2).samples[1], -0.5f);
+
+    // Frames of 3 samples at 11025 Hz stating 1e300 ms: the file stays in
+    // memory, as what its frames last says.
+    FixtureFile damaged;
+    damaged.channels = {test::RampChannel("damaged", 11025.0, 3, 0.0f, 0.25f)};
+    damaged.channels[0].duration = 1e300;
+    prompts.messages.clear();
+    ASSERT_TRUE(doc->OnOpenDocument(Write(damaged, "damaged.vcm")));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.LastMessage(),
+              "Channel 1 of this file gives a duration of 1e+300 ms, but its 3 samples at 11025 Hz last 0.272109 ms." +
+                  std::string(kOneDurationPutRight));
+    EXPECT_DOUBLE_EQ(doc->Channel(0).duration, 3000.0 / 11025.0);
+    EXPECT_FALSE(doc->Channel(0).IsFileBacked());
+    EXPECT_TRUE(ScratchFiles().empty());
+    EXPECT_EQ(doc->Channel(0).samples[2], 0.5f);
 }
 
 // A two-channel "KOV_PC_FLOAT_24" file of 1000 frames lasting durationMs.

@@ -98,9 +98,12 @@ protected:
         return path;
     }
 
+    // Every file written opens as written: without a word about it.
     std::unique_ptr<COrielDoc> Reopen(const std::string& path) {
         auto back = std::make_unique<COrielDoc>(app, prompts);
+        const std::size_t shown = prompts.messages.size();
         EXPECT_TRUE(back->OnOpenDocument(path));
+        EXPECT_EQ(prompts.messages.size(), shown) << prompts.LastMessage();
         return back;
     }
 

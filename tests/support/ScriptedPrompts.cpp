@@ -4,7 +4,7 @@ namespace vocomet::test {
 
 platform::Answer ScriptedPrompts::Message(const std::string& text, platform::Buttons buttons, platform::Icon icon,
                                           const std::string&) {
-    messages.push_back({text, buttons, icon});
+    messages.push_back({text, buttons, icon, busyDepth});
     if (!answers.empty()) {
         platform::Answer a = answers.front();
         answers.pop_front();
