@@ -492,7 +492,7 @@ TEST_F(DocumentEditsTest, AClipOfUnevenChannelsIntoADataFileIsPaddedOnceTheUserA
                     prompts.answers = {agree ? platform::Answer::Ok : platform::Answer::Cancel};
                     EXPECT_EQ(session.Paste(*target, clipboard, replace, prompts), agree);
                     EXPECT_EQ(prompts.messages.size(), 1u) << "the question";
-                    prompts.messages.resize(1, {"", platform::Buttons::Ok, platform::Icon::None});
+                    prompts.messages.resize(1, {"", platform::Buttons::Ok, platform::Icon::None, 0});
                     EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::OkCancel);
                     EXPECT_EQ(prompts.messages[0].text,
                               "The channels on the clipboard differ in length:\nChannel 1 (ch0): " +

@@ -27,7 +27,7 @@ public:
         std::string text;
         platform::Buttons buttons;
         platform::Icon icon;
-        int busyDepth;  // wait cursors on while it was shown
+        int busyDepth = 0;  // wait cursors on while it was shown
     };
     std::vector<Shown> messages;
     std::vector<platform::FileDialogRequest> openRequests;
