@@ -726,8 +726,6 @@ TEST_F(ViewInFrame, OverlaysStopAtTheLastStripsBottom) {
         ASSERT_TRUE(view->markerShown);
         Mouse(vp, QEvent::MouseMove, QPoint(400, 41), Qt::NoButton);
         expectCleanBelow("marker and hover", 400);
-        if (c.eggPanes && c.channels == 2)
-            vp->grab().save(QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/hover-column.png"));
         TearDown();
         delete frame;
     }
