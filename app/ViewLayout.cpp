@@ -18,6 +18,7 @@ void ViewLayout::LayoutChannels(std::span<CChannels> channels, const platform::R
     }
     cursorStrip = platform::Rect{0, client.top, 0, client.bottom};
     m_stackHeight = 0;
+    m_stripsBottom = 0;
 
     const int right = std::max(kLeftMargin, clientWidth - kRightMargin);
     if (channels.size() == 1) {
@@ -26,12 +27,14 @@ void ViewLayout::LayoutChannels(std::span<CChannels> channels, const platform::R
         ch.strip = platform::Rect{kLeftMargin, 0, right, height};
         ch.stripHeight = height;
         m_stackHeight = height;
+        m_stripsBottom = height;
     } else {
         for (CChannels& ch : channels) {
             if (ch.show == 0)
                 continue;
             const int height = std::max(ch.stripHeight, 0);
             ch.strip = platform::Rect{kLeftMargin, m_stackHeight, right, m_stackHeight + height};
+            m_stripsBottom = ch.strip.bottom;
             m_stackHeight += height + kStripGap;
         }
     }

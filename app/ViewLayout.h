@@ -37,6 +37,10 @@ public:
     // Total height of the shown strips with their gaps (may exceed the
     // client height: the vertical scroll bar then moves the stack).
     int StackHeight() const { return m_stackHeight; }
+    // The bottom of the last shown strip (0 with none shown): the stack
+    // without the gap that follows its last strip. The marker, the selection
+    // band and the cursor columns end here.
+    int StripsBottom() const { return m_stripsBottom; }
 
     // Overlay rectangles, reset by every layout: where the marker line was
     // last drawn, the column the old play cursor covered, the selection band,
@@ -50,6 +54,7 @@ public:
 private:
     platform::Rect m_client;
     int m_stackHeight = 0;
+    int m_stripsBottom = 0;
 };
 
 }  // namespace vocomet

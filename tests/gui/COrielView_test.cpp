@@ -548,11 +548,14 @@ protected:
         app.acquisition.recording.store(0);
     }
 
-    COrielView* Open() {
+    // A recording of two channels (Audio and EGG), or of the given count.
+    COrielView* Open(int channels = 2) {
         test::FixtureFile file;
         file.layout = test::FixtureLayout::KovPcFloat;
         file.channels.push_back(test::RampChannel("Audio", 8000.0, 8000, -1.0f, 2.0f / 8000));
-        file.channels.push_back(test::RampChannel("EGG", 8000.0, 8000, 0.5f, -1.0f / 8000));
+        for (int c = 1; c < channels; ++c)
+            file.channels.push_back(test::RampChannel(c == 1 ? "EGG" : "Channel " + std::to_string(c + 1), 8000.0,
+                                                      8000, 0.5f, -1.0f / 8000));
         file.channels[0].timeReference = 1;
         const std::string path = app.tempFolder + "/two.vcm";
         test::WriteNativeFixture(path, file);
@@ -647,28 +650,85 @@ TEST_F(ViewInFrame, TheHoverColumnGoesWithThePictureItMarked) {
     }
 }
 
-// The hover column runs down the strips and stops where they end: the
-// room below the last strip (where the status window may stand over the
-// view) stays as it is.
-TEST_F(ViewInFrame, TheHoverColumnStopsAtTheBottomOfTheStrips) {
-    COrielView* view = Open();
-    ASSERT_NE(view, nullptr);
-    frame->resize(700, 560);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport()->height() > view->Layout().StackHeight() + 40; }));
-    view->viewport()->grab();
-    test::ProcessPendingEvents();
-    const int x = 250;
-    Mouse(view->viewport(), QEvent::MouseMove, QPoint(x, 40), Qt::NoButton);
-    const QImage shot = view->viewport()->grab().toImage();
-    const QRgb colour = ToQColor(view->GetDocument().displayColours[1]).rgb();
-    const int bottom = view->Layout().StackHeight();
-    int over = 0;
-    int below = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        (y < bottom ? over : below) += shot.pixel(x, y) == colour ? 1 : 0;
-    EXPECT_GT(over, bottom / 2);
-    EXPECT_EQ(below, 0) << "rows " << bottom << " to " << shot.height() - 1 << " below the strips";
-    shot.save(QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/hover-column.png"));
+// The hover column, the marker line and the selection band run down the
+// strips and stop at the last strip's bottom: the gap after it and the room
+// below (where the status window may stand over the view) show the clean
+// picture, whatever the strips hold and however large the window.
+TEST_F(ViewInFrame, OverlaysStopAtTheLastStripsBottom) {
+    struct Case {
+        const char* name;
+        int channels;
+        bool eggPanes;  // channel 2 shows its velocity and acceleration panes
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"one channel, maximised", 1, false, true},
+        {"two channels", 2, false, false},
+        {"two channels, EGG panes, maximised", 2, true, true},
+        {"four channels, EGG panes on the second, maximised", 4, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area.resize(1500, 950);
+        COrielView* view = Open(c.channels);
+        ASSERT_NE(view, nullptr);
+        COrielDoc& doc = view->GetDocument();
+        if (c.eggPanes) {
+            doc.settings.egg.channel = 1;
+            CChannels& egg = doc.Channel(1);
+            egg.ComputeAcceleration(egg.velocitySmoothing, egg.accelerationSmoothing);
+            ASSERT_TRUE(egg.velocityValid != 0 && egg.accelerationValid != 0);
+            egg.drawVelocity = egg.drawAcceleration = 1;
+            view->SetRedraw();
+        }
+        if (c.maximised)
+            frame->showMaximized();
+        else
+            frame->resize(700, 560);
+        const CChannels& last = doc.Channel(c.channels - 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport()->height() > (c.maximised ? 800 : 450); }));
+        view->viewport()->grab();
+        test::ProcessPendingEvents();
+        const int bottom = last.strip.bottom;
+        ASSERT_GT(view->viewport()->height(), bottom + 20);
+        const QRgb cursorColour = ToQColor(doc.displayColours[1]).rgb();
+        // Rows from the last strip's bottom down as the clean picture has
+        // them, and the hover column drawn over the strips.
+        const auto expectCleanBelow = [&](const char* what, int hoverX) {
+            SCOPED_TRACE(what);
+            const QImage shot = view->viewport()->grab().toImage();
+            const QImage& clean = view->SurfaceImage(COrielView::kClean);
+            ASSERT_EQ(shot.size(), clean.size());
+            int over = 0;
+            for (int y = 0; y < bottom; ++y)
+                over += shot.pixel(hoverX, y) == cursorColour ? 1 : 0;
+            EXPECT_GT(over, bottom / 2);
+            for (int y = bottom; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixel(x, y) != clean.pixel(x, y)) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << " below the strips' bottom " << bottom
+                                      << " is drawn over";
+                        return;
+                    }
+        };
+        QWidget* vp = view->viewport();
+        Mouse(vp, QEvent::MouseButtonPress, QPoint(150, 40), Qt::LeftButton);
+        Mouse(vp, QEvent::MouseMove, QPoint(300, 40), Qt::LeftButton);
+        Mouse(vp, QEvent::MouseButtonRelease, QPoint(300, 40), Qt::NoButton);
+        ASSERT_TRUE(view->selectionShown);
+        Mouse(vp, QEvent::MouseMove, QPoint(400, 41), Qt::NoButton);
+        expectCleanBelow("band and hover", 400);
+        // The first click drops the selection, the second sets the marker.
+        for (int i = 0; i < 2; ++i) {
+            Mouse(vp, QEvent::MouseButtonPress, QPoint(500, 40), Qt::LeftButton);
+            Mouse(vp, QEvent::MouseButtonRelease, QPoint(500, 40), Qt::NoButton);
+        }
+        ASSERT_TRUE(view->markerShown);
+        Mouse(vp, QEvent::MouseMove, QPoint(400, 41), Qt::NoButton);
+        expectCleanBelow("marker and hover", 400);
+        TearDown();
+        delete frame;
+    }
 }
 
 TEST_F(ViewInFrame, EggOptionsShowAtOnce) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ui/widgets/DrawingRoutines.h"
+#include "ui/widgets/WideStrokes.h"
 #include "platform/File.h"
 #include "support/TestPaths.h"
 

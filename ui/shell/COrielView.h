@@ -412,7 +412,8 @@ private:
     void SyncOverlays();
     void RestoreColumns(int left, int right);
     void TintColumns(int left, int right);
-    // Rows the band and the marker cover on the screen.
+    // Rows the band, the marker and the cursor columns cover on the screen:
+    // from the top of the strips to the bottom of the last shown one.
     std::pair<int, int> OverlayRows() const;
     MouseContext MouseContextNow();
     // The view's public flags into the state machine and back.

@@ -118,7 +118,7 @@ std::pair<int, int> COrielView::OverlayRows() const {
     const int height = m_surfaces[kComposite].height();
     const std::span<CChannels> channels = ChannelsInUse();
     const int top = channels.empty() ? 0 : channels[0].strip.top + m_scroll.verticalOffset;
-    const int bottom = m_layout.StackHeight() + m_scroll.verticalOffset;
+    const int bottom = m_layout.StripsBottom() + m_scroll.verticalOffset;
     return {std::clamp(top, 0, height), std::clamp(bottom, 0, height)};
 }
 

@@ -85,11 +85,6 @@ void DrawWaveformValues(QPainter& dc, const TraceValues& values, double amplitud
                         const QRect& rect, platform::ColorRef traceColour, int penWidth, double referenceValue,
                         bool drawReference, platform::ColorRef referenceColour);
 
-// QPainter::drawPolyline with the painter's pen, the same pixels: a pen
-// wider than a pixel on a raster surface is filled without the cost the
-// engine's fill of its outline has for long strokes.
-void DrawWidePolyline(QPainter& dc, const QPolygon& path);
-
 // --- axes ---------------------------------------------------------------
 
 // Orientation of DrawValueAxis.
