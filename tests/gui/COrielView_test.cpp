@@ -56,12 +56,7 @@ protected:
     test::ScriptedPrompts prompts;
 };
 
-void SaveScreenshot(QWidget& w, const char* name) {
-    const QString path = QString::fromStdString(test::BuildDir()) + QStringLiteral("/screenshots/") +
-                         QString::fromLatin1(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    w.grab().save(path);
-}
+void SaveScreenshot(QWidget& w, const char* name) { test::KeepScreenshot(w, name); }
 
 TEST_F(MainView, OpensAFileZoomsInAndScrollsWithTheBar) {
     // Two channels of one second at different rates, channel-wise layout.
