@@ -7,10 +7,5 @@
 int main(int argc, char** argv) {
     vocomet::test::PrivateHome home;
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    if (!home.LeftInWorkingFolder().empty())
-        result = 1;
-    if (result != 0)
-        home.Keep();
-    return result;
+    return home.Finish(RUN_ALL_TESTS());
 }

@@ -18,10 +18,5 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Halvern"));
     QApplication::setApplicationName(QStringLiteral("VocometTests"));
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    if (!home.LeftInWorkingFolder().empty())
-        result = 1;
-    if (result != 0)
-        home.Keep();
-    return result;
+    return home.Finish(RUN_ALL_TESTS());
 }

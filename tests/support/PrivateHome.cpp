@@ -59,6 +59,12 @@ std::vector<std::string> PrivateHome::LeftInWorkingFolder() const {
     return names;
 }
 
+int PrivateHome::Finish(int testsResult) {
+    const int result = LeftInWorkingFolder().empty() ? testsResult : 1;
+    m_keep = result != 0;
+    return result;
+}
+
 PrivateHome::~PrivateHome() {
     if (m_path.empty())
         return;

@@ -34,9 +34,10 @@ public:
     // printed. Empty when the folder could not be made.
     std::vector<std::string> LeftInWorkingFolder() const;
 
-    // The home stays when the program ends (the run failed); its place is
-    // printed then.
-    void Keep() { m_keep = true; }
+    // The program's exit status from the tests' own: a failure too when
+    // they left a file in the working folder. After a failure the home
+    // stays when the program ends, and its place is printed then.
+    int Finish(int testsResult);
 
 private:
     std::string m_path;
