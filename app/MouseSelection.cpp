@@ -34,10 +34,19 @@ void Subtract(ColumnSpan a, ColumnSpan b, std::vector<ColumnSpan>& out) {
         out.push_back({b.right, a.right});
 }
 
-// The time of the mouse on the view's axis, which runs on past the end of
-// a channel that ends before the recording's longest.
-double AxisTime(const CChannels& channel) {
-    return channel.AxisTimeAtPixel(channel.cursorPixelX);
+// Every channel's anchor, or cursor, at time t of the view's axis (kept
+// within 0 .. axisEnd), and its selection between them.
+void AnchorAll(std::span<CChannels> channels, double t, double axisEnd) {
+    for (CChannels& ch : channels) {
+        ch.SetAnchorTime(t, axisEnd);
+        ch.UpdateSelection();
+    }
+}
+void CursorAll(std::span<CChannels> channels, double t, double axisEnd) {
+    for (CChannels& ch : channels) {
+        ch.SetCursorTime(t, axisEnd);
+        ch.UpdateSelection();
+    }
 }
 
 }  // namespace
@@ -54,21 +63,28 @@ BandRepaint RepaintForBand(ColumnSpan from, ColumnSpan to) {
 }
 
 int MouseSelection::HitChannel(std::span<const CChannels> channels, int x, int y, int verticalOffset) {
+    // The shown strip above the point (the last one ending at or before
+    // it) and the one below it, for a point in a gap.
+    int above = -1, below = -1;
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const CChannels& ch = channels[i];
         if (!ch.show)
             continue;
-        if (Moved(ch.strip, 0, verticalOffset).Contains({x, y}))
+        const platform::Rect r = Moved(ch.strip, 0, verticalOffset);
+        if (r.Contains({x, y}))
             return static_cast<int>(i);
+        if (x < r.left || x >= r.right)
+            continue;
+        if (r.bottom <= y)
+            above = static_cast<int>(i);
+        else if (r.top > y && below < 0)
+            below = static_cast<int>(i);
     }
-    return -1;
-}
-
-int MouseSelection::XOfTime(std::span<CChannels> channels, double t) {
-    const int ref = PositionChannel(channels);
-    if (ref < 0)
-        return kMargin;
-    return Trunc(channels[static_cast<std::size_t>(ref)].TimeToPixel(t)) + kMargin;
+    if (above < 0 || below < 0)
+        return -1;
+    const int overAbove = y - (channels[static_cast<std::size_t>(above)].strip.bottom - 1 + verticalOffset);
+    const int overBelow = channels[static_cast<std::size_t>(below)].strip.top + verticalOffset - y;
+    return overAbove <= overBelow ? above : below;
 }
 
 ColumnSpan MouseSelection::BandColumns() const {
@@ -85,8 +101,9 @@ PressResult MouseSelection::Begin(const MouseContext& c, int x, int y, double t,
         if (!c.client.Contains({x, y}))
             return result;
         result.capture = true;
+        t = c.axis.TimeAt(x);
     } else {
-        x = XOfTime(c.channels, t);
+        x = c.axis.ColumnAt(t);
     }
     result.acted = true;
     labelHit = false;
@@ -111,10 +128,14 @@ PressResult MouseSelection::Begin(const MouseContext& c, int x, int y, double t,
         // A pane's point is in the pane's own pixels: only a press of this
         // view picks a strip.
         clickedChannel = HitChannel(c.channels, press.x, press.y, c.verticalOffset);
-        for (CChannels& ch : c.channels) {
-            ch.SetAnchorPixel(x - kMargin, y, axisEnd);
-            ch.UpdateSelection();
+        if (clickedChannel >= 0) {
+            // A press in the gap beside a strip is a press on its nearest row.
+            const platform::Rect strip =
+                Moved(c.channels[static_cast<std::size_t>(clickedChannel)].strip, 0, c.verticalOffset);
+            press.y = std::clamp(press.y, strip.top, std::max(strip.top, strip.bottom - 1));
+            y = press.y;
         }
+        AnchorAll(c.channels, t, axisEnd);
         if (labelMode && c.measurer) {
             // A label of a later channel wins over one of an earlier channel.
             for (CChannels& ch : c.channels) {
@@ -122,7 +143,7 @@ PressResult MouseSelection::Begin(const MouseContext& c, int x, int y, double t,
                     continue;
                 for (int i = 0; i < ch.labels.GetSize(); ++i) {
                     LABEL label;
-                    if (ch.PlaceLabel(i, label, c.visibleStartTime, c.visibleEndTime, *c.measurer) == 0)
+                    if (ch.PlaceLabel(i, label, c.axis.startMs, c.axis.endMs, *c.measurer) == 0)
                         continue;
                     if (label.rect.Contains({x, y - c.verticalOffset})) {
                         hitLabel = label;
@@ -152,8 +173,9 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
     if (source == kFromView) {
         if (!c.client.Contains({x, y}) || x < kTrackLeftLimit)
             return result;
+        t = c.axis.TimeAt(x);
     } else {
-        x = XOfTime(c.channels, t);
+        x = c.axis.ColumnAt(t);
     }
     result.acted = true;
     const double axisEnd = ZoomScroll::RecordingSpanMs(c.channels);
@@ -186,13 +208,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
             return result;
         }
 
-        for (CChannels& ch : c.channels) {
-            if (source == kFromView)
-                ch.SetCursorPixel(x - kMargin, y, axisEnd);
-            else
-                ch.SetCursorTime(t, axisEnd);
-            ch.UpdateSelection();
-        }
+        CursorAll(c.channels, t, axisEnd);
 
         if (source == kFromView && c.canScroll && refChannel) {
             // One scroll line is a tenth of the page (the whole page when it
@@ -200,24 +216,18 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
             // will be after that line.
             const int g = c.horizontalPage;
             const int line = g > 10 ? g / 10 : g;
-            const double width = static_cast<double>(refChannel->strip.right) - refChannel->strip.left;
+            const double width = c.axis.Width();
             const int linePixels = g > 0 ? std::max(1, Trunc(width * line / g)) : 0;
-            int edge = 0;
             if (x < c.client.left + kMargin) {
                 result.autoScroll = AutoScroll::LineLeft;
-                edge = -linePixels;
+                CursorAll(c.channels, c.axis.TimeAt(c.axis.left - linePixels), axisEnd);
             } else if (x > c.client.right - kRightEdge) {
                 result.autoScroll = AutoScroll::LineRight;
-                edge = Trunc(width) + linePixels;
+                CursorAll(c.channels, c.axis.TimeAt(c.axis.left + Trunc(width) + linePixels), axisEnd);
             }
-            if (result.autoScroll != AutoScroll::None)
-                for (CChannels& ch : c.channels) {
-                    ch.SetCursorPixel(edge, 0, axisEnd);
-                    ch.UpdateSelection();
-                }
         }
         if (refChannel) {
-            cursorTime = source == kFromView ? AxisTime(*refChannel) : t;
+            cursorTime = source == kFromView ? refChannel->cursorTime : t;
             anchorTime = refChannel->markerTime;
             result.durationMs = refChannel->selLengthTime;
         }
@@ -253,9 +263,9 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
         }
         if (source == kFromView) {
             for (int i = 0; i <= ref; ++i)
-                c.channels[static_cast<std::size_t>(i)].SetCursorPixel(x - kMargin, y, axisEnd);
+                c.channels[static_cast<std::size_t>(i)].SetCursorTime(t, axisEnd);
             if (refChannel)
-                cursorTime = AxisTime(*refChannel);
+                cursorTime = refChannel->cursorTime;
         } else {
             cursorTime = t;
         }
@@ -329,17 +339,20 @@ ReleaseResult MouseSelection::End(const MouseContext& c, int x, int y, double /*
         if (selectionShown) {
             markerShown = false;
         } else if (markerShown) {
+            const double t = c.axis.TimeAt(x);
             for (CChannels& ch : c.channels) {
-                ch.SetAnchorPixel(x - kMargin, y, axisEnd);
-                ch.SetCursorPixel(x - kMargin, y, axisEnd);
+                ch.SetAnchorTime(t, axisEnd);
+                ch.SetCursorTime(t, axisEnd);
                 ch.UpdateSelection();
             }
             markerShown = true;
         } else {
-            // The first click after a selection clears it.
+            // The first click after a selection clears it: anchor and cursor
+            // go together, kMargin pixels into the strips.
+            const double t = c.axis.TimeAt(c.axis.left + kMargin);
             for (CChannels& ch : c.channels) {
-                ch.SetAnchorPixel(kMargin, 0, axisEnd);
-                ch.SetCursorPixel(kMargin, 0, axisEnd);
+                ch.SetAnchorTime(t, axisEnd);
+                ch.SetCursorTime(t, axisEnd);
                 ch.UpdateSelection();
             }
         }

@@ -7,9 +7,10 @@
 //
 // Positions live per channel in CChannels (anchor, cursor, selection), all
 // at one time on the view's axis, which runs to the end of the recording's
-// longest channel: a channel that ends sooner holds them past its end. This
-// class keeps only the pixel geometry of the band and the marker and the
-// flags of the view. It paints nothing: each call says what changed on the
+// longest channel: a channel that ends sooner holds them past its end. A
+// point becomes a time once, through the shown strips' axis (ViewAxis), and
+// every channel, shown or hidden, takes that time. This class keeps only
+// the pixel geometry of the band and the marker and the flags of the view. It paints nothing: each call says what changed on the
 // screen (the band columns, the label outline, the hover column) and what
 // the view is to do next (capture, auto-scroll, open the label entry).
 //
@@ -22,6 +23,7 @@
 #include <span>
 #include <vector>
 
+#include "app/ViewAxis.h"
 #include "core/CChannels.h"
 #include "core/ChannelRecords.h"
 #include "platform/TextMeasurer.h"
@@ -52,22 +54,13 @@ struct MouseContext {
     int stackHeight = 0;
     int horizontalPage = 0;  // page of the horizontal scroll bar (0..30001)
     bool canScroll = false;  // the shown window is shorter than the recording
-    double visibleStartTime = 0.0;
-    double visibleEndTime = 0.0;
+    ViewAxis axis;           // the shown strips' columns and the times they show
     const platform::TextMeasurer* measurer = nullptr;  // for placing labels
 };
 
 // The index of the channel whose times the view reads: the first with the
 // time-reference flag, channel 0 when none is marked; -1 without channels.
 int PositionChannel(std::span<const CChannels> channels);
-
-// The columns [left, right) of a band; empty when right <= left.
-struct ColumnSpan {
-    int left = 0;
-    int right = 0;
-    bool IsEmpty() const { return right <= left; }
-    bool operator==(const ColumnSpan&) const = default;
-};
 
 // What moving a band from one column span to another repaints: the columns
 // that leave the band come back from the clean picture, the columns that
@@ -148,7 +141,9 @@ public:
     void ClearSelection(std::span<CChannels> channels);
 
     // The strip under (x, y) (client pixels): the first shown channel whose
-    // strip, moved by the vertical offset, contains it; -1 for none.
+    // strip, moved by the vertical offset, contains it; in the gap between
+    // two shown strips, the nearer of them (the upper one halfway); -1 for
+    // none (left or right of the strips, above or below the stack).
     static int HitChannel(std::span<const CChannels> channels, int x, int y, int verticalOffset);
 
     // The band's columns while a press is held (empty before the first
@@ -185,8 +180,6 @@ public:
     double anchorTime = 0.0;
 
 private:
-    // x for a time passed by a pane, from the position channel.
-    static int XOfTime(std::span<CChannels> channels, double t);
     std::vector<CursorReadout> Readouts(std::span<CChannels> channels) const;
 
     bool m_pressed = false;

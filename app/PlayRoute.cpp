@@ -9,6 +9,7 @@
 
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/CSoundOut.h"
+#include "app/ViewAxis.h"
 #include "core/ApplicationState.h"
 #include "core/CChannels.h"
 #include "core/COrielDoc.h"
@@ -119,14 +120,15 @@ bool PlayOnSoundCard(COrielDoc& doc, const PlayRange& range, SoundOutClient* cli
                         channel.channelNumber - 1);
 }
 
-int PlayCursorX(const CChannels& channel0, double timeMs) {
-    const double width = static_cast<double>(channel0.strip.right) - static_cast<double>(channel0.strip.left);
-    if (!(channel0.shownSpan > 0.0) || width <= 0.0 || !std::isfinite(timeMs))
+int PlayCursorX(const ViewAxis& axis, double timeMs) {
+    const double width = axis.Width();
+    const double span = axis.endMs - axis.startMs;
+    if (!(span > 0.0) || width <= 0.0 || !std::isfinite(timeMs))
         return -1;
-    const double offset = (timeMs - channel0.shownStartTime) * (width / channel0.shownSpan);
+    const double offset = (timeMs - axis.startMs) * (width / span);
     if (offset < 0.0 || offset > width)
         return -1;
-    return channel0.strip.left + static_cast<int>(offset);
+    return axis.left + static_cast<int>(offset);
 }
 
 }  // namespace vocomet

@@ -12,6 +12,7 @@ struct AcquisitionState;
 class CChannels;
 class COrielDoc;
 class SoundOutClient;
+struct ViewAxis;
 
 enum class PlayMode : int { All = 1, Selection = 2, Window = 3 };
 
@@ -45,8 +46,8 @@ PlayRoad ChoosePlayRoad(const AcquisitionState& acquisition);
 // range, or the device said no, which the user has been told).
 bool PlayOnSoundCard(COrielDoc& doc, const PlayRange& range, SoundOutClient* client);
 
-// The play cursor's x for a time (ms) in channel 0's strip as shown; -1
-// when that time is not shown.
-int PlayCursorX(const CChannels& channel0, double timeMs);
+// The play cursor's x for a time (ms) on the main view's time axis; -1 when
+// that time is not shown.
+int PlayCursorX(const ViewAxis& axis, double timeMs);
 
 }  // namespace vocomet

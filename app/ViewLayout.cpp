@@ -21,6 +21,7 @@ void ViewLayout::LayoutChannels(std::span<CChannels> channels, const platform::R
     m_stripsBottom = 0;
 
     const int right = std::max(kLeftMargin, clientWidth - kRightMargin);
+    m_axisRight = right;
     if (channels.size() == 1) {
         CChannels& ch = channels[0];
         const int height = std::max(clientHeight - kSingleStripBottom, 0);

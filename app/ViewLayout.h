@@ -29,7 +29,8 @@ public:
     // height less kSingleStripBottom whatever its show flag, and its strip
     // height follows. Several: each shown channel in index order at the
     // current stack height with its own strip height, then a gap; hidden
-    // channels take no room and keep their old rectangles. Sizes that would
+    // channels take no room and keep their old rectangles, which nothing
+    // maps pixels with (the time axis is AxisLeft..AxisRight). Sizes that would
     // come out negative (a tiny window, a negative strip height) are 0.
     void LayoutChannels(std::span<CChannels> channels, const platform::Rect& client);
 
@@ -41,6 +42,10 @@ public:
     // without the gap that follows its last strip. The marker, the selection
     // band and the cursor columns end here.
     int StripsBottom() const { return m_stripsBottom; }
+    // The columns [AxisLeft, AxisRight) every shown strip takes: the time
+    // axis of the view. A hidden channel's old rectangle plays no part.
+    int AxisLeft() const { return kLeftMargin; }
+    int AxisRight() const { return m_axisRight; }
 
     // Overlay rectangles, reset by every layout: where the marker line was
     // last drawn, the column the old play cursor covered, the selection band,
@@ -55,6 +60,7 @@ private:
     platform::Rect m_client;
     int m_stackHeight = 0;
     int m_stripsBottom = 0;
+    int m_axisRight = kLeftMargin;
 };
 
 }  // namespace vocomet

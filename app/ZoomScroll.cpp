@@ -1,5 +1,7 @@
 #include "app/ZoomScroll.h"
 
+#include "app/ViewAxis.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,31 +52,6 @@ void RememberWindow(CChannels& ch) {
 double SamplesForMs(const CChannels& ch, double ms) {
     const double len = ch.rate * ms / 1000.0;
     return std::isfinite(len) && len > 0.0 ? len : 0.0;
-}
-
-// A stretch of the time axis, ms.
-struct TimeSpan {
-    double start = 0.0;
-    double end = 0.0;
-};
-
-// The selection on the time axis: from the earliest start to the latest end
-// of the channels' selections. They all hold the same stretch, but for a
-// command that kept each channel's selection to its own samples, where a
-// channel that ends sooner holds less of it.
-TimeSpan AxisSelection(std::span<const CChannels> channels) {
-    TimeSpan span;
-    bool any = false;
-    for (const CChannels& ch : channels) {
-        if (!HasExtent(ch))
-            continue;
-        const double s = std::min(ch.selStartTime, ch.selEndTime);
-        const double e = std::max(ch.selStartTime, ch.selEndTime);
-        span.start = any ? std::min(span.start, s) : s;
-        span.end = any ? std::max(span.end, e) : e;
-        any = true;
-    }
-    return span;
 }
 
 // The selection in a channel's own samples: its own positions where it
@@ -192,7 +169,18 @@ int ZoomScroll::ReferenceChannel(std::span<const CChannels> channels) {
 int ZoomScroll::AxisChannel(std::span<const CChannels> channels) {
     if (channels.empty())
         return -1;
-    return std::max(ReferenceChannel(channels), 0);
+    // A lone channel is shown whatever its flag says.
+    const auto usable = [&](int i) {
+        const CChannels& ch = channels[static_cast<std::size_t>(i)];
+        return (channels.size() == 1 || ch.show != 0) && HasExtent(ch);
+    };
+    const int reference = ReferenceChannel(channels);
+    if (reference >= 0 && usable(reference))
+        return reference;
+    for (int i = 0; i < static_cast<int>(channels.size()); ++i)
+        if (usable(i))
+            return i;
+    return std::max(reference, 0);
 }
 
 bool ZoomScroll::ScrollStateOf(const CChannels& channel, double reach, int& position, int& page) {
@@ -219,12 +207,18 @@ void ZoomScroll::TakeVisibleTimes(CChannels& channel) {
     channel.GetVisibleTimeRange(visibleStartTime, visibleEndTime);
 }
 
+void ZoomScroll::TakeVisibleTimes(std::span<CChannels> channels) {
+    const int axis = AxisChannel(channels);
+    if (axis >= 0)
+        TakeVisibleTimes(channels[static_cast<std::size_t>(axis)]);
+}
+
 bool ZoomScroll::ApplyZoom(ZoomMode mode, std::span<CChannels> channels, double zoomDurationMs) {
     if (!IsZoomMode(mode))
         return false;
     bool zoomed = false;
     const double spanMs = RecordingSpanMs(channels);
-    const TimeSpan selection = AxisSelection(channels);
+    const TimeSpan selection = SelectedTimes(channels);
     for (CChannels& ch : channels) {
         if (!HasExtent(ch))
             continue;
@@ -266,9 +260,7 @@ void ZoomScroll::WindowFromScrollPos(std::span<CChannels> channels) {
         const double start = Clamp(static_cast<double>(horizontal.position) * n / kScrollRange, 0.0, n - length);
         SetWindow(ch, start, start + length, n);
     }
-    const int ref = AxisChannel(channels);
-    if (ref >= 0)
-        TakeVisibleTimes(channels[static_cast<std::size_t>(ref)]);
+    TakeVisibleTimes(channels);
 }
 
 void ZoomScroll::BarFromWindows(std::span<CChannels> channels) {
@@ -343,9 +335,11 @@ void ZoomScroll::ScrollToTime(double t, std::span<CChannels> channels, double zo
         visibleStartTime = start;
         visibleEndTime = end;
     }
-    if (!channels.empty() && HasExtent(channels[0])) {
-        SetHorizontalFrom(channels[0], WindowReach(channels[0], spanMs));
-        TakeVisibleTimes(channels[0]);
+    const int axis = AxisChannel(channels);
+    if (axis >= 0 && HasExtent(channels[static_cast<std::size_t>(axis)])) {
+        CChannels& ch = channels[static_cast<std::size_t>(axis)];
+        SetHorizontalFrom(ch, WindowReach(ch, spanMs));
+        TakeVisibleTimes(ch);
     }
     canScroll = referenceWindowLength < referenceTotal;
 }

@@ -3,9 +3,9 @@
 // own samples (start, end, length, and the previous window that UnZoom goes
 // back to), so channels of different rates zoom together by the same rule.
 // The horizontal scroll bar maps the window of the axis channel (the first
-// channel whose time-reference flag is set, channel 0 when none is) onto the
-// fixed range 0..30000; the vertical scroll bar moves the whole stack of
-// strips.
+// channel whose time-reference flag is set, channel 0 when none is, or the
+// first shown channel while that one is hidden) onto the fixed range
+// 0..30000; the vertical scroll bar moves the whole stack of strips.
 //
 // Scroll bars follow the classic model: range minimum..maximum, a page, and a
 // position that is kept within minimum .. maximum - page + 1.
@@ -17,8 +17,7 @@
 // the end of the longest channel: a channel that ends sooner has a window
 // that may run past its last sample (its reach, in its own samples), and
 // shows nothing there. The marker and the selection stand on the same axis
-// (see CChannels::SetAnchorPixel); Zoom Selection shows one stretch of it in
-// every channel.
+// (see ViewAxis); Zoom Selection shows one stretch of it in every channel.
 
 #include <span>
 
@@ -75,9 +74,11 @@ public:
     // Index of the first channel with the time-reference flag; -1 for none.
     static int ReferenceChannel(std::span<const CChannels> channels);
     // The channel the bar and the visible times follow: the reference
-    // channel, channel 0 when none is marked; -1 without channels. All
-    // windows show the same times, so any would do; the mouse's times are
-    // read from the same channel.
+    // channel (channel 0 when none is marked) while it is shown and holds
+    // samples, else the first shown channel that holds samples; the
+    // reference channel, or channel 0, when no shown channel does; -1
+    // without channels. All windows show the same times, so any would do,
+    // but a hidden channel is never what the view's axis is read from.
     static int AxisChannel(std::span<const CChannels> channels);
     // The time the recording lasts: its longest channel's duration (ms).
     static double RecordingSpanMs(std::span<const CChannels> channels);
@@ -117,7 +118,7 @@ public:
     bool OnHScroll(ScrollCode code, int trackPosition, std::span<CChannels> channels);
     // Centres a window of the zoom duration on time t (ms) in every channel
     // (clamped to the recording; the old window becomes the previous one),
-    // then the bar and the visible times from channel 0. A document without
+    // then the bar and the visible times from the axis channel. A document without
     // a channel to move (or a time that is no number) stays as it is.
     void ScrollToTime(double t, std::span<CChannels> channels, double zoomDurationMs);
 
@@ -129,8 +130,10 @@ public:
     // A vertical scroll-bar notification. True when the offset changed.
     bool OnVScroll(ScrollCode code, int position);
 
-    // The visible start and end times (ms) from a channel's shown window.
+    // The visible start and end times (ms) from a channel's shown window,
+    // or from the axis channel's (left as they are without channels).
     void TakeVisibleTimes(CChannels& channel);
+    void TakeVisibleTimes(std::span<CChannels> channels);
 
     ScrollBarState horizontal;
     ScrollBarState vertical;

@@ -273,8 +273,12 @@ double CChannels::PixelToTime(double x) const {
 }
 
 CChannels::SampleSpan CChannels::ShownSamples() const {
-    return {std::min(shownStart, sampleCount), std::min(shownEnd, sampleCount), std::min(shownStartTime, duration),
-            std::min(shownEndTime, duration)};
+    // The times from the window itself: the stored shown times are those of
+    // the last GetVisibleTimeRange, which a scroll or zoom may have left
+    // behind.
+    const double msPerSample = MsPerSample();
+    return {std::min(shownStart, sampleCount), std::min(shownEnd, sampleCount),
+            std::min(shownStart * msPerSample, duration), std::min(shownEnd * msPerSample, duration)};
 }
 
 double CChannels::AxisTimeAtPixel(double x) const {

@@ -52,8 +52,10 @@ struct Scene {
         c.client = {0, 0, 1000, 400};
         c.stackHeight = 210;
         c.horizontalPage = 30001;
-        c.visibleStartTime = 0;
-        c.visibleEndTime = 10000;
+        // The view's axis: the strips' columns and the first channel's
+        // shown window, in ms.
+        c.axis = {50, 995, ch[0].shownStart * ch[0].duration / ch[0].sampleCount,
+                  ch[0].shownEnd * ch[0].duration / ch[0].sampleCount};
         c.measurer = &measurer;
         return c;
     }
@@ -88,7 +90,7 @@ TEST(MouseSelectionStates, FollowTheTable) {
         {"6 px drag selects", false, 300, 306, 50, "selection", ReleaseAction::Invalidate},
         {"6 px leftwards selects", false, 300, 294, 50, "selection", ReleaseAction::Invalidate},
         {"click after a selection clears", true, 300, 300, 50, "nothing", ReleaseAction::Invalidate},
-        {"press between strips", false, 300, 300, 102, "nothing", ReleaseAction::Redraw},
+        {"press between strips takes the nearer strip", false, 300, 300, 102, "marker", ReleaseAction::Invalidate},
         {"press below the stack", false, 300, 300, 300, "nothing", ReleaseAction::Redraw},
         {"press in the margin", false, 20, 20, 50, "nothing", ReleaseAction::Redraw},
     };
@@ -402,8 +404,6 @@ TEST(MouseSelectionAutoScroll, OnlyWhenTheViewCanScroll) {
         MouseContext c = s.Context();
         c.canScroll = canScroll;
         c.horizontalPage = 6000;
-        c.visibleStartTime = 4000;
-        c.visibleEndTime = 6000;
         s.sel.Begin(c, 500, 50, 0, kFromView);
         const TrackResult left = s.sel.Track(c, true, 48, 50, 0, kFromView);
         const TrackResult right = s.sel.Track(c, true, 997, 50, 0, kFromView);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acquisition/CSoundOut.h"
+#include "app/ViewAxis.h"
 #include "platform/ByteCodec.h"
 #include "platform/FakeAudio.h"
 #include "platform/File.h"
@@ -62,18 +63,15 @@ TEST(PlayRoad, HardwareOnlyWhenPresentAndRouted) {
     }
 }
 
-TEST(PlayCursor, StandsAtTheTimeInChannelZerosStrip) {
-    CChannels ch;
-    ch.strip = {50, 0, 450, 100};
-    ch.shownStartTime = 1000.0;
-    ch.shownSpan = 2000.0;  // 400 pixels for 2 s
-    EXPECT_EQ(50, PlayCursorX(ch, 1000.0));
-    EXPECT_EQ(250, PlayCursorX(ch, 2000.0));
-    EXPECT_EQ(450, PlayCursorX(ch, 3000.0));
-    EXPECT_EQ(-1, PlayCursorX(ch, 999.0));  // not shown
-    EXPECT_EQ(-1, PlayCursorX(ch, 3001.0));
-    ch.shownSpan = 0.0;
-    EXPECT_EQ(-1, PlayCursorX(ch, 1000.0));
+TEST(PlayCursor, StandsAtTheTimeOnTheViewsAxis) {
+    ViewAxis axis{50, 450, 1000.0, 3000.0};  // 400 pixels for 2 s
+    EXPECT_EQ(50, PlayCursorX(axis, 1000.0));
+    EXPECT_EQ(250, PlayCursorX(axis, 2000.0));
+    EXPECT_EQ(450, PlayCursorX(axis, 3000.0));
+    EXPECT_EQ(-1, PlayCursorX(axis, 999.0));  // not shown
+    EXPECT_EQ(-1, PlayCursorX(axis, 3001.0));
+    axis.endMs = axis.startMs;
+    EXPECT_EQ(-1, PlayCursorX(axis, 1000.0));
 }
 
 class PlayOnSoundCardTest : public test::DocumentTest {

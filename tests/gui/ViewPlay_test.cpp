@@ -285,7 +285,7 @@ TEST_F(ViewPlay, SelectionPlaysAndTheCursorRunsToItsEnd) {
     EXPECT_TRUE(view.IsPlayCursorRunning());
     platform::FakeAudioStream* stream = backend->LastStream();
     ASSERT_NE(nullptr, stream);
-    EXPECT_EQ(PlayCursorX(ch, 200.0), view.LastPlayCursorX());
+    EXPECT_EQ(PlayCursorX(view.Axis(), 200.0), view.LastPlayCursorX());
 
     // The device takes 10 ms of sound every 10 ms.
     QTimer device;
@@ -296,7 +296,7 @@ TEST_F(ViewPlay, SelectionPlaysAndTheCursorRunsToItsEnd) {
     for (int i = 0; i < 600 && view.IsPlayCursorRunning(); ++i) {
         QTest::qWait(5);
         seen.push_back(view.LastPlayCursorX());
-        if (!shot && seen.back() > PlayCursorX(ch, 400.0)) {
+        if (!shot && seen.back() > PlayCursorX(view.Axis(), 400.0)) {
             shot = true;
             test::KeepScreenshot(view, "view_play_cursor.png");
             // The cursor column shows in the second display colour.
@@ -313,7 +313,7 @@ TEST_F(ViewPlay, SelectionPlaysAndTheCursorRunsToItsEnd) {
     // It went forward only and stopped at the selection's end.
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_GT(seen.size(), 20u);
-    EXPECT_EQ(PlayCursorX(ch, 600.0), view.LastPlayCursorX());
+    EXPECT_EQ(PlayCursorX(view.Axis(), 600.0), view.LastPlayCursorX());
 
     // What the device got is the selection's samples.
     const std::vector<std::int16_t> rendered = stream->Rendered();
@@ -532,8 +532,8 @@ TEST_F(ViewPlayRendal, EachCommandPlaysItsRangeAndTheCursorRunsToItsEnd) {
         EXPECT_GE(running.elapsed(), c.range.Count() * 1000 / 11025);
         // On its way it stood at places between the range's ends, not only
         // at its start and then at its end.
-        const int startX = PlayCursorX(ch, static_cast<double>(c.range.first) * 1000.0 / 11025.0);
-        const int endX = PlayCursorX(ch, static_cast<double>(c.range.end) * 1000.0 / 11025.0);
+        const int startX = PlayCursorX(view.Axis(), static_cast<double>(c.range.first) * 1000.0 / 11025.0);
+        const int endX = PlayCursorX(view.Axis(), static_cast<double>(c.range.end) * 1000.0 / 11025.0);
         std::set<int> between;
         for (const int x : seen)
             if (x > startX && x < endX)
@@ -744,7 +744,7 @@ TEST_F(ViewPlayAudioBox, EachCommandPlaysItsRangeAndTheCursorFollowsThePlayedBlo
         EXPECT_FALSE(view.IsPlayCursorRunning());
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
         EXPECT_GT(std::set<int>(seen.begin(), seen.end()).size(), 2u) << "the cursor moved with the blocks";
-        EXPECT_EQ(PlayCursorX(ch, static_cast<double>(c.range.end) * 1000.0 / 11025.0), view.LastPlayCursorX());
+        EXPECT_EQ(PlayCursorX(view.Axis(), static_cast<double>(c.range.end) * 1000.0 / 11025.0), view.LastPlayCursorX());
         ASSERT_TRUE(QTest::qWaitFor([&] { return box->Outstanding() == 0 && !box->IsPlaying(); }, 5000));
         const std::vector<float> played = box->PlayedChannel(0);
         ASSERT_GE(played.size(), before + static_cast<std::size_t>(c.range.Count()));

@@ -153,8 +153,7 @@ void COrielView::LayoutChannels() {
     const platform::Rect client{0, 0, size.width(), size.height()};
     const std::span<CChannels> channels = ChannelsInUse();
     m_layout.LayoutChannels(channels, client);
-    if (!channels.empty())
-        m_scroll.TakeVisibleTimes(channels[0]);
+    m_scroll.TakeVisibleTimes(channels);
 
     const int w = std::max(client.Width(), 1);
     const int h = std::max(client.Height(), 1);
@@ -327,6 +326,10 @@ void COrielView::PaintCursorColumn(QPainter& window, int x) {
     const int stripsBottom = OverlayRows().second;
     if (!m_surfaces[kPlayCursor].isNull() && stripsBottom > 0)
         window.drawImage(QPoint(x, 0), m_surfaces[kPlayCursor], QRect(0, 0, 1, stripsBottom));
+}
+
+ViewAxis COrielView::Axis() const {
+    return {m_layout.AxisLeft(), m_layout.AxisRight(), m_scroll.visibleStartTime, m_scroll.visibleEndTime};
 }
 
 void COrielView::Invalidate() {

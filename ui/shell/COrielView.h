@@ -42,6 +42,7 @@
 #include "app/LabelEdits.h"
 #include "app/MinMaxSummaryCache.h"
 #include "app/MouseSelection.h"
+#include "app/ViewAxis.h"
 #include "app/ViewLayout.h"
 #include "app/ZoomScroll.h"
 #include "ui/shell/ChannelPainter.h"
@@ -109,6 +110,10 @@ public:
     const ViewLayout& Layout() const { return m_layout; }
     ViewLayout& Layout() { return m_layout; }
     const ZoomScroll& Scroll() const { return m_scroll; }
+    // The view's time axis: the shown strips' columns and the times they
+    // show. Every pixel of the view becomes a time here, and every time a
+    // column.
+    ViewAxis Axis() const;
     bool NeedsRedraw() const { return m_redraw; }
     // The next paint rebuilds the surfaces.
     void SetRedraw() { m_redraw = true; }

@@ -541,12 +541,21 @@ void ChannelPainter::PaintChannels(QPainter& dc, COrielDoc& doc, const PaintCont
     dc.setBackgroundMode(Qt::TransparentMode);
     dc.setFont(ctx.appFont);
 
-    // The time grid across the whole stack, from the reference channel.
-    const int reference = std::max(ZoomScroll::ReferenceChannel(channels), 0);
-    const platform::Rect& rs = channels[static_cast<std::size_t>(reference)].strip;
+    // The time grid across the stack, from the reference channel's strip
+    // down, over the columns of the shown strips: a hidden reference
+    // channel has no strip, and the first shown strip stands in for it.
+    const auto shown = [&](int i) { return count == 1 || channels[static_cast<std::size_t>(i)].show != 0; };
+    int gridChannel = std::max(ZoomScroll::ReferenceChannel(channels), 0);
+    if (!shown(gridChannel)) {
+        gridChannel = -1;
+        for (int i = 0; i < count && gridChannel < 0; ++i)
+            if (shown(i))
+                gridChannel = i;
+    }
+    const platform::Rect rs = gridChannel >= 0 ? channels[static_cast<std::size_t>(gridChannel)].strip : platform::Rect{};
     const QRect grid(rs.left, rs.top + ctx.verticalOffset, std::max(rs.Width(), 0),
                      std::max(ctx.stackHeight - rs.top, 0));
-    if (grid.width() > 0 && grid.height() > 0 && ctx.visibleEndTime > ctx.visibleStartTime)
+    if (gridChannel >= 0 && grid.width() > 0 && grid.height() > 0 && ctx.visibleEndTime > ctx.visibleStartTime)
         DrawTimeAxis(dc, grid, 0, true, ctx.visibleStartTime, ctx.visibleEndTime, doc.settings.display.timeGridStepMs, false,
                      ctx.appFont, kGridColour);
 

@@ -83,8 +83,7 @@ MouseContext COrielView::MouseContextNow() {
     c.stackHeight = m_layout.StackHeight();
     c.horizontalPage = m_scroll.horizontal.page;
     c.canScroll = m_scroll.canScroll;
-    c.visibleStartTime = m_scroll.visibleStartTime;
-    c.visibleEndTime = m_scroll.visibleEndTime;
+    c.axis = Axis();
     c.measurer = &Measurer();
     return c;
 }
@@ -160,7 +159,10 @@ void COrielView::SyncOverlays() {
     const int height = composite.height();
 
     // What the flags ask for. While a press is held the band follows the
-    // mouse and no marker is shown; otherwise both follow channel 0.
+    // mouse and no marker is shown; otherwise both stand on the selected
+    // times, through the view's time axis. The band covers every time a
+    // channel has selected: a channel that ends early holds only its part
+    // of a selection (Select All, Select Window), the longer ones the rest.
     ColumnSpan band;
     int marker = -1;
     platform::Rect outline;
@@ -170,21 +172,13 @@ void COrielView::SyncOverlays() {
         if (m_mouse.labelDragged)
             outline = m_mouse.hitLabelRect;
     } else if (!channels.empty() && (selectionShown || markerShown)) {
-        platform::Rect sel;
-        channels[0].GetSelectionRect(sel);
+        const ViewAxis axis = Axis();
+        const TimeSpan selected = SelectedTimes(channels);
+        const ColumnSpan columns = axis.ColumnsOf(selected.start, selected.end);
         if (markerShown)
-            marker = sel.left;
-        // The band covers every time a channel has selected: a channel
-        // that ends early holds only its part of a selection (Select All,
-        // Select Window), the longer ones the rest.
+            marker = columns.left;
         if (selectionShown)
-            for (const CChannels& ch : channels) {
-                ch.GetSelectionRect(sel);
-                if (sel.right <= sel.left)
-                    continue;
-                band = band.IsEmpty() ? ColumnSpan{sel.left, sel.right}
-                                      : ColumnSpan{std::min(band.left, sel.left), std::max(band.right, sel.right)};
-            }
+            band = columns;
     }
     if (band == m_composedBand && marker == m_composedMarkerX && outline == m_composedOutline)
         return;
@@ -540,6 +534,12 @@ void COrielView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     const QPoint p = event->position().toPoint();
     const platform::Point point{p.x(), p.y()};
+    // A selection runs to where the button is let go, also when no move
+    // came there first (a label being dragged keeps to its moves).
+    if (point.x != m_mouse.previousMarkerX && !(m_mouse.labelMode && m_mouse.labelHit)) {
+        TrackMouse(kLeftButton, point, 0.0, kFromView);
+        TellPanes(&MouseMirror::TrackMouse, kLeftButton, point);
+    }
     EndMouseSelection(0, point, 0.0, kFromView);
     TellPanes(&MouseMirror::EndMouseSelection, 0, point);
 }

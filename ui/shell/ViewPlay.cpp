@@ -56,7 +56,8 @@ void COrielView::AdvancePlayCursor() {
         m_playback->End();
         return;
     }
-    m_playback->Advance([this](double t) { return PlayCursorX(m_doc.Channel(0), t); });
+    const ViewAxis axis = Axis();
+    m_playback->Advance([axis](double t) { return PlayCursorX(axis, t); });
 }
 
 void COrielView::PaintPlayCursor(QPainter& window, const QRect& area) {
