@@ -9,11 +9,11 @@
 
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/CSoundOut.h"
+#include "app/ChannelCaption.h"
 #include "core/ApplicationState.h"
 #include "core/CChannels.h"
 #include "core/COrielDoc.h"
 #include "platform/File.h"
-#include "platform/TextEncoding.h"
 
 namespace vocomet {
 
@@ -63,9 +63,7 @@ std::string EndedMessage(const CChannels& channel, int index, double first, cons
         channel.sampleCount > 0.0 ? static_cast<double>(readable) * (channel.duration / channel.sampleCount) : 0.0;
     char ms[32];
     std::snprintf(ms, sizeof ms, "%g", endMs);
-    return "Channel " + std::to_string(index + 1) +
-           (channel.name.empty() ? std::string() : " (" + platform::Cp1252ToUtf8(channel.name) + ")") + " ends at " +
-           ms + " ms and holds nothing of " + what + ".";
+    return ChannelCaption(channel, index) + " ends at " + ms + " ms and holds nothing of " + what + ".";
 }
 
 const char* RangeName(PlayMode mode) { return mode == PlayMode::Selection ? "the selection" : "the window"; }
