@@ -9,8 +9,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
