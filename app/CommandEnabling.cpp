@@ -79,8 +79,13 @@ CommandUpdate UpdateViewCommand(ViewCommand command, const ViewCommandState& s) 
         u.text = clicked ? "Set Reference only for: " + s.clickedChannelName : std::string(kNoChannelClicked);
         break;
     case ViewCommand::AnalysisAverageSelectedChannel:
-        u.enabled = clicked && s.documentSelection;
-        u.text = u.enabled ? "Average Channel: " + s.clickedChannelName : std::string(kNoChannelClicked);
+        // A channel hidden since it was clicked is not averaged unseen: the
+        // item names it hidden.
+        u.enabled = clicked && s.clickedChannelShown && s.documentSelection;
+        if (clicked && !s.clickedChannelShown)
+            u.text = "Average Channel: " + s.clickedChannelName + " (hidden)";
+        else
+            u.text = u.enabled ? "Average Channel: " + s.clickedChannelName : std::string(kNoChannelClicked);
         break;
     case ViewCommand::RecordPlayRecord:
         // A second Record would open a second form on the one device.

@@ -90,6 +90,7 @@ struct ViewCommandState {
     bool labelMode = false;
     int clickedChannel = -1;
     std::string clickedChannelName;
+    bool clickedChannelShown = true;  // its show flag: hidden since it was clicked
     bool clipboardFull = false;
     bool logOpen = false;
     bool audioBoxPresent = false;

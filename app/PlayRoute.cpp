@@ -9,12 +9,12 @@
 
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/CSoundOut.h"
+#include "app/ChannelCaption.h"
 #include "app/ViewAxis.h"
 #include "core/ApplicationState.h"
 #include "core/CChannels.h"
 #include "core/COrielDoc.h"
 #include "platform/File.h"
-#include "platform/TextEncoding.h"
 
 namespace vocomet {
 
@@ -52,32 +52,55 @@ PlayRange PlayRangeOf(const CChannels& channel0, PlayMode mode, bool lowerToFour
     return r;
 }
 
+namespace {
+
+// The message for a range from sample first of the channel at index, when
+// the channel ends before it; what names the range.
+std::string EndedMessage(const CChannels& channel, int index, double first, const char* what) {
+    const std::int64_t readable = std::max<std::int64_t>(channel.ReadableCount(), 0);
+    if (Truncated(first) < readable)
+        return {};
+    const double endMs =
+        channel.sampleCount > 0.0 ? static_cast<double>(readable) * (channel.duration / channel.sampleCount) : 0.0;
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%g", endMs);
+    return ChannelCaption(channel, index) + " ends at " + ms + " ms and holds nothing of " + what + ".";
+}
+
+const char* RangeName(PlayMode mode) { return mode == PlayMode::Selection ? "the selection" : "the window"; }
+
+}  // namespace
+
 std::string PlayedChannelEndedMessage(const CChannels& channel0, PlayMode mode) {
     double first = 0.0, end = 0.0;
-    const char* what = "";
     switch (mode) {
     case PlayMode::All:
         return {};
     case PlayMode::Selection:
         first = channel0.selStartSample;
         end = channel0.selEndSample;
-        what = "the selection";
         break;
     case PlayMode::Window:
         first = channel0.shownStart;
         end = channel0.shownEnd;
-        what = "the window";
         break;
     }
-    const std::int64_t readable = std::max<std::int64_t>(channel0.ReadableCount(), 0);
-    if (!(end > first) || Truncated(first) < readable)
+    if (!(end > first))
         return {};
-    const double endMs =
-        channel0.sampleCount > 0.0 ? static_cast<double>(readable) * (channel0.duration / channel0.sampleCount) : 0.0;
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%g", endMs);
-    return "Channel 1" + (channel0.name.empty() ? std::string() : " (" + platform::Cp1252ToUtf8(channel0.name) + ")") +
-           " ends at " + ms + " ms and holds nothing of " + what + ".";
+    return EndedMessage(channel0, 0, first, RangeName(mode));
+}
+
+std::string PlayedChannelEndedMessage(const CChannels& channel, int index, const PlayRange& range, PlayMode mode) {
+    if (mode == PlayMode::All)
+        return {};
+    return EndedMessage(channel, index, static_cast<double>(range.first), RangeName(mode));
+}
+
+PlayRange RangeAtSameTimes(const CChannels& from, const PlayRange& range, const CChannels& to) {
+    if (!(from.rate > 0.0) || !(to.rate > 0.0) || !std::isfinite(from.rate) || !std::isfinite(to.rate))
+        return {};
+    const double factor = to.rate / from.rate;
+    return {Truncated(static_cast<double>(range.first) * factor), Truncated(static_cast<double>(range.end) * factor)};
 }
 
 PlayRoad ChoosePlayRoad(const AcquisitionState& acquisition) {
@@ -88,10 +111,10 @@ PlayRoad ChoosePlayRoad(const AcquisitionState& acquisition) {
     return PlayRoad::SoundCard;
 }
 
-bool PlayOnSoundCard(COrielDoc& doc, const PlayRange& range, SoundOutClient* client) {
-    if (doc.GetChannelCount() < 1 || range.Count() <= 0)
+bool PlayOnSoundCard(COrielDoc& doc, const PlayRange& range, SoundOutClient* client, int index) {
+    if (index < 0 || index >= std::min(doc.GetChannelCount(), kDocumentSlots) || range.Count() <= 0)
         return false;
-    CChannels& channel = doc.Channel(0);
+    CChannels& channel = doc.Channel(index);
     AcquisitionState& acquisition = doc.App().acquisition;
     const int rate = static_cast<int>(std::clamp(channel.rate, 0.0, 1.0e6));
     const bool inMemory = channel.HasSamples();

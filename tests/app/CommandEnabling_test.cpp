@@ -199,6 +199,20 @@ TEST(CommandEnabling, ClickedChannelNamesGoInVerbatim) {
     EXPECT_EQ(TextOf(C::ChannelsSetReferenceForClickedChannel, s), "No channel is clicked");
 }
 
+TEST(CommandEnabling, AChannelHiddenSinceItWasClickedIsNotAveraged) {
+    ViewCommandState s = Loaded();
+    s.clickedChannel = 1;
+    s.clickedChannelName = "Vowel";
+    s.clickedChannelShown = false;
+    for (const bool selection : {false, true}) {
+        s.documentSelection = selection;
+        EXPECT_FALSE(UpdateViewCommand(C::AnalysisAverageSelectedChannel, s).enabled) << selection;
+        EXPECT_EQ(TextOf(C::AnalysisAverageSelectedChannel, s), "Average Channel: Vowel (hidden)") << selection;
+    }
+    // The other channels still average.
+    EXPECT_TRUE(UpdateViewCommand(C::AnalysisAverageAllChannels, s).enabled);
+}
+
 TEST(CommandEnabling, UndoFollowsARealCopyEvenWhenACutTookEverything) {
     ViewCommandState s = Loaded();
     EXPECT_FALSE(UpdateViewCommand(C::EditUndo, s).enabled);

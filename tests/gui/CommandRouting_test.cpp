@@ -242,6 +242,13 @@ TEST(CommandRouting, MenuTextsFollowTheActiveView) {
     channels = Look(main->ChannelsMenu());
     EXPECT_TRUE(channels.at("Set Reference only for: EGG"));
     EXPECT_TRUE(Look(main->EggMenu()).at("Assigned Channel for EGG: EGG..."));
+    // With a selection the clicked channel averages, until it is hidden.
+    frame->GetDocument().selectionPresent = 1;
+    EXPECT_TRUE(Look(main->AnalysisMenu()).at("Average Channel: EGG"));
+    frame->GetDocument().Channel(1).show = 0;
+    const std::map<QString, bool> analysis = Look(main->AnalysisMenu());
+    EXPECT_EQ(analysis.count("Average Channel: EGG"), 0u);
+    EXPECT_FALSE(analysis.at("Average Channel: EGG (hidden)"));
     EXPECT_EQ(f.app->ExitInstance(), 0);
 }
 

@@ -120,7 +120,7 @@ protected:
 TEST_F(FftLpcWindow, OpensAtTheMarkerAndOverTheSelection) {
     CFFTLPCFrame* marker = view->OpenFFTLPCWindow();
     ASSERT_NE(marker, nullptr);
-    EXPECT_EQ(marker->windowTitle(), QStringLiteral("vowel.wav ::FFT/LPC"));
+    EXPECT_EQ(marker->windowTitle(), QStringLiteral("vowel.wav ::FFT/LPC - Channel 1 (Chan  1)"));
     EXPECT_EQ(app.settings.placements[kPlacementFftLpc], kFftLpcDefaultPlacement);
     CFFTLPCView* v = marker->GetView();
     EXPECT_EQ(v->Result().frameCount, 1);
@@ -135,7 +135,7 @@ TEST_F(FftLpcWindow, OpensAtTheMarkerAndOverTheSelection) {
 
     CFFTLPCFrame* average = view->OpenAverageFFTLPCWindow();
     ASSERT_NE(average, nullptr);
-    EXPECT_EQ(average->windowTitle(), QStringLiteral("vowel.wav ::Average FFT/LPC"));
+    EXPECT_EQ(average->windowTitle(), QStringLiteral("vowel.wav ::Average FFT/LPC - Channel 1 (Chan  1)"));
     EXPECT_GT(average->GetView()->Result().frameCount, 20);
     ExpectVowelFormants(average->GetView()->Result());
     average->resize(700, 500);

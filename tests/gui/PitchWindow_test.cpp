@@ -144,7 +144,7 @@ TEST_F(PitchWindow, OpensFromThePitchCommandAndDrawsTheTrackOfSpeech) {
     doc->Channel(0).AppendLabel(label);
     CPitchFrame* f = OpenFromMenu();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->windowTitle(), QStringLiteral("speech.wav::Pitch "));
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("speech.wav::Pitch - Channel 1 (Chan  1)"));
     EXPECT_EQ(doc->pitchView, f->GetView());
     EXPECT_EQ(app.settings.placements[kPlacementPitch], kPitchDefaultPlacement);
     f->resize(900, 520);

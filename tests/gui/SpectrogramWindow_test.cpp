@@ -91,7 +91,7 @@ TEST_F(SpectrogramWindow, SpeechPictureTracksCursorLogAndPlotFormants) {
     doc->settings.spectrogram.drawLabels = 1;
     CSpectrogramFrame* f = Open(&COrielView::OnAnalysisSpectrogramAll);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->windowTitle(), QStringLiteral("speech.wav::Spectrogram "));
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("speech.wav::Spectrogram - Channel 1 (Chan  1)"));
     EXPECT_EQ(doc->spectrogramView, f->GetView());
     f->resize(760, 600);
     // The next spectrogram window opens where this one was left.

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -39,6 +40,8 @@
 #include "platform/usb/SimulatedRendal.h"
 #include "platform/usb/UsbTransport.h"
 #include "gui/GuiTestSupport.h"
+#include "core/NativeReaders.h"
+#include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -254,6 +257,78 @@ protected:
         }
     }
 
+    // Native recordings of three channels whose audio channel is not the
+    // first: "Noise", "Vowel" (the audio channel) and "EGG", each a pattern
+    // of its own. In memory the channels have two rates: Noise 2 s at 8000
+    // Hz, Vowel and EGG 1 s at 16000 Hz. A recording that stays in its file
+    // has one rate for every channel (its frames hold a sample of each):
+    // 301 s at 2000 Hz.
+    static constexpr int kVowel = 1;
+
+    static test::FixtureChannel Patterned(const std::string& name, double rate, int count, int seed) {
+        test::FixtureChannel c;
+        c.name = name;
+        c.rate = rate;
+        c.floats.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            c.floats[static_cast<std::size_t>(i)] =
+                static_cast<float>((i * (31 + 10 * seed) + 97 * seed) % 2003 - 1001) / 2048.0f;
+        return c;
+    }
+
+    void OpenThreeChannels(COrielDoc& doc, bool onDisk) {
+        test::FixtureFile file;
+        file.layout = onDisk ? test::FixtureLayout::KovPcFloat24 : test::FixtureLayout::KovPcFloat;
+        const double rate = onDisk ? 2000.0 : 16000.0;
+        const int count = onDisk ? 602000 : 16000;
+        file.channels.push_back(Patterned("Noise", onDisk ? rate : 8000.0, onDisk ? count : 16000, 0));
+        file.channels.push_back(Patterned("Vowel", rate, count, 1));
+        file.channels.back().audioFlag = 1;
+        file.channels.push_back(Patterned("EGG", rate, count, 2));
+        const std::string path = app.tempFolder + "/three.vcm";
+        test::WriteNativeFixture(path, file);
+        RegisterNativeReaders(doc.Formats());
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << prompts.LastMessage();
+        ASSERT_EQ(3, doc.GetChannelCount());
+        ASSERT_EQ(onDisk, doc.Channel(kVowel).IsFileBacked());
+    }
+
+    // A pitch pane on Vowel showing a second from a fifth of it (or to its
+    // end), a part of that selected.
+    static std::unique_ptr<CPitchPane> PitchPaneOnVowel(COrielDoc& doc) {
+        auto pane = std::make_unique<CPitchPane>(doc);
+        pane->hooks.makeProgress = [] { return std::make_unique<platform::NullProgress>(); };
+        pane->resize(700, 400);
+        pane->show();
+        pane->SetChannel(kVowel);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->IsTrackValid(); }, 10000));
+        const QRect plot = pane->PlotRect();
+        QTest::mouseClick(pane.get(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(plot.left() + plot.width() / 5, plot.center().y()));
+        pane->Zoom(static_cast<int>(PaneZoomMode::FromCursor));
+        EXPECT_TRUE(pane->Selection().Zoomed());
+        SelectInPane(*pane, plot);
+        return pane;
+    }
+
+    // A spectrogram pane on Vowel over firstMs .. endMs, a part of it
+    // selected.
+    static std::unique_ptr<CSpectrogramPane> SpectrogramPaneOnVowel(COrielDoc& doc, double firstMs, double endMs) {
+        auto pane = std::make_unique<CSpectrogramPane>(doc);
+        pane->hooks.makeProgress = [] { return std::make_unique<platform::NullProgress>(); };
+        pane->resize(700, 400);
+        pane->show();
+        const CChannels& vowel = doc.Channel(kVowel);
+        SpectrogramSettings settings = doc.settings.spectrogram;
+        settings.topFrequencyHz = static_cast<int>(vowel.rate / 2.0);
+        settings.trackFormants = 0;
+        pane->SetAnalysisSettings(kVowel, doc.GetDataFile(), vowel.sampleCount, vowel.rate,
+                                  firstMs * vowel.rate / 1000.0, endMs * vowel.rate / 1000.0, firstMs, endMs, settings);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane->IsSpectrogramValid(); }, 10000));
+        SelectInPane(*pane, PlotOf(*pane));
+        return pane;
+    }
+
     std::shared_ptr<platform::FakeAudioBackend> backend = std::make_shared<platform::FakeAudioBackend>();
     ApplicationState app;
     test::ScriptedPrompts prompts;
@@ -448,6 +523,92 @@ TEST_F(ViewPlay, AViewThatGoesWhilePlayingStopsItsSoundFirst) {
     EXPECT_EQ(nullptr, app.acquisition.soundOut);
     EXPECT_EQ(nullptr, backend->LastStream());
     test::ProcessPendingEvents();
+}
+
+// The pitch and spectrogram panes on the recording's audio channel, which
+// is not its first: they play that channel at the times they show.
+class PlayAnalysedChannel : public ViewPlay, public ::testing::WithParamInterface<bool> {
+protected:
+    // The selection and the window of the pane play Vowel's samples of
+    // those times at its rate, and the cursor runs to the range's end.
+    template <typename Pane>
+    void PlaysVowel(Pane& pane, const COrielDoc& doc) {
+        ASSERT_TRUE(pane.Selection().SelectionExists());
+        const AnalysisPaneSelection& sel = pane.Selection();
+        const auto whole = [](double v) { return static_cast<std::int64_t>(v); };
+        const PaneCase<Pane> cases[] = {
+            {"selection", &Pane::PlaySelection, {whole(sel.SelectionStartSample()), whole(sel.SelectionEndSample())}},
+            {"window", &Pane::PlayWindow, {whole(sel.Shown().startSample), whole(sel.Shown().endSample)}}};
+        const CChannels& vowel = doc.Channel(kVowel);
+        for (const PaneCase<Pane>& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_GT(c.range.Count(), 200);
+            (pane.*c.command)();
+            ASSERT_TRUE(pane.IsPlaying());
+            platform::FakeAudioStream* stream = backend->LastStream();
+            ASSERT_NE(nullptr, stream);
+            EXPECT_EQ(static_cast<int>(vowel.rate), stream->Format().rate);
+            // Paced, so that the feeding thread keeps ahead of a file.
+            while (stream->Pump(256))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.IsPlaying(); }, 5000));
+            EXPECT_EQ(pane.Selection().TimeToPoint(static_cast<double>(c.range.end) * 1000.0 / vowel.rate),
+                      pane.LastPlayCursorX());
+            std::vector<std::int16_t> expected;
+            for (std::int64_t k = c.range.first; k < c.range.end; ++k) {
+                float x = 0.0f;
+                ASSERT_TRUE(vowel.ReadSample(k, x));
+                expected.push_back(CSoundOut::ToPcm16(x));
+            }
+            const std::vector<std::int16_t> rendered = stream->Rendered();
+            ASSERT_GE(rendered.size(), expected.size());
+            const auto differs = std::mismatch(expected.begin(), expected.end(), rendered.begin()).first;
+            EXPECT_EQ(expected.end(), differs) << "the played samples differ from " << c.range.first
+                                               << " + " << (differs - expected.begin());
+        }
+    }
+};
+
+TEST_P(PlayAnalysedChannel, SelectionAndWindowPlayTheAnalysedChannelAtTheTimesChosen) {
+    COrielDoc doc(app, prompts);
+    ASSERT_NO_FATAL_FAILURE(OpenThreeChannels(doc, GetParam()));
+    {
+        SCOPED_TRACE("pitch");
+        PlaysVowel(*PitchPaneOnVowel(doc), doc);
+    }
+    {
+        SCOPED_TRACE("spectrogram");
+        PlaysVowel(*SpectrogramPaneOnVowel(doc, 100.0, 900.0), doc);
+    }
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(InMemoryAndOnDisk, PlayAnalysedChannel, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OnDisk" : "InMemory");
+                         });
+
+// The main view's window past Vowel's end (Noise runs on to 2 s): the
+// spectrogram of it says so and plays nothing.
+TEST_F(PlayAnalysedChannel, ARangePastTheAnalysedChannelsEndSaysSoAndPlaysNothing) {
+    COrielDoc doc(app, prompts);
+    ASSERT_NO_FATAL_FAILURE(OpenThreeChannels(doc, false));
+    auto pane = SpectrogramPaneOnVowel(doc, 1200.0, 1800.0);
+    ASSERT_TRUE(pane->Selection().SelectionExists());
+    const struct {
+        void (CSpectrogramPane::*command)();
+        const char* message;
+    } cases[] = {
+        {&CSpectrogramPane::PlayWindow, "Channel 2 (Vowel) ends at 1000 ms and holds nothing of the window."},
+        {&CSpectrogramPane::PlaySelection, "Channel 2 (Vowel) ends at 1000 ms and holds nothing of the selection."},
+    };
+    for (const auto& c : cases) {
+        prompts.messages.clear();
+        ((*pane).*c.command)();
+        EXPECT_FALSE(pane->IsPlaying());
+        EXPECT_EQ(0, backend->OpenCount());
+        EXPECT_EQ(c.message, prompts.LastMessage());
+    }
 }
 
 // The sixteen-channel system's road, on the simulated system.
@@ -759,6 +920,40 @@ TEST_F(ViewPlayAudioBox, EachCommandPlaysItsRangeAndTheCursorFollowsThePlayedBlo
     for (const auto& r : box->RequestLog())
         setupSent |= r.setup.bRequest == platform::usb::SimulatedAudioBox::kDspSetup;
     EXPECT_TRUE(setupSent);
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+}
+
+// A pane on the second channel of the two-rate recording: the box plays
+// the recording's first channel as it is (of three channels it plays that
+// one alone), at its rate, over the times selected.
+TEST_F(ViewPlayAudioBox, APaneOnAnotherChannelPlaysTheFirstChannelAtTheTimesChosen) {
+    COrielDoc doc(app, prompts);
+    ASSERT_NO_FATAL_FAILURE(OpenThreeChannels(doc, false));
+    const CChannels& noise = doc.Channel(0);
+    auto pane = PitchPaneOnVowel(doc);
+    const AnalysisPaneSelection& sel = pane->Selection();
+    ASSERT_TRUE(sel.SelectionExists());
+    // The selection in Vowel's samples, then in Noise's at half its rate,
+    // lowered to whole groups of four.
+    const auto first = static_cast<std::int64_t>(sel.SelectionStartSample());
+    const auto end = static_cast<std::int64_t>(sel.SelectionEndSample());
+    const PlayRange range{(first / 2) & ~std::int64_t{3}, (end / 2) & ~std::int64_t{3}};
+    ASSERT_GT(range.Count(), 1000);
+
+    box->StartClock(std::chrono::milliseconds(5));
+    const std::size_t before = box->PlayedChannel(0).size();
+    pane->PlaySelection();
+    ASSERT_TRUE(pane->IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->IsPlaying(); }, 10000));
+    EXPECT_EQ(sel.TimeToPoint(static_cast<double>(range.end) * 1000.0 / noise.rate), pane->LastPlayCursorX());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->Outstanding() == 0 && !box->IsPlaying(); }, 5000));
+    const std::vector<float> played = box->PlayedChannel(0);
+    ASSERT_GE(played.size(), before + static_cast<std::size_t>(range.Count()));
+    for (std::int64_t k = 0; k < range.Count(); ++k) {
+        float x = 0.0f;
+        ASSERT_TRUE(noise.ReadSample(range.first + k, x));
+        ASSERT_EQ(Decoded(x), played[before + static_cast<std::size_t>(k)]) << k;
+    }
     EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
 }
 

@@ -17,6 +17,7 @@
 
 #include "analysis/AnalysisServices.h"
 #include "app/BitmapFile.h"
+#include "app/ChannelCaption.h"
 #include "app/PictureExport.h"
 #include "ui/widgets/PrintRoutines.h"
 #include "core/COrielDoc.h"
@@ -43,11 +44,11 @@ void CoalescedCall::Post(QObject* receiver, std::function<void()> work) {
         Qt::QueuedConnection);
 }
 
-void ForEachShownLabel(const COrielDoc& doc, const std::function<void(const LABEL&)>& visit) {
+void ForEachShownLabel(const COrielDoc& doc, int analysed, const std::function<void(const LABEL&)>& visit) {
     const int count = std::min(doc.GetChannelCount(), kDocumentSlots);
     for (int i = 0; i < count; ++i) {
         const CChannels& ch = doc.Channel(i);
-        if (ch.show == 0)
+        if (ch.show == 0 && i != analysed)
             continue;
         for (int k = 0; k < ch.labels.GetSize(); ++k)
             visit(ch.labels.GetAt(k));
@@ -162,7 +163,27 @@ void PlacedAnalysisFrame::SetTitleSuffix(const QString& suffix) {
 }
 
 void PlacedAnalysisFrame::OnUpdateFrameTitle() {
-    setWindowTitle(QString::fromStdString(m_doc.GetTitle()) + m_titleSuffix);
+    QString title = QString::fromStdString(m_doc.GetTitle()) + m_titleSuffix;
+    if (m_analysedChannel >= 0 && m_analysedChannel < std::min(m_doc.GetChannelCount(), kDocumentSlots)) {
+        if (!title.endsWith(QLatin1Char(' ')))
+            title += QLatin1Char(' ');
+        title += QStringLiteral("- ") +
+                 QString::fromStdString(ChannelCaption(m_doc.Channel(m_analysedChannel), m_analysedChannel));
+    }
+    setWindowTitle(title);
+}
+
+void PlacedAnalysisFrame::SetAnalysedChannel(int index) {
+    m_analysedChannel = index;
+    OnUpdateFrameTitle();
+}
+
+void NameAnalysedChannel(QWidget& view, int index) {
+    for (QWidget* w = &view; w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<PlacedAnalysisFrame*>(w)) {
+            frame->SetAnalysedChannel(index);
+            return;
+        }
 }
 
 void PlacedAnalysisFrame::OnFilePrint() {

@@ -79,9 +79,14 @@ private:
     bool m_queued = false;
 };
 
-// Calls visit with every label of the document's shown channels, channel
+// Calls visit with every label of the document's shown channels and of the
+// channel a window analyses (analysed; -1: none), shown or hidden, channel
 // by channel.
-void ForEachShownLabel(const COrielDoc& doc, const std::function<void(const LABEL&)>& visit);
+void ForEachShownLabel(const COrielDoc& doc, int analysed, const std::function<void(const LABEL&)>& visit);
+
+// Names the channel at index as the one the analysis window of view
+// analyses, in the window's title.
+void NameAnalysedChannel(QWidget& view, int index);
 
 // Draws the frame of a printed picture of width x height (inches or mm),
 // titled, in Arial at the device's text height, leaving that font set;
@@ -97,7 +102,8 @@ void SavePictureBitmap(const QWidget& widget, platform::UserPrompts& prompts, co
                        const std::function<QImage(int, int)>& render);
 
 // An analysis window's MDI frame on a document: its title is the document's
-// title followed by the kind's suffix, and its normal position is the
+// title followed by the kind's suffix and the channel it analyses, and its
+// normal position is the
 // placement shared by every window of its kind, stored on every move and
 // resize (unless maximised or minimised) once the window has been placed.
 // The progress of a pane's computation that also asks to stop once the pane
@@ -128,8 +134,11 @@ class PlacedAnalysisFrame : public QMdiSubWindow, public AnalysisWindowCommands 
     Q_OBJECT
 public:
     COrielDoc& GetDocument() const { return m_doc; }
-    // Title := the document's title and the suffix.
+    // Title := the document's title and the suffix, then the channel the
+    // window analyses: "take1.wav::Pitch - Channel 2 (Vowel)".
     void OnUpdateFrameTitle();
+    // The channel the window analyses (-1: none named).
+    void SetAnalysedChannel(int index);
     // The placement stops following this window (before it is destroyed by
     // its opener after a refusal, so a refused window leaves no trace).
     void StopStoringPlacement() { m_storePlacement = false; }
@@ -165,6 +174,7 @@ private:
     COrielDoc& m_doc;
     WindowPlacement& m_placement;
     QString m_titleSuffix;
+    int m_analysedChannel = -1;
     AnalysisWindowCommands* m_commands = nullptr;
     bool m_placedWhenShown = false;
     bool m_storePlacement = false;

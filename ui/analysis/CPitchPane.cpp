@@ -233,7 +233,7 @@ double CPitchPane::IntensityAt(double timeMs) {
 int CPitchPane::LabelStripHeight(bool* present) const {
     int height = 0;
     bool any = false;
-    ForEachShownLabel(m_doc, [&](const LABEL& label) {
+    ForEachShownLabel(m_doc, m_channel, [&](const LABEL& label) {
         any = true;
         height = std::max(height, QFontMetrics(ToQFont(label.font)).height());
     });
@@ -331,7 +331,7 @@ void CPitchPane::DrawLabels(QPainter& dc, const QRect& strip, double fontScale) 
         return;
     dc.save();
     dc.setBackgroundMode(Qt::TransparentMode);
-    ForEachShownLabel(m_doc, [&](const LABEL& label) {
+    ForEachShownLabel(m_doc, m_channel, [&](const LABEL& label) {
         if (!(label.time > shown.startMs && label.time < shown.endMs))
             return;
         platform::LogFontA font = label.font;

@@ -191,8 +191,8 @@ private:
     int LabelStripHeight(bool* present) const;
     void SyncScrollBar();
     void StopPlayback();
-    // Plays range on the road the main view would take, with this pane's
-    // play cursor.
+    // Plays range of the pane's channel (All: of channel 0, as the main
+    // view does) with this pane's play cursor.
     void StartPlay(const PlayRange& range, int mode);
     void ShowValues();
     // Passes a press, move or release on to the main view and the

@@ -72,7 +72,7 @@ bool CPitchPane::CanPlay(int mode) const {
 void CPitchPane::StartPlay(const PlayRange& range, int mode) {
     if (!m_playback)
         m_playback = MakePanePlayback(*this, m_doc.App().acquisition, [this] { AdvancePlayCursor(); });
-    m_playing = PlayFromPane(m_doc, *m_playback, range, static_cast<PlayMode>(mode));
+    m_playing = PlayFromPane(m_doc, *m_playback, m_channel, range, static_cast<PlayMode>(mode));
     AdvancePlayCursor();
 }
 

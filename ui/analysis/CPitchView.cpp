@@ -82,6 +82,7 @@ void CPitchView::SetChannel(int channel) {
         return;
     OnInitialUpdate();
     m_pane->SetChannel(channel);
+    NameAnalysedChannel(*this, channel);
     const PitchSettings& p = m_doc.settings.pitch;
     m_readouts[kSampleRate]->setText(Trimmed("%6.0f", m_doc.settings.sampleRate));
     if (channel >= 0 && channel < std::min(m_doc.GetChannelCount(), kDocumentSlots))

@@ -226,18 +226,14 @@ void CSpectrogramPane::resizeEvent(QResizeEvent* event) {
 // ---- drawing --------------------------------------------------------------------
 
 bool CSpectrogramPane::AnyLabels() const {
-    const int count = std::min(m_doc.GetChannelCount(), kDocumentSlots);
-    for (int i = 0; i < count; ++i) {
-        const CChannels& ch = m_doc.Channel(i);
-        if (ch.show != 0 && ch.labels.GetSize() > 0)
-            return true;
-    }
-    return false;
+    bool any = false;
+    ForEachShownLabel(m_doc, AnalysedSlot(), [&any](const LABEL&) { any = true; });
+    return any;
 }
 
 int CSpectrogramPane::LabelHeight() const {
     int height = 0;
-    ForEachShownLabel(m_doc, [&height](const LABEL& label) {
+    ForEachShownLabel(m_doc, AnalysedSlot(), [&height](const LABEL& label) {
         height = std::max(height, QFontMetrics(ToQFont(label.font)).height());
     });
     return height;
@@ -251,7 +247,7 @@ void CSpectrogramPane::DrawLabels(QPainter& dc, const QRect& strip, double scale
     dc.fillRect(strip, Qt::white);
     dc.setClipRect(strip);
     dc.setBackgroundMode(Qt::TransparentMode);
-    ForEachShownLabel(m_doc, [&](const LABEL& label) {
+    ForEachShownLabel(m_doc, AnalysedSlot(), [&](const LABEL& label) {
         // Only labels strictly inside the range, as the main view places
         // them; the stored label itself is not touched.
         if (!(label.time > m_startMs && label.time < m_endMs))

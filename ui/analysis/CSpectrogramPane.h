@@ -211,8 +211,8 @@ private:
     void DrawOverlays(QPainter& dc) const;
     int AnalysedSlot() const;
     void StopPanePlayback();
-    // Plays first .. end on the road the main view would take, with this
-    // pane's play cursor.
+    // Plays samples first .. end of the pane's channel with this pane's
+    // play cursor.
     void StartPlay(double first, double end, int mode);
     void TellOthers(int which, unsigned flags, platform::Point point, double timeMs);
 

@@ -55,7 +55,8 @@ std::int64_t WholeSample(double v) { return v > 0.0 && v < 9.0e18 ? static_cast<
 void CSpectrogramPane::StartPlay(double first, double end, int mode) {
     if (!m_playback)
         m_playback = MakePanePlayback(*this, m_doc.App().acquisition, [this] { AdvancePlayCursor(); });
-    m_playing = PlayFromPane(m_doc, *m_playback, {WholeSample(first), WholeSample(end)}, static_cast<PlayMode>(mode));
+    m_playing = PlayFromPane(m_doc, *m_playback, m_channel, {WholeSample(first), WholeSample(end)},
+                             static_cast<PlayMode>(mode));
     AdvancePlayCursor();
 }
 

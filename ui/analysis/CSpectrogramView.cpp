@@ -123,8 +123,10 @@ void CSpectrogramView::SetAnalysisSettings(const std::shared_ptr<platform::File>
     // lays its plot out for the computation.
     LayOutHeader();
     m_pane->MovePane(PaneRect(), false);
-    m_pane->SetAnalysisSettings(AnalysedChannel(m_doc), dataFile, totalSamples, rate, startSample, endSample,
-                                startMs, endMs, settings);
+    const int channel = AnalysedChannel(m_doc);
+    m_pane->SetAnalysisSettings(channel, dataFile, totalSamples, rate, startSample, endSample, startMs, endMs,
+                                settings);
+    NameAnalysedChannel(*this, channel);
     m_doc.spectrogramView = this;
 }
 

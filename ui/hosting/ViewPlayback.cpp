@@ -23,6 +23,7 @@
 #include "app/PlayRoute.h"
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
+#include "platform/UserPrompts.h"
 
 namespace vocomet {
 
@@ -105,10 +106,12 @@ std::vector<float> SpanOf(const CChannels& channel, const PlayRange& range) {
 
 // The audio box's road: a playback still going ends first, the box is set
 // to the output gain and channel 0's rate, and the worker plays channels 0
-// and 1 of the range (the box plays two channels; more play channel 0
-// alone) from memory or from the document's data file. False when nothing
-// was handed to the worker.
-bool PlayThroughAudioBox(COrielDoc& doc, CUSBThread& worker, ViewPlayback& playback, const PlayRange& range) {
+// and 1 (the box plays two channels; more play channel 0 alone): range of
+// channel 0 and range1 of channel 1 from memory, or the frames of range
+// from the document's data file. False when nothing was handed to the
+// worker.
+bool PlayThroughAudioBox(COrielDoc& doc, CUSBThread& worker, ViewPlayback& playback, const PlayRange& range,
+                         const PlayRange& range1) {
     if (playback.m_running)
         playback.End();
     playback.StopBox();
@@ -134,7 +137,7 @@ bool PlayThroughAudioBox(COrielDoc& doc, CUSBThread& worker, ViewPlayback& playb
         request.end = range.Count();
         request.channel0 = std::make_shared<const std::vector<float>>(SpanOf(channel0, range));
         if (channel1)
-            request.channel1 = std::make_shared<const std::vector<float>>(SpanOf(*channel1, range));
+            request.channel1 = std::make_shared<const std::vector<float>>(SpanOf(*channel1, range1));
         posted = worker.RequestPlayMemory(std::move(request));
     } else if (const auto& file = doc.GetDataFile(); file && file->IsOpen() && !file->GetFilePath().empty()) {
         request.file = file;
@@ -244,19 +247,11 @@ ViewPlayback* MakePanePlayback(QWidget& pane, AcquisitionState& acquisition, std
                             [w](int x) { w->update(QRect(x, 0, 1, w->height())); });
 }
 
-bool PlayFromPane(COrielDoc& doc, ViewPlayback& playback, PlayRange range, PlayMode mode) {
-    if (ChoosePlayRoad(doc.App().acquisition) == PlayRoad::AudioBox && mode != PlayMode::All) {
-        range.first &= ~std::int64_t{3};
-        range.end &= ~std::int64_t{3};
-    }
-    try {
-        return PlayOnRoad(doc, playback, range);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
+namespace {
 
-bool PlayOnRoad(COrielDoc& doc, ViewPlayback& playback, const PlayRange& range) {
+// Plays on the road the main view takes: range of channel 0 and range1 of
+// channel 1 where the audio box plays both from memory.
+bool PlayOnRoadAt(COrielDoc& doc, ViewPlayback& playback, const PlayRange& range, const PlayRange& range1) {
     if (!doc.IsDataLoaded() || doc.GetChannelCount() < 1)
         return false;
     AcquisitionState& acquisition = doc.App().acquisition;
@@ -264,7 +259,7 @@ bool PlayOnRoad(COrielDoc& doc, ViewPlayback& playback, const PlayRange& range) 
     const CChannels& channel0 = doc.Channel(0);
     if (road == PlayRoad::AudioBox) {
         // The application's worker plays; without it nothing does.
-        if (!acquisition.usbThread || !PlayThroughAudioBox(doc, *acquisition.usbThread, playback, range))
+        if (!acquisition.usbThread || !PlayThroughAudioBox(doc, *acquisition.usbThread, playback, range, range1))
             return false;
         playback.Begin(range, static_cast<double>(static_cast<int>(channel0.rate)), ViewPlayback::Source::AudioBox);
         return true;
@@ -278,6 +273,58 @@ bool PlayOnRoad(COrielDoc& doc, ViewPlayback& playback, const PlayRange& range) 
         return false;
     playback.Begin(range, rate);
     return true;
+}
+
+// A window on one channel plays range of it (its own samples): the sound
+// card plays that channel at its rate; the devices play the recording's
+// first channels as they are, each over the same times.
+bool PlayChannelOnRoad(COrielDoc& doc, ViewPlayback& playback, int index, const PlayRange& range, PlayMode mode) {
+    const int count = std::min(doc.GetChannelCount(), kDocumentSlots);
+    if (!doc.IsDataLoaded() || index < 0 || index >= count)
+        return false;
+    const CChannels& channel = doc.Channel(index);
+    // A range past the channel's last sample plays nothing: the user hears
+    // why rather than silence.
+    if (const std::string ended = PlayedChannelEndedMessage(channel, index, range, mode); !ended.empty()) {
+        doc.Prompts().Message(ended, platform::Buttons::Ok, platform::Icon::Information);
+        return false;
+    }
+    AcquisitionState& acquisition = doc.App().acquisition;
+    const PlayRoad road = ChoosePlayRoad(acquisition);
+    if (road == PlayRoad::SoundCard) {
+        if (acquisition.readRecordPlayRate)
+            acquisition.readRecordPlayRate();
+        const double rate = static_cast<double>(static_cast<int>(channel.rate));
+        if (rate <= 0.0 || !PlayOnSoundCard(doc, range, &playback, index))
+            return false;
+        playback.Begin(range, rate);
+        return true;
+    }
+    // The audio box plays from and to whole groups of four of its frames.
+    PlayRange range0 = RangeAtSameTimes(channel, range, doc.Channel(0));
+    if (road == PlayRoad::AudioBox) {
+        range0.first &= ~std::int64_t{3};
+        range0.end &= ~std::int64_t{3};
+    }
+    const PlayRange range1 = count > 1 ? RangeAtSameTimes(channel, range, doc.Channel(1)) : range0;
+    return PlayOnRoadAt(doc, playback, range0, range1);
+}
+
+}  // namespace
+
+bool PlayFromPane(COrielDoc& doc, ViewPlayback& playback, int channel, PlayRange range, PlayMode mode) {
+    try {
+        // All keeps the main view's rule: channel 0 from its start.
+        if (mode == PlayMode::All)
+            return PlayOnRoad(doc, playback, range);
+        return PlayChannelOnRoad(doc, playback, channel, range, mode);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool PlayOnRoad(COrielDoc& doc, ViewPlayback& playback, const PlayRange& range) {
+    return PlayOnRoadAt(doc, playback, range, range);
 }
 
 }  // namespace vocomet

@@ -175,10 +175,13 @@ public:
 bool PlayOnRoad(COrielDoc& doc, ViewPlayback& playback, const PlayRange& range);
 // An analysis pane's playback: its cursor is a column of the pane.
 ViewPlayback* MakePanePlayback(QWidget& pane, AcquisitionState& acquisition, std::function<void()> advance);
-// What an analysis pane plays: range on the main view's road, the audio box
-// playing a selection or a window from and to whole groups of four samples.
-// False when nothing plays.
-bool PlayFromPane(COrielDoc& doc, ViewPlayback& playback, PlayRange range, PlayMode mode);
+// What an analysis pane on the channel at index plays. All: range of
+// channel 0 on the main view's road. Selection and Window: range of that
+// channel (its own samples); the sound card plays that channel at its
+// rate, the devices the recording's first channels over the same times
+// (the audio box from and to whole groups of four samples); a range past
+// the channel's end plays nothing and says so. False when nothing plays.
+bool PlayFromPane(COrielDoc& doc, ViewPlayback& playback, int channel, PlayRange range, PlayMode mode);
 // The sixteen-channel system's part of it: a playback of this window still
 // going stops first; false when nothing was posted.
 bool PlayThroughRendal(const COrielDoc& doc, ViewPlayback& playback, const PlayRange& range);

@@ -184,8 +184,10 @@ ViewCommandState CommandStateOf(const COrielView& view) {
                       std::filesystem::is_regular_file(std::filesystem::u8path(undoPath), error);
     s.labelMode = view.labelMode;
     s.clickedChannel = view.clickedChannel;
-    if (s.clickedChannel >= 0 && s.clickedChannel < s.channelCount)
+    if (s.clickedChannel >= 0 && s.clickedChannel < s.channelCount) {
         s.clickedChannelName = doc.Channel(s.clickedChannel).name;
+        s.clickedChannelShown = doc.Channel(s.clickedChannel).show != 0;
+    }
     s.clipboardFull = doc.App().clipboard.full != 0;
     s.logOpen = view.LogFrame() != nullptr;
     s.audioBoxPresent = doc.App().acquisition.audioBoxPresent != 0;

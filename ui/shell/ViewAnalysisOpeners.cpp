@@ -126,6 +126,7 @@ CFFTLPCFrame* COrielView::OpenFftLpcFrame(bool average) {
     view->logFrame = [v = QPointer<COrielView>(this)]() -> CFrameLog* { return v ? v->LogFrame() : nullptr; };
 
     const int index = AnalysedChannel(m_doc);
+    frame->SetAnalysedChannel(index);
     if (index >= 0) {
         const CChannels& ch = m_doc.Channel(index);
         const double first = average ? ch.selStartSample : ch.markerSample;
