@@ -90,7 +90,8 @@ void FillLabelRows(GridModel& grid, const COrielDoc& doc) {
     const int count = std::clamp(doc.GetChannelCount(), 0, kDocumentSlots);
     for (int i = 0; i < count; ++i) {
         const CChannels& ch = doc.Channel(i);
-        if (!ch.show)
+        // The one channel of a recording of one is shown whatever its flag.
+        if (!ch.show && count > 1)
             continue;
         for (int k = 0; k < ch.labels.GetSize(); ++k)
             grid.AppendRow(LabelListRow(ch.name, ch.labels.GetAt(k)));

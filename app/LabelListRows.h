@@ -33,7 +33,8 @@ void SetUpLabelListColumns(GridModel& grid);
 std::vector<GridCell> LabelListRow(const std::string& channelName, const LABEL& label);
 
 // Removes every row, then appends a row for each label, in order, of each
-// channel slot 0 .. channel count - 1 whose show flag is set. Failures
+// channel slot 0 .. channel count - 1 whose show flag is set (the channel
+// of a recording of one channel always). Failures
 // (no memory) pass on and leave the rows appended so far.
 void FillLabelRows(GridModel& grid, const COrielDoc& doc);
 

@@ -196,6 +196,32 @@ std::optional<TableRefusal> StoreDisplayOptions(const GridModel& grid, const Dis
     return std::nullopt;
 }
 
+std::vector<DisplayChannelState> DisplayStateOf(const COrielDoc& doc) {
+    std::vector<DisplayChannelState> rows;
+    for (int i = 0; i < ChannelsInTable(doc); ++i) {
+        const CChannels& c = doc.Channel(i);
+        rows.push_back({c.name, c.show, c.stripHeight, c.drawReference, c.drawIntensity});
+    }
+    return rows;
+}
+
+DisplayChange DisplayChangeSince(const std::vector<DisplayChannelState>& before, const COrielDoc& doc) {
+    const std::vector<DisplayChannelState> now = DisplayStateOf(doc);
+    DisplayChange change;
+    // Other channels than before: nothing is known of what changed.
+    if (now.size() != before.size())
+        return {true, true};
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const DisplayChannelState& a = before[i];
+        const DisplayChannelState& b = now[i];
+        // The flags as the table shows them: any value but 0 is set.
+        change.recording |= a.name != b.name || a.stripHeight != b.stripHeight ||
+                            (a.drawReference != 0) != (b.drawReference != 0);
+        change.shown |= (a.show != 0) != (b.show != 0);
+    }
+    return change;
+}
+
 // ---- intensity / smooth --------------------------------------------------------
 
 void FillIntensityTable(GridModel& grid, const COrielDoc& doc) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/GridModel.h"
 
@@ -59,6 +60,30 @@ std::optional<TableRefusal> ValidateDisplayOptions(const GridModel& grid, const 
 // document's display settings. Flags read back as 0 or 1.
 std::optional<TableRefusal> StoreDisplayOptions(const GridModel& grid, const DisplayOptionValues& values,
                                                 COrielDoc& doc);
+
+// What the display table edits of one channel.
+struct DisplayChannelState {
+    std::string name;
+    int show = 1;
+    int stripHeight = 0;
+    int drawReference = 0;
+    int drawIntensity = 0;
+
+    bool operator==(const DisplayChannelState&) const = default;
+};
+// Each channel's row of the display table as the document holds it.
+std::vector<DisplayChannelState> DisplayStateOf(const COrielDoc& doc);
+
+// What the display dialog changed. Only a name, a strip height or a
+// reference line flag is part of the recording (a native file's channel
+// headers hold them): the show and intensity flags and the document-wide
+// values are how the recording is looked at, kept in the view and in the
+// settings file, so changing them alone is no edit of the recording.
+struct DisplayChange {
+    bool recording = false;  // a name, strip height or reference line flag
+    bool shown = false;      // a channel was shown or hidden
+};
+DisplayChange DisplayChangeSince(const std::vector<DisplayChannelState>& before, const COrielDoc& doc);
 
 // ---- intensity / smooth ------------------------------------------------------
 

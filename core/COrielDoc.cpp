@@ -19,6 +19,7 @@
 #include "platform/FailureText.h"
 #include "platform/Numbers.h"
 #include "platform/ScratchRun.h"
+#include "platform/TextEncoding.h"
 
 namespace vocomet {
 
@@ -408,6 +409,8 @@ bool COrielDoc::OnSaveDocument(const std::string& path) {
     }
     if (code == kFileTypeWave && !AgreeToOneWaveRate())
         return false;
+    if (!AgreeToLeaveOutHidden(code, path))
+        return false;
     WriteFailure failure;
     const WriteRequest request{false, 0, GetChannelCount(), false, {}};
     switch (WriteFile(path, code, request, failure)) {
@@ -497,6 +500,34 @@ bool COrielDoc::AgreeToOneWaveRate() {
     return m_prompts.Message(text, platform::Buttons::YesNo, platform::Icon::Warning) == platform::Answer::Yes;
 }
 
+bool COrielDoc::AgreeToLeaveOutHidden(int fileTypeCode, const std::string& path) {
+    if (fileTypeCode != kFileTypeNativeFloat24 && fileTypeCode != kFileTypeNativeByChannel &&
+        fileTypeCode != kFileTypeUsb2Float)
+        return true;
+    const int count = std::clamp(GetChannelCount(), 0, kDocumentSlots);
+    if (count < 2)
+        return true;
+    std::string hidden;
+    int shown = 0;
+    for (int c = 0; c < count; ++c) {
+        const CChannels& ch = Channel(c);
+        if (ch.show != 0) {
+            ++shown;
+            continue;
+        }
+        if (!hidden.empty())
+            hidden += "\n";
+        hidden += "Channel " + platform::FormatInt(c + 1) +
+                  (ch.name.empty() ? "" : " (" + platform::Cp1252ToUtf8(ch.name) + ")") +
+                  " is hidden and will not be written";
+    }
+    if (hidden.empty() || shown == 0)
+        return true;
+    const std::string text = hidden + "\n\n\"" + std::filesystem::path(path).filename().string() +
+                             "\" will hold only the shown channels.";
+    return m_prompts.Message(text, platform::Buttons::OkCancel, platform::Icon::Warning) == platform::Answer::Ok;
+}
+
 bool COrielDoc::ChannelsFitFrames() const {
     for (int c = 1; c < GetChannelCount(); ++c)
         if (Channel(c).rate != Channel(0).rate || Channel(c).ReadableCount() != Channel(0).ReadableCount())
@@ -561,6 +592,8 @@ bool COrielDoc::FileSaveAs() {
     const int code = CodeForFilter(choice->filterIndex);
     if (code == kFileTypeWave && !AgreeToOneWaveRate())
         return false;
+    if (!AgreeToLeaveOutHidden(code, path))
+        return false;
     // A document whose own format is written only through Save As (or that
     // has none) takes the file it is saved as; any other keeps its own file
     // unless it was written under its own code.
@@ -597,6 +630,8 @@ void COrielDoc::SaveCopy(bool selectionOnly) {
     const std::string& path = choice->path;
     const int code = CodeForFilter(choice->filterIndex);
     if (code == kFileTypeWave && !AgreeToOneWaveRate())
+        return;
+    if (!AgreeToLeaveOutHidden(code, path))
         return;
     WriteFailure failure;
     const WriteRequest request{selectionOnly, 0, GetChannelCount(), false, {}};

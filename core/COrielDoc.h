@@ -113,7 +113,9 @@ public:
     // file-type code, beside the target and renamed over it. True only when
     // the file was written; when path is the document's own path, the
     // document is then unmodified. No writer for the code, an empty path or
-    // a failed write report failure and leave the file as it was.
+    // a failed write report failure and leave the file as it was; so does
+    // Cancel to the question before a native file that would leave out a
+    // hidden channel.
     bool OnSaveDocument(const std::string& path);
     // Writes the document (or, with selectionOnly, each channel's selected
     // span) to path under the given code. 1 when written, 0 otherwise (no
@@ -289,6 +291,13 @@ private:
     // at another speed and may decline. True when the save goes on (always,
     // when the channels share one rate).
     bool AgreeToOneWaveRate();
+    // Before a native file of the whole document or its selection is
+    // written to path: it holds the shown channels only, so the user hears
+    // which hidden channels it will not hold, and Cancel writes nothing.
+    // True when the save goes on: always for a WAV (it holds every channel),
+    // for a recording of one channel (shown whatever its flag) and when no
+    // channel, or every channel, is hidden (the writer refuses the latter).
+    bool AgreeToLeaveOutHidden(int fileTypeCode, const std::string& path);
     // The filter a chosen path belongs to, by its extension in any case;
     // 0 when it matches none.
     static int FilterForPath(const std::string& path);

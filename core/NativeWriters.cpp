@@ -26,12 +26,13 @@ namespace {
     throw platform::UserException();
 }
 
-// The channels a native file holds: the shown ones, in channel order.
+// The channels a native file holds: the shown ones, in channel order. The
+// one channel of a recording of one is shown whatever its flag.
 std::vector<const CChannels*> ShownChannels(COrielDoc& document) {
     std::vector<const CChannels*> shown;
     const int count = std::clamp(document.GetChannelCount(), 0, kDocumentSlots);
     for (int i = 0; i < count; ++i)
-        if (document.Channel(i).show != 0)
+        if (count == 1 || document.Channel(i).show != 0)
             shown.push_back(&document.Channel(i));
     if (shown.empty())
         Abandon(document, kNothingShownMessage);

@@ -5,9 +5,11 @@
 //   "KOV_PC_FLOAT" (code 4): each channel's header, labels and float32
 //   samples in turn.
 //
-// Only the channels whose show flag is set are written, in channel order:
-// the file header counts them, and in the frame layouts every frame holds
-// exactly their values, so the file reads back whatever is hidden. With
+// Only the channels whose show flag is set are written, in channel order
+// (the channel of a recording of one channel always): the file header
+// counts them, and in the frame layouts every frame holds exactly their
+// values, so the file reads back whatever is hidden. The save commands ask
+// before they leave a hidden channel out; the writers do not. With
 // selectionOnly each channel's header, labels and samples cover its
 // selected span: labels from its start time to its end time (both
 // included), their times counted from the start. A header written for

@@ -68,6 +68,12 @@ TEST_F(LabelListRowsTest, FillTakesTheShownChannelsInSlotAndLabelOrder) {
     doc->SetChannelCount(99);
     EXPECT_NO_THROW(FillLabelRows(grid, *doc));
     EXPECT_EQ(grid.GetRowCount(), 5);
+
+    // The one channel of a recording of one is shown whatever its flag.
+    doc->SetChannelCount(1);
+    doc->Channel(0).show = 0;
+    FillLabelRows(grid, *doc);
+    EXPECT_EQ(grid.GetRowCount(), 2);
 }
 
 TEST_F(LabelListRowsTest, AddedLabelsGoLastWhateverTheirChannelAndTime) {

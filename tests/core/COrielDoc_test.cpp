@@ -26,6 +26,7 @@
 #include "core/ConfigurationFile.h"
 #include "core/ScratchDataFile.h"
 #include "platform/File.h"
+#include "support/NativeFixtureWriter.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestPaths.h"
 
@@ -1183,6 +1184,165 @@ TEST_F(DocTest, SavesThatTheFileSystemRefusesSayWhy) {
     }
     if (!readOnly)
         GTEST_SKIP() << "no folder here refuses new files; the other failures were checked";
+}
+
+// ---- hidden channels ---------------------------------------------------------------------------
+
+// A native file holds the shown channels only: every save into one that
+// would leave a hidden channel out names it first, OK writes the shown
+// channels and Cancel writes nothing.
+class HiddenChannelSaves : public DocTest {
+protected:
+    // Two channels of 8,000 samples at 8 kHz, opened from their own file,
+    // edited, the first one hidden; a selection of samples 1000 to 3000.
+    std::unique_ptr<COrielDoc> OpenWithFirstHidden(const test::FixtureFile& file) {
+        const std::string own = PathIn("own.vcm");
+        test::WriteNativeFixture(own, file);
+        auto doc = std::make_unique<COrielDoc>(app, prompts);
+        EXPECT_TRUE(doc->OnOpenDocument(own));
+        doc->Channel(0).show = 0;
+        doc->SetModifiedFlag(true);
+        for (int c = 0; c < doc->GetChannelCount(); ++c) {
+            CChannels& ch = doc->Channel(c);
+            ch.SetAnchorTime(1000.0 * ch.duration / ch.sampleCount);
+            ch.SetCursorTime(3000.0 * ch.duration / ch.sampleCount);
+            ch.UpdateSelection();
+        }
+        doc->selectionPresent = 1;
+        return doc;
+    }
+
+    static test::FixtureFile TwoRamps() {
+        test::FixtureFile file;
+        file.layout = test::FixtureLayout::KovPcFloat24;
+        file.channels = {test::RampChannel("RampA", 8000.0, 8000, -0.5f, 0.0001f),
+                         test::RampChannel("RampB", 8000.0, 8000, 0.25f, -0.00005f)};
+        file.channels[0].labels.resize(1);
+        file.channels[0].labels[0].text = "a";
+        file.channels[0].labels[0].time = 500.0;
+        return file;
+    }
+
+    // The file at path holds channel `from`'s samples first..first+count
+    // of the document, alone.
+    void ExpectOnlyChannel(const std::string& path, const COrielDoc& doc, int from, std::int64_t first,
+                           std::int64_t count) {
+        COrielDoc back(app, prompts);
+        const std::size_t shown = prompts.messages.size();
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_EQ(prompts.messages.size(), shown) << prompts.LastMessage();
+        ASSERT_EQ(back.GetChannelCount(), 1);
+        EXPECT_EQ(back.Channel(0).name, doc.Channel(from).name);
+        ASSERT_EQ(back.Channel(0).ReadableCount(), count);
+        for (std::int64_t k = 0; k < count; ++k) {
+            float written = 0, held = 0;
+            ASSERT_TRUE(back.Channel(0).ReadSample(k, written));
+            ASSERT_TRUE(doc.Channel(from).ReadSample(first + k, held));
+            ASSERT_EQ(written, held) << k;
+        }
+    }
+};
+
+TEST_F(HiddenChannelSaves, NativeSavesNameTheHiddenChannelAndWriteOnlyOnOk) {
+    enum class Road { Save, SaveAs, SaveCopyAs, SaveSelectionAs };
+    const struct {
+        const char* name;
+        Road road;
+        const char* target;  // empty: the document's own file
+    } roads[] = {{"save in place", Road::Save, ""},
+                 {"save as", Road::SaveAs, "as.vcm"},
+                 {"save a copy as", Road::SaveCopyAs, "copy.vcm"},
+                 {"save selection as", Road::SaveSelectionAs, "sel.vcm"}};
+    for (const auto& r : roads) {
+        for (Answer answer : {Answer::Ok, Answer::Cancel}) {
+            SCOPED_TRACE(std::string(r.name) + (answer == Answer::Ok ? " OK" : " Cancel"));
+            prompts = test::ScriptedPrompts();
+            auto doc = OpenWithFirstHidden(TwoRamps());
+            const std::string own = doc->GetPathName();
+            const std::string target = *r.target ? PathIn(r.target) : own;
+            WriteAll(PathIn("as.vcm"), "the user's file");
+            WriteAll(PathIn("copy.vcm"), "the user's file");
+            WriteAll(PathIn("sel.vcm"), "the user's file");
+            const std::string before = ReadAll(target);
+            prompts.paths.push_back(target);
+            prompts.answers.push_back(answer);
+            switch (r.road) {
+            case Road::Save: doc->OnFileSave(); break;
+            case Road::SaveAs: doc->OnFileSaveAs(); break;
+            case Road::SaveCopyAs: doc->OnFileSaveCopyAs(); break;
+            case Road::SaveSelectionAs: doc->OnFileSaveSelectionAs(); break;
+            }
+
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            EXPECT_EQ(prompts.messages[0].text, "Channel 1 (RampA) is hidden and will not be written\n\n\"" +
+                                                    fs::path(target).filename().string() +
+                                                    "\" will hold only the shown channels.");
+            EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::OkCancel);
+            const bool saves = r.road == Road::Save || r.road == Road::SaveAs;
+            if (answer == Answer::Cancel) {
+                EXPECT_TRUE(ReadAll(target) == before);
+                EXPECT_TRUE(doc->IsModified());
+            } else if (r.road == Road::SaveSelectionAs) {
+                ExpectOnlyChannel(target, *doc, 1, 1000, 2000);
+            } else {
+                ExpectOnlyChannel(target, *doc, 1, 0, 8000);
+                EXPECT_EQ(doc->IsModified(), !saves);
+            }
+            // The document keeps both channels, the hidden one as it was.
+            ASSERT_EQ(doc->GetChannelCount(), 2);
+            EXPECT_EQ(doc->Channel(0).show, 0);
+            EXPECT_EQ(doc->Channel(0).labelCount, 1);
+            EXPECT_EQ(doc->GetPathName(), answer == Answer::Ok && r.road == Road::SaveAs ? target : own);
+            EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"VocometConf.cfg", "as.vcm", "copy.vcm", "own.vcm",
+                                                              "sel.vcm"}))
+                << "no scratch file left";
+        }
+    }
+
+    // A recording kept on disk, saved in place: the shown channel's frames
+    // picked out of the data file.
+    prompts = test::ScriptedPrompts();
+    auto doc = OpenWithFirstHidden(test::LongAudioAndEgg(0.0f, 0.5f));
+    ASSERT_TRUE(doc->Channel(1).IsFileBacked());
+    prompts.answers.push_back(Answer::Ok);
+    doc->OnFileSave();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text.rfind("Channel 1 (Audio) is hidden and will not be written\n\n", 0), 0u);
+    EXPECT_FALSE(doc->IsModified());
+    ExpectOnlyChannel(doc->GetPathName(), *doc, 1, 0, 301000);
+}
+
+TEST_F(HiddenChannelSaves, SavesThatLeaveNoChannelOutAskNothing) {
+    // A WAV holds every channel, the hidden ones too.
+    auto doc = OpenWithFirstHidden(TwoRamps());
+    prompts.paths.push_back(PathIn("both.wav"));
+    doc->OnFileSaveAs();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    COrielDoc wave(app, prompts);
+    ASSERT_TRUE(wave.OnOpenDocument(PathIn("both.wav")));
+    ASSERT_EQ(wave.GetChannelCount(), 2);
+    EXPECT_EQ(wave.Channel(0).samples[7999], doc->Channel(0).samples[7999]);
+
+    // A recording of one channel shows it whatever its flag: it is written.
+    test::FixtureFile one = TwoRamps();
+    one.channels.pop_back();
+    doc = OpenWithFirstHidden(one);
+    prompts.messages.clear();
+    doc->OnFileSave();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_FALSE(doc->IsModified());
+    ExpectOnlyChannel(doc->GetPathName(), *doc, 0, 0, 8000);
+
+    // Every channel shown.
+    doc = OpenWithFirstHidden(TwoRamps());
+    doc->Channel(0).show = 1;
+    prompts.messages.clear();
+    prompts.paths.push_back(PathIn("copy.vcm"));
+    doc->OnFileSaveCopyAs();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    COrielDoc back(app, prompts);
+    ASSERT_TRUE(back.OnOpenDocument(PathIn("copy.vcm")));
+    EXPECT_EQ(back.GetChannelCount(), 2);
 }
 
 }  // namespace

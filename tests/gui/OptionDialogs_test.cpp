@@ -529,11 +529,12 @@ TEST_F(OptionDialogs, MainViewCommandsUpdateTheDocumentAndTheSettingsFile) {
     // Display: after the dialog's OK the file takes the display fields and
     // the document is modified.
     doc->SetModifiedFlag(false);
+    const std::vector<DisplayChannelState> before = DisplayStateOf(*doc);
     doc->settings.display.timeGridStepMs = 123;
     doc->Channel(0).stripHeight = 70;
     ASSERT_TRUE(view.IsInitialUpdateDone());
     EXPECT_EQ(doc->Channel(1).strip.top, 105);
-    view.ApplyDisplayOptions();
+    view.ApplyDisplayOptions(before);
     QCoreApplication::processEvents();
     EXPECT_EQ(doc->Channel(1).strip.top, 75);  // laid out again with the new height
     EXPECT_TRUE(doc->IsModified());

@@ -37,11 +37,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/EditSession.h"
 #include "app/LabelEdits.h"
 #include "app/MinMaxSummaryCache.h"
 #include "app/MouseSelection.h"
+#include "app/OptionTables.h"
 #include "app/ViewAxis.h"
 #include "app/ViewLayout.h"
 #include "app/ZoomScroll.h"
@@ -240,10 +242,12 @@ public:
 
     // Options > Display, then ApplyDisplayOptions on OK.
     void OnOptionsDisplay();
-    // What follows the display dialog's OK: a new layout, the status
-    // window, a redraw, the modified flag and the display fields of the
-    // settings file.
-    void ApplyDisplayOptions();
+    // What follows the display dialog's OK, given the channels' rows as
+    // they were before it: a new layout, the status window, a redraw, the
+    // label list when a channel was shown or hidden, the modified flag when
+    // the dialog changed the recording (DisplayChangeSince) and the display
+    // fields of the settings file.
+    void ApplyDisplayOptions(const std::vector<DisplayChannelState>& before);
     void OnOptionsZoom();
     void OnOptionsFFTLPC();
     void OnOptionsSpectrogram();

@@ -13,8 +13,10 @@
 
 #include "ui/analysis/QtAnalysisOptionDialogs.h"
 #include "app/OptionCommands.h"
+#include "app/OptionTables.h"
 #include "ui/shell/CChildFrame.h"
 #include "ui/shell/CDialogOptionDisplay.h"
+#include "ui/shell/CFrameLabelView.h"
 #include "ui/shell/CMainFrame.h"
 #include "ui/shell/CommandRouting.h"
 #include "ui/shell/COrielView.h"
@@ -51,15 +53,17 @@ static bool RunWithDialogs(COrielView& view, AnalysisOptionDialogs* dialogs, Com
 
 void COrielView::OnOptionsDisplay() {
     COrielDoc& doc = GetDocument();
+    const std::vector<DisplayChannelState> before = DisplayStateOf(doc);
     CDialogOptionDisplay dialog(doc.Prompts(), this);
     dialog.document = &doc;
     if (dialog.DoModal() != QDialog::Accepted)
         return;
-    ApplyDisplayOptions();
+    ApplyDisplayOptions(before);
 }
 
-void COrielView::ApplyDisplayOptions() {
+void COrielView::ApplyDisplayOptions(const std::vector<DisplayChannelState>& before) {
     COrielDoc& doc = GetDocument();
+    const DisplayChange change = DisplayChangeSince(before, doc);
     // A new layout for the new strip heights, as a resize would make it
     // (the scroll area sees its viewport's resizes).
     const QSize client = viewport()->size();
@@ -68,7 +72,13 @@ void COrielView::ApplyDisplayOptions() {
         status->ShowDocument(this, &doc);
     SetRedraw();
     viewport()->update();
-    doc.SetModifiedFlag(true);
+    // The list holds the labels of the shown channels.
+    if (change.shown && labelListFrame)
+        labelListFrame->RefreshLabels();
+    // Showing and hiding channels is a way of looking at the recording, not
+    // an edit of it: closing then asks nothing.
+    if (change.recording)
+        doc.SetModifiedFlag(true);
     StoreDisplayOptionsToConfig(doc.App().ConfigurationFilePath(), doc.settings);
 }
 
