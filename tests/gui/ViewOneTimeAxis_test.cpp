@@ -98,8 +98,9 @@ protected:
         view->viewport()->grab();
         if (GetParam().hidden >= 0) {
             // Options > Display with the channel's Show off, then OK.
+            const std::vector<DisplayChannelState> before = DisplayStateOf(doc);
             doc.Channel(GetParam().hidden).show = 0;
-            view->ApplyDisplayOptions();
+            view->ApplyDisplayOptions(before);
             status.ShowDocument(view.get(), &doc);
             Settle();
         }
