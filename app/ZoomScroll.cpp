@@ -88,7 +88,50 @@ TimeSpan SelectionSamples(const CChannels& ch, TimeSpan axis) {
     return {axis.start * perMs, axis.end * perMs};
 }
 
-void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, TimeSpan selection) {
+// Samples per ms of a channel's time base; 0 when it has none.
+double SamplesPerMs(const CChannels& ch) {
+    if (!HasExtent(ch) || !(ch.duration > 0.0))
+        return 0.0;
+    const double perMs = ch.sampleCount / ch.duration;
+    return std::isfinite(perMs) ? perMs : 0.0;
+}
+
+// What the zoom rules that count samples decide once for the whole view, on
+// the channel with the most samples per ms: the finest channel reaches the
+// smallest window last, and every channel keeps the same stretch of time.
+struct ViewZoomLimits {
+    bool narrowable = false;  // Zoom In still narrows the window
+    bool empty = false;       // the window is empty
+    double finestPerMs = 0.0;
+
+    // The smallest window in a channel's own samples: kSmallestZoomWindow
+    // samples of the finest channel, as long in time.
+    double SmallestWindow(const CChannels& ch) const {
+        const double perMs = SamplesPerMs(ch);
+        if (finestPerMs > 0.0 && perMs > 0.0)
+            return ZoomScroll::kSmallestZoomWindow * (perMs / finestPerMs);
+        return ZoomScroll::kSmallestZoomWindow;
+    }
+};
+
+ViewZoomLimits ZoomLimitsOf(std::span<const CChannels> channels) {
+    const CChannels* finest = nullptr;
+    for (const CChannels& ch : channels) {
+        if (HasExtent(ch) && (!finest || SamplesPerMs(ch) > SamplesPerMs(*finest)))
+            finest = &ch;
+    }
+    ViewZoomLimits limits;
+    if (!finest)
+        return limits;
+    const double length = finest->shownEnd - finest->shownStart;
+    limits.narrowable = length > ZoomScroll::kSmallestZoomWindow;
+    limits.empty = length == 0.0;
+    limits.finestPerMs = SamplesPerMs(*finest);
+    return limits;
+}
+
+void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, TimeSpan selection,
+                 const ViewZoomLimits& limits) {
     double s = ch.shownStart;
     double e = ch.shownEnd;
     switch (mode) {
@@ -98,7 +141,7 @@ void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, 
         return;
     case ZoomMode::In:
         RememberWindow(ch);
-        if (e - s > ZoomScroll::kSmallestZoomWindow) {
+        if (limits.narrowable) {
             const double c = (e - s) * 0.25;
             e -= c;
             s += c;
@@ -107,7 +150,7 @@ void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, 
         return;
     case ZoomMode::Out: {
         RememberWindow(ch);
-        const double c = (e - s == 0.0) ? 0.5 * ZoomScroll::kSmallestZoomWindow : 0.5 * (e - s);
+        const double c = limits.empty ? 0.5 * limits.SmallestWindow(ch) : 0.5 * (e - s);
         SetWindow(ch, s - c, e + c, n);
         return;
     }
@@ -225,10 +268,11 @@ bool ZoomScroll::ApplyZoom(ZoomMode mode, std::span<CChannels> channels, double 
     bool zoomed = false;
     const double spanMs = RecordingSpanMs(channels);
     const TimeSpan selection = AxisSelection(channels);
+    const ViewZoomLimits limits = ZoomLimitsOf(channels);
     for (CChannels& ch : channels) {
         if (!HasExtent(ch))
             continue;
-        ZoomChannel(ch, mode, zoomDurationMs, WindowReach(ch, spanMs), selection);
+        ZoomChannel(ch, mode, zoomDurationMs, WindowReach(ch, spanMs), selection, limits);
         zoomed = true;
     }
     if (!zoomed)

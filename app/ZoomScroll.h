@@ -67,7 +67,9 @@ class ZoomScroll {
 public:
     static constexpr int kScrollRange = 30000;
     // Zoom In leaves a window of this many samples or fewer alone; Zoom Out
-    // widens an empty window to this many.
+    // widens an empty window to this many. Counted once for the view, in
+    // the channel with the most samples per ms: the other channels keep the
+    // same stretch of time, a slow one then showing only a few samples.
     static constexpr double kSmallestZoomWindow = 100.0;
 
     ZoomScroll();
