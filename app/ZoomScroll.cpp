@@ -294,6 +294,15 @@ void ZoomScroll::ResetHorizontal() {
     horizontal.SetPosition(0);
 }
 
+void ZoomScroll::ShowWholeRecording(std::span<CChannels> channels) {
+    ResetHorizontal();
+    WindowFromScrollPos(channels);
+    for (CChannels& ch : channels) {
+        if (HasExtent(ch))
+            RememberWindow(ch);
+    }
+}
+
 void ZoomScroll::WindowFromScrollPos(std::span<CChannels> channels) {
     // The start comes from the position; the length is the channel's own.
     // Taking it from the whole-number page instead would shrink the window

@@ -101,6 +101,10 @@ public:
     // The state of a freshly shown view: range 0..30000, page 30001,
     // position 0.
     void ResetHorizontal();
+    // A view shown afresh: the bar reset, and every channel's window, and
+    // the window UnZoom goes back to, over the whole time axis (a reader
+    // leaves a shorter channel's windows at its own end).
+    void ShowWholeRecording(std::span<CChannels> channels);
     // Sets every channel's window start from the bar's position, keeping
     // the window's length (at most the recording) and moving the start back
     // where the window would pass the end; then the visible times. A bar

@@ -220,6 +220,9 @@ TEST_P(ViewTimeAxis, ZoomFromCursorStartsAtTheMarkerInEveryStrip) {
 }
 
 TEST_P(ViewTimeAxis, ZoomInScrollsToTheEndOfTheLongestChannel) {
+    // The window UnZoom goes back to in a fresh view is the whole axis.
+    view->OnZoomUnzoom();
+    ExpectWindow(0.0, 600.0, 0.01);
     Click(255);
     view->OnZoomIn();
     view->OnZoomIn();
