@@ -97,8 +97,8 @@ double SamplesPerMs(const CChannels& ch) {
 }
 
 // What the zoom rules that count samples decide once for the whole view, on
-// the channel with the most samples per ms: the finest channel reaches the
-// smallest window last, and every channel keeps the same stretch of time.
+// the shown channel with the most samples per ms: the finest channel reaches
+// the smallest window last, and every channel keeps the same stretch of time.
 struct ViewZoomLimits {
     bool narrowable = false;  // Zoom In still narrows the window
     bool empty = false;       // the window is empty
@@ -114,11 +114,18 @@ struct ViewZoomLimits {
     }
 };
 
+// Taken from the channels shown; a hidden one sets no limit, unless every
+// channel is hidden.
 ViewZoomLimits ZoomLimitsOf(std::span<const CChannels> channels) {
     const CChannels* finest = nullptr;
-    for (const CChannels& ch : channels) {
-        if (HasExtent(ch) && (!finest || SamplesPerMs(ch) > SamplesPerMs(*finest)))
-            finest = &ch;
+    for (const bool shownOnly : {true, false}) {
+        for (const CChannels& ch : channels) {
+            if (HasExtent(ch) && (!shownOnly || ch.show != 0) &&
+                (!finest || SamplesPerMs(ch) > SamplesPerMs(*finest)))
+                finest = &ch;
+        }
+        if (finest)
+            break;
     }
     ViewZoomLimits limits;
     if (!finest)

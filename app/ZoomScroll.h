@@ -68,8 +68,9 @@ public:
     static constexpr int kScrollRange = 30000;
     // Zoom In leaves a window of this many samples or fewer alone; Zoom Out
     // widens an empty window to this many. Counted once for the view, in
-    // the channel with the most samples per ms: the other channels keep the
-    // same stretch of time, a slow one then showing only a few samples.
+    // the shown channel with the most samples per ms: the other channels
+    // keep the same stretch of time, a slow one then showing only a few
+    // samples.
     static constexpr double kSmallestZoomWindow = 100.0;
 
     ZoomScroll();

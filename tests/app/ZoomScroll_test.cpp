@@ -301,6 +301,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RatesCase{"HourSlowLast", {{44100.0, 3600.0}, {16000.0, 3600.0}, {2000.0, 3600.0}}, 0}),
     [](const ::testing::TestParamInfo<RatesCase>& info) { return std::string(info.param.name); });
 
+TEST(ZoomScroll, TheSmallestWindowIsCountedInTheFastestShownChannel) {
+    // A hidden audio channel sets no limit for the flow channel shown; with
+    // every channel hidden the fastest counts again.
+    for (const bool flowShown : {true, false}) {
+        SCOPED_TRACE(flowShown);
+        std::array<CChannels, 2> ch{MakeChannel(44100, 44100.0), MakeChannel(2000, 2000.0, false)};
+        ch[0].show = 0;
+        ch[1].show = flowShown ? 1 : 0;
+        ZoomScroll zs;
+        for (int i = 0; i < 20; ++i)
+            zs.ApplyZoom(ZoomMode::In, ch, 1000.0);
+        const double smallest = flowShown ? ch[1].shownLength : ch[0].shownLength;
+        EXPECT_LE(smallest, 100.0);
+        EXPECT_GT(smallest, 50.0);
+        EXPECT_NEAR(ch[0].shownLength / 44.1, ch[1].shownLength / 2.0, 1e-9);
+    }
+}
+
 TEST(ZoomScroll, ScrollBarFollowsTheReferenceChannel) {
     // The reference is the first flagged channel, not channel 0.
     std::array<CChannels, 2> ch{MakeChannel(500, 500.0, false), MakeChannel(20000, 10000.0)};
