@@ -45,7 +45,7 @@ struct TraceValues {
     WaveformColumns columns;
     bool perSample = false;         // fewer than 4 samples per pixel
     std::int64_t firstSample = 0;   // perSample: the sample of values[0]
-    std::vector<double> values;     // perSample: the samples that exist of WaveformColumns::TraceEnd's
+    std::vector<double> values;     // perSample: those of samples Boundary(0) .. TraceEnd() - 1 that exist
     std::vector<ColumnExtent> extents;  // otherwise: one per column
     bool failed = false;            // the data file could not be read
     bool incomplete = false;        // columns left empty until their summary is built
