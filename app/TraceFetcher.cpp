@@ -328,7 +328,7 @@ void TraceFetcher::FetchMemory(std::size_t i) {
     const auto n = static_cast<std::int64_t>(r.memory.size());
     if (t.perSample) {
         const std::int64_t first = t.columns.Boundary(0);
-        const std::int64_t end = std::min(t.columns.Boundary(t.columns.Width()), n);
+        const std::int64_t end = std::min(t.columns.TraceEnd(), n);
         t.firstSample = first;
         if (end > first)
             t.values.assign(r.memory.begin() + first, r.memory.begin() + end);
@@ -349,7 +349,7 @@ void TraceFetcher::FetchDoubles(std::size_t i) {
     const auto n = static_cast<std::int64_t>(v.size());
     if (t.perSample) {
         const std::int64_t first = t.columns.Boundary(0);
-        const std::int64_t end = std::min(t.columns.Boundary(t.columns.Width()), n);
+        const std::int64_t end = std::min(t.columns.TraceEnd(), n);
         t.firstSample = first;
         if (end > first)
             t.values.assign(v.begin() + first, v.begin() + end);
@@ -432,13 +432,13 @@ void TraceFetcher::FetchFileGroup(const std::vector<std::size_t>& members) {
         const Request& r = m_requests[i];
         TraceValues& t = m_results[i];
         const int w = t.columns.Width();
-        const std::int64_t end = std::min(t.columns.Boundary(w), framesInFile);
-        const std::int64_t first = std::min(t.columns.Boundary(0), end);
         if (t.perSample) {
-            runs.Need(first, end);
+            runs.Need(t.columns.Boundary(0), std::min(t.columns.TraceEnd(), framesInFile));
             plans.push_back({i, Plan::PerSample, nullptr});
             continue;
         }
+        const std::int64_t end = std::min(t.columns.Boundary(w), framesInFile);
+        const std::int64_t first = std::min(t.columns.Boundary(0), end);
         MinMaxSummaryCache::FileSummary found;
         if (m_cache)
             found = m_cache->ForFile(file, n, r.channel, r.summary);
@@ -497,7 +497,7 @@ void TraceFetcher::FetchFileGroup(const std::vector<std::size_t>& members) {
         case Plan::PerSample: {
             t.firstSample = t.columns.Boundary(0);
             const std::size_t stride = runs.Stride();
-            runs.Segments(t.firstSample, t.columns.Boundary(t.columns.Width()),
+            runs.Segments(t.firstSample, t.columns.TraceEnd(),
                           [&](const float* frames, std::size_t count) {
                               const float* v = frames + r.channel;
                               for (std::size_t k = 0; k < count; ++k)

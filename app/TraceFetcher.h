@@ -3,7 +3,8 @@
 //
 // Each trace asks for a window of a series (a block in memory, or one
 // column of an interleaved float data file) drawn over a width in pixels.
-// A window of fewer than 4 samples per pixel gets every sample; a longer one
+// A window of fewer than 4 samples per pixel gets every sample, from the one
+// at or before its start to the one at or after its end; a longer one
 // gets the minimum and maximum of every pixel column (the columns of
 // WaveformColumns), from the series' min/max summary, always with the same
 // result as a full scan.
@@ -44,7 +45,7 @@ struct TraceValues {
     WaveformColumns columns;
     bool perSample = false;         // fewer than 4 samples per pixel
     std::int64_t firstSample = 0;   // perSample: the sample of values[0]
-    std::vector<double> values;     // perSample: the samples of the window that exist
+    std::vector<double> values;     // perSample: those of samples Boundary(0) .. TraceEnd() - 1 that exist
     std::vector<ColumnExtent> extents;  // otherwise: one per column
     bool failed = false;            // the data file could not be read
     bool incomplete = false;        // columns left empty until their summary is built

@@ -100,6 +100,12 @@ std::int64_t WaveformColumns::Boundary(int p) const {
     return std::min(FloorSample(m_start + p * m_samplesPerPixel), last);
 }
 
+std::int64_t WaveformColumns::TraceEnd() const {
+    if (m_width == 0)
+        return 0;
+    return FloorSample(std::ceil(m_end)) + 1;
+}
+
 void ScanColumnExtents(std::span<const float> samples, const WaveformColumns& columns,
                        std::vector<ColumnExtent>& out) {
     ScanMemory(samples, columns, out);

@@ -42,6 +42,12 @@ public:
     std::int64_t FirstSample(int p) const { return Boundary(p); }
     // Last sample of column p (FirstSample(p) - 1 when the column is empty).
     std::int64_t LastSample(int p) const { return Boundary(p + 1) - 1; }
+    // One past the samples a trace drawn sample by sample takes: from
+    // Boundary(0), at or before the window's start, to the sample at or
+    // after its end, so that the line runs across the whole width however
+    // many pixels a sample spans (what lies beyond the edges is clipped).
+    // 0 without columns.
+    std::int64_t TraceEnd() const;
 
 private:
     double m_start = 0.0;

@@ -65,7 +65,57 @@ TimeSpan SelectionSamples(const CChannels& ch, TimeSpan axis) {
     return {axis.start * perMs, axis.end * perMs};
 }
 
-void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, TimeSpan selection) {
+// Samples per ms of a channel's time base; 0 when it has none.
+double SamplesPerMs(const CChannels& ch) {
+    if (!HasExtent(ch) || !(ch.duration > 0.0))
+        return 0.0;
+    const double perMs = ch.sampleCount / ch.duration;
+    return std::isfinite(perMs) ? perMs : 0.0;
+}
+
+// What the zoom rules that count samples decide once for the whole view, on
+// the shown channel with the most samples per ms: the finest channel reaches
+// the smallest window last, and every channel keeps the same stretch of time.
+struct ViewZoomLimits {
+    bool narrowable = false;  // Zoom In still narrows the window
+    bool empty = false;       // the window is empty
+    double finestPerMs = 0.0;
+
+    // The smallest window in a channel's own samples: kSmallestZoomWindow
+    // samples of the finest channel, as long in time.
+    double SmallestWindow(const CChannels& ch) const {
+        const double perMs = SamplesPerMs(ch);
+        if (finestPerMs > 0.0 && perMs > 0.0)
+            return ZoomScroll::kSmallestZoomWindow * (perMs / finestPerMs);
+        return ZoomScroll::kSmallestZoomWindow;
+    }
+};
+
+// Taken from the channels shown; a hidden one sets no limit, unless every
+// channel is hidden.
+ViewZoomLimits ZoomLimitsOf(std::span<const CChannels> channels) {
+    const CChannels* finest = nullptr;
+    for (const bool shownOnly : {true, false}) {
+        for (const CChannels& ch : channels) {
+            if (HasExtent(ch) && (!shownOnly || ch.show != 0) &&
+                (!finest || SamplesPerMs(ch) > SamplesPerMs(*finest)))
+                finest = &ch;
+        }
+        if (finest)
+            break;
+    }
+    ViewZoomLimits limits;
+    if (!finest)
+        return limits;
+    const double length = finest->shownEnd - finest->shownStart;
+    limits.narrowable = length > ZoomScroll::kSmallestZoomWindow;
+    limits.empty = length == 0.0;
+    limits.finestPerMs = SamplesPerMs(*finest);
+    return limits;
+}
+
+void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, TimeSpan selection,
+                 const ViewZoomLimits& limits) {
     double s = ch.shownStart;
     double e = ch.shownEnd;
     switch (mode) {
@@ -75,7 +125,7 @@ void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, 
         return;
     case ZoomMode::In:
         RememberWindow(ch);
-        if (e - s > ZoomScroll::kSmallestZoomWindow) {
+        if (limits.narrowable) {
             const double c = (e - s) * 0.25;
             e -= c;
             s += c;
@@ -84,7 +134,7 @@ void ZoomChannel(CChannels& ch, ZoomMode mode, double zoomDurationMs, double n, 
         return;
     case ZoomMode::Out: {
         RememberWindow(ch);
-        const double c = (e - s == 0.0) ? 0.5 * ZoomScroll::kSmallestZoomWindow : 0.5 * (e - s);
+        const double c = limits.empty ? 0.5 * limits.SmallestWindow(ch) : 0.5 * (e - s);
         SetWindow(ch, s - c, e + c, n);
         return;
     }
@@ -219,10 +269,11 @@ bool ZoomScroll::ApplyZoom(ZoomMode mode, std::span<CChannels> channels, double 
     bool zoomed = false;
     const double spanMs = RecordingSpanMs(channels);
     const TimeSpan selection = SelectedTimes(channels);
+    const ViewZoomLimits limits = ZoomLimitsOf(channels);
     for (CChannels& ch : channels) {
         if (!HasExtent(ch))
             continue;
-        ZoomChannel(ch, mode, zoomDurationMs, WindowReach(ch, spanMs), selection);
+        ZoomChannel(ch, mode, zoomDurationMs, WindowReach(ch, spanMs), selection, limits);
         zoomed = true;
     }
     if (!zoomed)
@@ -242,6 +293,15 @@ void ZoomScroll::ResetHorizontal() {
     horizontal.SetRange(0, kScrollRange);
     horizontal.SetPage(kScrollRange + 1);
     horizontal.SetPosition(0);
+}
+
+void ZoomScroll::ShowWholeRecording(std::span<CChannels> channels) {
+    ResetHorizontal();
+    WindowFromScrollPos(channels);
+    for (CChannels& ch : channels) {
+        if (HasExtent(ch))
+            RememberWindow(ch);
+    }
 }
 
 void ZoomScroll::WindowFromScrollPos(std::span<CChannels> channels) {

@@ -66,7 +66,10 @@ class ZoomScroll {
 public:
     static constexpr int kScrollRange = 30000;
     // Zoom In leaves a window of this many samples or fewer alone; Zoom Out
-    // widens an empty window to this many.
+    // widens an empty window to this many. Counted once for the view, in
+    // the shown channel with the most samples per ms: the other channels
+    // keep the same stretch of time, a slow one then showing only a few
+    // samples.
     static constexpr double kSmallestZoomWindow = 100.0;
 
     ZoomScroll();
@@ -100,6 +103,10 @@ public:
     // The state of a freshly shown view: range 0..30000, page 30001,
     // position 0.
     void ResetHorizontal();
+    // A view shown afresh: the bar reset, and every channel's window, and
+    // the window UnZoom goes back to, over the whole time axis (a reader
+    // leaves a shorter channel's windows at its own end).
+    void ShowWholeRecording(std::span<CChannels> channels);
     // Sets every channel's window start from the bar's position, keeping
     // the window's length (at most the recording) and moving the start back
     // where the window would pass the end; then the visible times. A bar

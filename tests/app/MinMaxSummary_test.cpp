@@ -218,7 +218,7 @@ void ExpectTraceOfAFullScan(TraceFetcher& fetcher, const platform::File& file, i
     if (t.perSample) {
         std::vector<float> raw;
         ReadChannelSamples(file, channels, channel, columns.Boundary(0),
-                           static_cast<std::size_t>(columns.Boundary(w.width) - columns.Boundary(0)), raw);
+                           static_cast<std::size_t>(columns.TraceEnd() - columns.Boundary(0)), raw);
         ASSERT_EQ(t.values.size(), raw.size()) << what;
         for (std::size_t j = 0; j < raw.size(); ++j)  // NaN for NaN
             ASSERT_TRUE(t.values[j] == raw[j] || (std::isnan(t.values[j]) && std::isnan(raw[j]))) << what;

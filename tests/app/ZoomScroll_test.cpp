@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vocomet {
@@ -155,10 +156,11 @@ TEST(ZoomScroll, ChannelsOfDifferentRatesZoomTogetherInTime) {
     EXPECT_NEAR(e0, e1, 1e-9);
     EXPECT_NEAR(e0 - s0, 125.0, 1e-9);
 
-    // The slow channel reaches the 100-sample floor first and stops there.
-    zs.ApplyZoom(ZoomMode::In, ch, 1000.0);  // 1000 Hz channel: 62.5 samples
+    // The slow channel goes on past 100 of its own samples with the fast
+    // one: the smallest window is counted in the fast channel's samples.
     zs.ApplyZoom(ZoomMode::In, ch, 1000.0);
-    EXPECT_DOUBLE_EQ(ch[1].shownLength, 62.5);
+    zs.ApplyZoom(ZoomMode::In, ch, 1000.0);
+    EXPECT_DOUBLE_EQ(ch[1].shownLength, 31.25);
     EXPECT_NEAR(ch[0].shownLength, 44100.0 / 32.0, 1e-6);
 
     // From the cursor for a duration: each channel at its own rate.
@@ -170,6 +172,151 @@ TEST(ZoomScroll, ChannelsOfDifferentRatesZoomTogetherInTime) {
     EXPECT_DOUBLE_EQ(ch[1].shownEnd, 300.0);
     EXPECT_NEAR(zs.visibleStartTime, 100.0, 1e-9);
     EXPECT_NEAR(zs.visibleEndTime, 300.0, 1e-9);
+}
+
+// Recordings of an audio, an EGG and a flow channel at 44.1 kHz, 16 kHz and
+// 2 kHz, in either order, of one length or of three, as long as a second or
+// as an hour (where the bar's page rounds to nothing at the smallest window).
+struct RatesCase {
+    const char* name;
+    std::vector<std::pair<double, double>> channels;  // rate (Hz), seconds
+    int reference;                                    // flagged channel; -1 none
+};
+
+void PrintTo(const RatesCase& c, std::ostream* os) { *os << c.name; }
+
+class ChannelsOfThreeRates : public ::testing::TestWithParam<RatesCase> {
+protected:
+    void SetUp() override {
+        const RatesCase& c = GetParam();
+        for (std::size_t i = 0; i < c.channels.size(); ++i) {
+            const auto [rate, seconds] = c.channels[i];
+            ch.push_back(MakeChannel(rate * seconds, rate, static_cast<int>(i) == c.reference));
+        }
+        span = ZoomScroll::RecordingSpanMs(ch);
+    }
+
+    // Every channel, and the view's axis, shows the same stretch of time.
+    void ExpectOneWindow(const std::string& step) {
+        SCOPED_TRACE(step);
+        double s0 = 0.0, e0 = 0.0;
+        ch[0].GetVisibleTimeRange(s0, e0);
+        EXPECT_NEAR(zs.visibleStartTime, s0, 1e-6);
+        EXPECT_NEAR(zs.visibleEndTime, e0, 1e-6);
+        for (std::size_t i = 1; i < ch.size(); ++i) {
+            double s = 0.0, e = 0.0;
+            ch[i].GetVisibleTimeRange(s, e);
+            EXPECT_NEAR(s, s0, 1e-6) << "channel " << i;
+            EXPECT_NEAR(e, e0, 1e-6) << "channel " << i;
+        }
+    }
+    double WindowMs() const { return zs.visibleEndTime - zs.visibleStartTime; }
+    void Zoom(ZoomMode mode, const std::string& step, double durationMs = 1000.0) {
+        zs.ApplyZoom(mode, ch, durationMs);
+        ExpectOneWindow(step);
+    }
+    void Scroll(ScrollCode code, int position, const std::string& step) {
+        zs.OnHScroll(code, position, ch);
+        ExpectOneWindow(step);
+    }
+    // The selection or the marker at times on the axis, in every channel.
+    void Select(double from, double to) {
+        for (CChannels& c : ch) {
+            const double perMs = c.sampleCount / c.duration;
+            c.selStartTime = from;
+            c.selEndTime = to;
+            c.selStartSample = from * perMs;
+            c.selEndSample = to * perMs;
+            c.markerSample = from * perMs;
+        }
+    }
+
+    std::vector<CChannels> ch;
+    ZoomScroll zs;
+    double span = 0.0;
+};
+
+TEST_P(ChannelsOfThreeRates, ShowOneStretchOfTimeAfterEveryZoomAndScroll) {
+    Zoom(ZoomMode::Home, "home");
+    EXPECT_DOUBLE_EQ(WindowMs(), span);
+
+    // Zoom In halves the window until the audio channel's is 100 samples or
+    // fewer; the flow channel then shows less than five of its samples.
+    int ins = 0;
+    for (double before = WindowMs(); ins < 30; ++ins, before = WindowMs()) {
+        Zoom(ZoomMode::In, "in " + std::to_string(ins + 1));
+        if (WindowMs() == before)
+            break;
+        EXPECT_NEAR(WindowMs(), before / 2.0, 1e-9 * before);
+    }
+    EXPECT_LT(ins, 30);
+    const double smallestMs = WindowMs();
+    EXPECT_LE(smallestMs * 44.1, 100.0 + 1e-6);
+    EXPECT_GT(smallestMs * 44.1, 50.0);
+    for (const CChannels& c : ch)
+        EXPECT_NEAR(c.shownLength, smallestMs * c.rate / 1000.0, 1e-6);
+
+    // Scrolling at the smallest window, then out and scrolling again.
+    for (int i = 0; i < 15; ++i)
+        Scroll(ScrollCode::LineForward, 0, "line " + std::to_string(i + 1));
+    Scroll(ScrollCode::PageBack, 0, "page back");
+    EXPECT_NEAR(WindowMs(), smallestMs, 1e-6);
+    for (int i = 0; i < 3; ++i)
+        Zoom(ZoomMode::Out, "out " + std::to_string(i + 1));
+    EXPECT_NEAR(WindowMs(), smallestMs * 8.0, 1e-6);
+    Scroll(ScrollCode::PageForward, 0, "page forward");
+    Scroll(ScrollCode::ThumbTrack, 20000, "thumb");
+    Scroll(ScrollCode::ThumbTrack, 30000, "thumb at the end");
+    EXPECT_NEAR(zs.visibleEndTime, span, 1e-6);
+    Scroll(ScrollCode::LineBack, 0, "line back");
+    Zoom(ZoomMode::UnZoom, "unzoom");
+    Zoom(ZoomMode::UnZoom, "unzoom again");
+
+    // 25 ms are 50 samples of flow: one Zoom In still halves them.
+    Select(300.0, 325.0);
+    Zoom(ZoomMode::Selection, "selection");
+    EXPECT_NEAR(zs.visibleStartTime, 300.0, 1e-6);
+    Zoom(ZoomMode::In, "in on the selection");
+    EXPECT_NEAR(WindowMs(), 12.5, 1e-6);
+    Zoom(ZoomMode::FromCursorForDuration, "from the cursor", 3.0);
+    EXPECT_NEAR(zs.visibleStartTime, 300.0, 1e-6);
+    EXPECT_NEAR(WindowMs(), 3.0, 1e-6);
+
+    // An empty window widens to 100 audio samples in every channel.
+    for (CChannels& c : ch)
+        SetShown(c, 400.0 * c.rate / 1000.0, 400.0 * c.rate / 1000.0);
+    Zoom(ZoomMode::Out, "out of an empty window");
+    EXPECT_NEAR(zs.visibleStartTime, 400.0 - 50.0 / 44.1, 1e-6);
+    EXPECT_NEAR(WindowMs(), 100.0 / 44.1, 1e-6);
+    Zoom(ZoomMode::Home, "home again");
+    EXPECT_DOUBLE_EQ(WindowMs(), span);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, ChannelsOfThreeRates,
+    ::testing::Values(RatesCase{"SlowLast", {{44100.0, 1.0}, {16000.0, 1.0}, {2000.0, 1.0}}, 0},
+                      RatesCase{"SlowFirst", {{2000.0, 1.0}, {44100.0, 1.0}, {16000.0, 1.0}}, 1},
+                      RatesCase{"SlowFirstLongestNoReference", {{2000.0, 1.2}, {44100.0, 1.0}, {16000.0, 0.8}}, -1},
+                      RatesCase{"SlowLastShortest", {{44100.0, 1.0}, {16000.0, 1.3}, {2000.0, 0.7}}, 0},
+                      RatesCase{"HourSlowLast", {{44100.0, 3600.0}, {16000.0, 3600.0}, {2000.0, 3600.0}}, 0}),
+    [](const ::testing::TestParamInfo<RatesCase>& info) { return std::string(info.param.name); });
+
+TEST(ZoomScroll, TheSmallestWindowIsCountedInTheFastestShownChannel) {
+    // A hidden audio channel sets no limit for the flow channel shown; with
+    // every channel hidden the fastest counts again.
+    for (const bool flowShown : {true, false}) {
+        SCOPED_TRACE(flowShown);
+        std::array<CChannels, 2> ch{MakeChannel(44100, 44100.0), MakeChannel(2000, 2000.0, false)};
+        ch[0].show = 0;
+        ch[1].show = flowShown ? 1 : 0;
+        ZoomScroll zs;
+        for (int i = 0; i < 20; ++i)
+            zs.ApplyZoom(ZoomMode::In, ch, 1000.0);
+        const double smallest = flowShown ? ch[1].shownLength : ch[0].shownLength;
+        EXPECT_LE(smallest, 100.0);
+        EXPECT_GT(smallest, 50.0);
+        EXPECT_NEAR(ch[0].shownLength / 44.1, ch[1].shownLength / 2.0, 1e-9);
+    }
 }
 
 TEST(ZoomScroll, ScrollBarFollowsTheReferenceChannel) {

@@ -382,6 +382,21 @@ TEST(DrawingRoutines, TimeAxisLabelsNeverOverlapAndStandWholeInsideThePlot) {
         {0, 300, 0, 300, true, {}},        // every 10 ms; "10" would touch "(ms)"
         {99000, 101000, 250, 300, false, {}},  // six-digit labels 37.5 pixels apart
         {-480, 480, 0, 200, false, {}},
+        // Recordings of a few samples, whose ticks alone would write no time
+        // or only those between the ends: 1, 2 and 10 samples at 1000 Hz,
+        // one at 8000 Hz, and one sample at the pitch window's 500 ms grid.
+        {0, 1, 0, 600, false, {"0", "1"}},
+        {0, 2, 0, 600, false, {"0", "1", "2"}},
+        {0, 10, 0, 600, false, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+        {0, 0.125, 0, 600, false, {"0", "0.125"}},
+        {0, 1, 500, 600, false, {"0", "1"}},
+        {0, 300, 500, 600, false, {"0", "300"}},  // no tick inside
+        {0, 1, 0, 600, true, {"1"}},  // the start is where "(ms)" stands
+        {0, 0.125, 0, 30, false, {"0"}},  // no room for the end beside the start
+        // A deep zoom: the ends with their decimals; the ticks' labels that
+        // would crowd them give way.
+        {496.146, 503.854, 0, 800, false, {"496.146", "497", "498", "499", "500", "501", "502", "503", "503.854"}},
+        {496.146, 503.854, 0, 150, false, {"496.146", "500", "503.854"}},
     };
     const QFont font;
     QImage device(1, 1, QImage::Format_RGB32);
@@ -409,25 +424,43 @@ TEST(DrawingRoutines, TimeAxisLabelsNeverOverlapAndStandWholeInsideThePlot) {
     }
 
     // Drawn: label ink only inside the plot's columns and inside the boxes
-    // laid out; the tick whose label is left out keeps its grid line.
-    const QRect rect(20, 0, 255, 50);
-    const QImage img = Render(rect.width() + 60, 100, [&](QPainter& p) {
-        p.setFont(font);
-        DrawTimeAxis(p, rect, 0, true, 0, 255, 50, false, font);
-    });
-    const QFontMetrics imageMetrics(font, &img);
-    const std::vector<TimeAxisLabel> drawn = TimeAxisLabels(rect, 0, 255, 50, false, imageMetrics);
-    ASSERT_EQ(drawn.size(), 4u);
-    for (int y = 51; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            if (img.pixel(x, y) == kWhite)
-                continue;
-            const bool inBox = std::any_of(drawn.begin(), drawn.end(), [&](const TimeAxisLabel& l) {
-                return l.ink.adjusted(-1, -1, 1, 1).contains(x, y);
-            });
-            EXPECT_TRUE(inBox) << x << "," << y;
+    // laid out, and in each of them; the tick whose label is left out keeps
+    // its grid line. A recording of one sample shows its two ends.
+    const struct {
+        double end;
+        int step, width;
+        std::size_t labels;
+        int unlabelledTick;  // x of a grid line without its label; 0: none
+    } drawings[] = {{255, 50, 255, 4, 20 + 250}, {1, 0, 600, 2, 0}};
+    for (const auto& d : drawings) {
+        SCOPED_TRACE(d.end);
+        const QRect rect(20, 0, d.width, 50);
+        const QImage img = Render(rect.width() + 60, 100, [&](QPainter& p) {
+            p.setFont(font);
+            DrawTimeAxis(p, rect, 0, true, 0, d.end, d.step, false, font);
+        });
+        const QFontMetrics imageMetrics(font, &img);
+        const std::vector<TimeAxisLabel> drawn = TimeAxisLabels(rect, 0, d.end, d.step, false, imageMetrics);
+        ASSERT_EQ(drawn.size(), d.labels);
+        std::vector<int> inkIn(drawn.size(), 0);
+        for (int y = 51; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (img.pixel(x, y) == kWhite)
+                    continue;
+                bool inBox = false;
+                for (std::size_t i = 0; i < drawn.size(); ++i)
+                    if (drawn[i].ink.adjusted(-1, -1, 1, 1).contains(x, y)) {
+                        inBox = true;
+                        ++inkIn[i];
+                    }
+                EXPECT_TRUE(inBox) << x << "," << y;
+            }
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            EXPECT_GT(inkIn[i], 0) << drawn[i].text.toStdString();
+        if (d.unlabelledTick > 0) {
+            EXPECT_TRUE(AnyPaintedIn(img, d.unlabelledTick, 0, 49));
         }
-    EXPECT_TRUE(AnyPaintedIn(img, rect.left() + 250, 0, 49));
+    }
 }
 
 TEST(DrawingRoutines, TimeAxisLabelsAreTheTimesOfTheirTicksAtAnyLength) {

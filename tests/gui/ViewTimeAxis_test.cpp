@@ -1,6 +1,6 @@
-// The main view on a recording whose channels end at different times: one
-// time axis, to the end of the longest channel, for the marker, the
-// selection, every zoom, the scroll bar and undo.
+// The main view on a recording whose channels end at different times or run
+// at different rates: one time axis, to the end of the longest channel, for
+// the marker, the selection, every zoom, the scroll bar and undo.
 
 #include <QApplication>
 #include <QLabel>
@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/CSoundOut.h"
@@ -218,6 +220,9 @@ TEST_P(ViewTimeAxis, ZoomFromCursorStartsAtTheMarkerInEveryStrip) {
 }
 
 TEST_P(ViewTimeAxis, ZoomInScrollsToTheEndOfTheLongestChannel) {
+    // The window UnZoom goes back to in a fresh view is the whole axis.
+    view->OnZoomUnzoom();
+    ExpectWindow(0.0, 600.0, 0.01);
     Click(255);
     view->OnZoomIn();
     view->OnZoomIn();
@@ -425,6 +430,175 @@ TEST_P(ViewTimeAxis, SaveSelectionAsKeepsWhatEachChannelHoldsOfTheSelection) {
 
 INSTANTIATE_TEST_SUITE_P(Recordings, ViewTimeAxis, ::testing::ValuesIn(kRecordings),
                          [](const ::testing::TestParamInfo<Recording>& info) { return std::string(info.param.name); });
+
+// Channels of three rates, drawn over one time axis. Each holds the same
+// triangle wave, its corners on samples of every rate, so that the line
+// through any channel's samples is the same line: every strip shows it in
+// the same pixels, across its whole width, wherever the wave is gentle
+// enough on the screen for a pixel to tell.
+struct RatesRecording {
+    const char* name;
+    std::vector<double> rates;  // Hz, channel by channel
+    std::vector<double> seconds;
+    double cornerMs;  // from one corner of the wave to the next
+    int reference;    // the flagged channel; -1 none
+    bool onDisk;      // interleaved and long enough to stay in its file
+};
+
+void PrintTo(const RatesRecording& r, std::ostream* os) { *os << r.name; }
+
+class ViewRates : public ::testing::TestWithParam<RatesRecording> {
+protected:
+    void SetUp() override {
+        const RatesRecording& r = GetParam();
+        test::FixtureFile file;
+        // Frames of every channel side by side (one rate and length) when
+        // the recording stays in its file, a channel's samples after
+        // another's otherwise.
+        file.layout = r.onDisk ? test::FixtureLayout::KovPcFloat24 : test::FixtureLayout::KovPcFloat;
+        for (std::size_t i = 0; i < r.rates.size(); ++i) {
+            test::FixtureChannel c;
+            c.name = "Ch" + std::to_string(i + 1);
+            c.rate = r.rates[i];
+            c.scaleMode = 3;
+            c.stripHeight = 120;
+            c.timeReference = static_cast<int>(i) == r.reference ? 1 : 0;
+            c.floats.resize(static_cast<std::size_t>(r.rates[i] * r.seconds[i]));
+            for (std::size_t k = 0; k < c.floats.size(); ++k) {
+                const double phase = std::fmod(static_cast<double>(k) * 1000.0 / r.rates[i] / r.cornerMs, 2.0);
+                c.floats[k] = static_cast<float>(0.8 * (phase < 1.0 ? 2.0 * phase - 1.0 : 3.0 - 2.0 * phase));
+            }
+            file.channels.push_back(c);
+        }
+        const std::string path = folder + "/rates.vcm";
+        test::WriteNativeFixture(path, file);
+        RegisterNativeReaders(doc.Formats());
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        ASSERT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        for (int c = 0; c < doc.GetChannelCount(); ++c)
+            ASSERT_EQ(doc.Channel(c).HasSamples(), !r.onDisk) << c;
+        view = std::make_unique<COrielView>(doc);
+        view->resize(800, 480);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    // The topmost and bottommost black row of every column of a strip (from
+    // the strip's top), right of its name to column `last`; -1 where the
+    // column has none.
+    static std::vector<std::pair<int, int>> TraceRows(const QImage& img, const platform::Rect& r, int last) {
+        std::vector<std::pair<int, int>> rows;
+        for (int x = r.left + 60; x <= last; ++x) {
+            std::pair<int, int> run{-1, -1};
+            for (int y = r.top + 1; y < r.bottom - 1; ++y)
+                if (img.pixel(x, y) == qRgb(0, 0, 0)) {
+                    if (run.first < 0)
+                        run.first = y - r.top;
+                    run.second = y - r.top;
+                }
+            rows.push_back(run);
+        }
+        return rows;
+    }
+
+    // Every channel shows the times of the view's axis. Where the wave
+    // rises less than a pixel or two from column to column (a window of at
+    // most eight corners), every strip draws it in the pixels of the
+    // fastest channel's strip, from its name to the last column inside its
+    // frame, or to the last sample of the shortest channel.
+    void ExpectOneTimeAxis(const std::string& step) {
+        SCOPED_TRACE(step);
+        const double s = view->Scroll().visibleStartTime, e = view->Scroll().visibleEndTime;
+        for (int c = 0; c < doc.GetChannelCount(); ++c) {
+            double cs = 0.0, ce = 0.0;
+            doc.Channel(c).GetVisibleTimeRange(cs, ce);
+            EXPECT_NEAR(cs, s, 1e-6) << c;
+            EXPECT_NEAR(ce, e, 1e-6) << c;
+        }
+        if (e - s > 8.0 * GetParam().cornerMs)
+            return;
+        ++pictures;
+        view->viewport()->grab();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Painter().IsIncomplete(); }, 30000));
+        const QImage& clean = view->SurfaceImage(COrielView::kClean);
+        const auto& rates = GetParam().rates;
+        const int fastest = static_cast<int>(std::max_element(rates.begin(), rates.end()) - rates.begin());
+        const platform::Rect& strip = doc.Channel(0).strip;
+        int last = strip.right - 2;
+        for (int c = 0; c < doc.GetChannelCount(); ++c) {
+            const CChannels& ch = doc.Channel(c);
+            const double end = ch.duration * (ch.sampleCount - 1.0) / ch.sampleCount;  // its last sample
+            if (end < e)
+                last = std::min(last, strip.left + static_cast<int>((end - s) / (e - s) * strip.Width()) - 2);
+        }
+        const auto want = TraceRows(clean, doc.Channel(fastest).strip, last);
+        for (int c = 0; c < doc.GetChannelCount(); ++c) {
+            const auto got = TraceRows(clean, doc.Channel(c).strip, last);
+            ASSERT_EQ(got.size(), want.size());
+            int bad = 0, first = -1;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const bool same = got[i].first >= 0 && want[i].first >= 0 &&
+                                  std::abs(got[i].first - want[i].first) <= 2 &&
+                                  std::abs(got[i].second - want[i].second) <= 2;
+                if (!same && bad++ == 0)
+                    first = static_cast<int>(i);
+            }
+            EXPECT_EQ(bad, 0) << "channel " << c << " differs in " << bad << " columns from column " << first
+                              << " of " << got.size();
+        }
+    }
+
+    ApplicationState app;
+    std::string folder = app.tempFolder = test::FreshTempDir();
+    test::ScriptedPrompts prompts;
+    COrielDoc doc{app, prompts};
+    std::unique_ptr<COrielView> view;
+    int pictures = 0;  // compared by ExpectOneTimeAxis
+};
+
+TEST_P(ViewRates, EveryStripShowsTheSameTimesToItsRightEdgeAtEveryZoomAndScroll) {
+    view->OnZoomHome();
+    // In until the fastest channel's window is 100 samples or fewer; the
+    // slowest then shows a few samples across its whole strip.
+    int ins = 0;
+    for (double before = -1.0; ins < 20 && view->Scroll().visibleEndTime - view->Scroll().visibleStartTime != before;
+         ++ins) {
+        before = view->Scroll().visibleEndTime - view->Scroll().visibleStartTime;
+        view->OnZoomIn();
+        ExpectOneTimeAxis("in " + std::to_string(ins + 1));
+    }
+    const auto& rates = GetParam().rates;
+    const double fastest = *std::max_element(rates.begin(), rates.end());
+    const double slowest = *std::min_element(rates.begin(), rates.end());
+    const double windowMs = view->Scroll().visibleEndTime - view->Scroll().visibleStartTime;
+    EXPECT_LE(windowMs * fastest / 1000.0, 100.0 + 1e-6);
+    if (slowest < fastest / 4.0) {
+        EXPECT_LT(windowMs * slowest / 1000.0, 25.0);
+    }
+    test::KeepScreenshot(*view, (std::string("rates-smallest-") + GetParam().name + ".png").c_str());
+
+    for (int i = 0; i < 3; ++i) {
+        view->OnZoomOut();
+        ExpectOneTimeAxis("out " + std::to_string(i + 1));
+    }
+    QScrollBar* bar = view->horizontalScrollBar();
+    for (int i = 0; i < 15; ++i)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ExpectOneTimeAxis("15 lines on");
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ExpectOneTimeAxis("a page on");
+    view->OnZoomUnzoom();
+    ExpectOneTimeAxis("unzoom");
+    EXPECT_GE(pictures, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, ViewRates,
+    ::testing::Values(RatesRecording{"SlowLast", {48000.0, 16000.0, 2000.0}, {1.0, 1.0, 1.0}, 10.0, 0, false},
+                      RatesRecording{"SlowFirst", {2000.0, 48000.0, 16000.0}, {1.0, 1.0, 1.0}, 10.0, 1, false},
+                      RatesRecording{"SlowFirstLongest", {250.0, 4000.0, 2000.0}, {1.2, 1.0, 0.8}, 20.0, -1, false},
+                      RatesRecording{"OneRateOnDisk", {1000.0, 1000.0, 1000.0}, {301.0, 301.0, 301.0}, 50.0, 0, true}),
+    [](const ::testing::TestParamInfo<RatesRecording>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vocomet

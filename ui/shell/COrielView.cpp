@@ -126,10 +126,9 @@ void COrielView::OnInitialUpdate() {
         m_doc.selectionPresent = 0;
         m_mouse = MouseSelection{};
         m_mouse.currentLabel.font = ToLogFont(appFont);
-        m_scroll.ResetHorizontal();
-        // Every channel's window covers the whole recording, to the end of
-        // its longest channel.
-        WindowFromScrollPos();
+        // Every channel's window, and the one UnZoom goes back to, covers
+        // the whole recording, to the end of its longest channel.
+        m_scroll.ShowWholeRecording(ChannelsInUse());
         SyncScrollBars();
         ReleaseBuffers();
         LayoutChannels();

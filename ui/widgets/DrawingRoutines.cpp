@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "app/WaveformColumns.h"
@@ -476,6 +477,53 @@ bool TimeTicksOf(const QRect& rect, double startMs, double endMs, int stepMs, Ti
 
 QString TimeUnit() { return QStringLiteral("(ms)"); }
 
+// A time at an end of the axis, to a thousandth of a ms: whole ms as they
+// are, a fraction with the decimals it needs.
+QString EndTimeText(double ms) {
+    const double thousandths = std::round(ms * 1000.0);
+    if (thousandths == 0.0)
+        return QStringLiteral("0");
+    int decimals = 3;
+    while (decimals > 0 && std::fmod(thousandths, std::pow(10.0, 4 - decimals)) == 0.0)
+        --decimals;
+    return QString::number(thousandths / 1000.0, 'f', decimals);
+}
+
+// The ticks' labels with the two ends of the axis labelled as well: the
+// start's time written from the left edge (unless the unit text stands
+// there), the end's up to the right edge. A tick's label that would come
+// within `gap` of an end's gives way to it; of two ends that would, the
+// start's stays.
+std::vector<TimeAxisLabel> WithEndLabels(const std::vector<TimeAxisLabel>& ticks, const QRect& rect,
+                                         double startValue, double endValue, int top, int unitEnd, int gap,
+                                         const QFontMetrics& fm) {
+    const int left = rect.x(), right = RightOf(rect);
+    const auto endLabel = [&](double value, bool atLeft) -> std::optional<TimeAxisLabel> {
+        const QString text = EndTimeText(value);
+        const int width = fm.horizontalAdvance(text);
+        const int x = atLeft ? left : right - width;
+        if (x < left || x + width > right || x - unitEnd < gap)
+            return std::nullopt;
+        return TimeAxisLabel{text, QPoint(x, top), QRect(x, top, width, fm.height())};
+    };
+    const std::optional<TimeAxisLabel> first = endLabel(startValue, true);
+    std::optional<TimeAxisLabel> last = endLabel(endValue, false);
+    if (first && last && SpaceBetween(first->ink, last->ink, Qt::Horizontal) < gap)
+        last.reset();
+    const auto clearOf = [gap](const std::optional<TimeAxisLabel>& end, const TimeAxisLabel& t) {
+        return !end || SpaceBetween(end->ink, t.ink, Qt::Horizontal) >= gap;
+    };
+    std::vector<TimeAxisLabel> labels;
+    if (first)
+        labels.push_back(*first);
+    for (const TimeAxisLabel& t : ticks)
+        if (clearOf(first, t) && clearOf(last, t))
+            labels.push_back(t);
+    if (last)
+        labels.push_back(*last);
+    return labels;
+}
+
 }  // namespace
 
 std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, double endMs, int stepMs,
@@ -520,7 +568,18 @@ std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, dou
         return true;
     };
     const long long count = static_cast<long long>(ticks.count);
-    return EveryKthAxisLabel(offset + 1, offset + count, ticks.step * ticks.perMs, Qt::Horizontal, gap, labelAt);
+    std::vector<TimeAxisLabel> labels =
+        EveryKthAxisLabel(offset + 1, offset + count, ticks.step * ticks.perMs, Qt::Horizontal, gap, labelAt);
+    // A range whose ticks write no time, or one so short that the automatic
+    // spacing is down to whole ms and has fewer than its 30 steps, has its
+    // ends labelled too: a recording of a few samples shows where it starts
+    // and ends.
+    const double range = endMs - startMs;
+    if (labels.empty() || (stepMs <= 0 && range < 30.0)) {
+        const double base = relativeLabels ? 0.0 : startMs;
+        labels = WithEndLabels(labels, rect, base, base + range, top, unitEnd, gap, fm);
+    }
+    return labels;
 }
 
 void DrawTimeAxis(QPainter& dc, const QRect& rect, int tickLength, bool gridLines, double startMs, double endMs,

@@ -151,7 +151,11 @@ int MinimumGridGap(const QPainter& dc);
 // rectangle's left and right edges and at least a blank's width right of
 // the unit text; of those, only every k-th tick's (times at multiples of k
 // steps), with the least k that leaves a blank's width between labels, so
-// the labels stand at one even step. Every tick is still drawn.
+// the labels stand at one even step. Every tick is still drawn. Where the
+// ticks write no time, or the automatic spacing divides a range under 30 ms
+// into whole ms, the range's two ends are labelled too (each inside the
+// edge, to the thousandth of a ms it needs; a tick's label too near one
+// gives way to it).
 std::vector<TimeAxisLabel> TimeAxisLabels(const QRect& rect, double startMs, double endMs, int stepMs,
                                           bool relativeLabels, const QFontMetrics& fm);
 
