@@ -13,7 +13,6 @@
 #include "core/CChannels.h"
 #include "core/COrielDoc.h"
 #include "platform/File.h"
-#include "platform/TextEncoding.h"
 
 namespace vocomet {
 
@@ -75,8 +74,7 @@ std::string PlayedChannelEndedMessage(const CChannels& channel0, PlayMode mode) 
         channel0.sampleCount > 0.0 ? static_cast<double>(readable) * (channel0.duration / channel0.sampleCount) : 0.0;
     char ms[32];
     std::snprintf(ms, sizeof ms, "%g", endMs);
-    return "Channel 1" + (channel0.name.empty() ? std::string() : " (" + platform::Cp1252ToUtf8(channel0.name) + ")") +
-           " ends at " + ms + " ms and holds nothing of " + what + ".";
+    return NumberedChannelName(1, channel0.name) + " ends at " + ms + " ms and holds nothing of " + what + ".";
 }
 
 PlayRoad ChoosePlayRoad(const AcquisitionState& acquisition) {

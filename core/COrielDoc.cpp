@@ -484,8 +484,8 @@ bool COrielDoc::AgreeToOneWaveRate() {
     for (int c = 0; c < count; ++c) {
         const CChannels& ch = Channel(c);
         if (ch.rate != written)
-            others += "\nChannel " + platform::FormatInt(c + 1) + (ch.name.empty() ? "" : " (" + ch.name + ")") +
-                      ", recorded at " + platform::FormatDouble(ch.rate) + " Hz";
+            others += "\n" + NumberedChannelName(c + 1, ch.name) + ", recorded at " + platform::FormatDouble(ch.rate) +
+                      " Hz";
     }
     if (others.empty())
         return true;
