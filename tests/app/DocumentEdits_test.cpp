@@ -471,7 +471,7 @@ TEST_F(DocumentEditsTest, AClipOfUnevenChannelsIntoADataFileIsPaddedOnceTheUserA
                     // The question names the clip's channels, not the
                     // recording's ("ch0", "ch1").
                     source->Channel(0).name = "Ch1";
-                    source->Channel(1).name = "D\xE9" "bit";
+                    source->Channel(1).name = "D\351bit";
                     SelectAllSamples(*source);
                     EditClipboard clipboard;
                     CopySelection(*source, clipboard);

@@ -704,7 +704,7 @@ TEST_F(NativeReadersTest, ChannelsThatStateDurationsTheirSamplesCannotLastAreNam
     FixtureFile f;
     f.layout = FixtureLayout::KovPcFloat;
     // Names are Windows-1252 bytes, told in the message's own characters.
-    f.channels = {test::RampChannel("D\xE9" "bit", 1000.0, 1, 0.5f, 0.0f),
+    f.channels = {test::RampChannel("D\351bit", 1000.0, 1, 0.5f, 0.0f),
                   test::RampChannel("five", 1000.0, 5, 0.0f, 0.25f), test::RampChannel("", 8000.0, 2, -1.0f, 0.5f)};
     f.channels[0].duration = 2.9;
     f.channels[2].duration = 1e300;

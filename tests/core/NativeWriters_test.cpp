@@ -613,7 +613,7 @@ TEST_F(NativeWritersTest, SaveAsKeepsEverySampleOfChannelsThatDifferInLength) {
 // sample k of channel c holds 1 + 7k + 3000c.
 FixtureFile MacChannels(const std::vector<std::size_t>& counts, const std::vector<double>& rates) {
     // Windows-1252 bytes, as the files hold them.
-    static const char* const names[] = {"EGG", "D\xE9" "bit", "Flow"};
+    static const char* const names[] = {"EGG", "D\351bit", "Flow"};
     FixtureFile f;
     f.layout = FixtureLayout::KovMac;
     for (std::size_t c = 0; c < counts.size(); ++c) {
