@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "core/ApplicationState.h"
 #include "core/COrielDoc.h"
@@ -10,7 +11,6 @@
 #include "platform/File.h"
 #include "platform/Numbers.h"
 #include "platform/ScratchRun.h"
-#include "platform/TextEncoding.h"
 
 namespace vocomet {
 
@@ -29,16 +29,15 @@ bool RanOutOfMemory(const std::exception& e) {
 
 }  // namespace
 
-std::string PastePaddingQuestion(const COrielDoc& document, const std::vector<std::int64_t>& counts) {
+std::string PastePaddingQuestion(const EditClipboard& clipboard, const std::vector<std::int64_t>& counts) {
     std::int64_t longest = 0;
     std::string listed;
     for (std::size_t c = 0; c < counts.size(); ++c) {
         longest = std::max(longest, counts[c]);
-        const std::string name = c < static_cast<std::size_t>(document.GetChannelCount())
-                                     ? platform::Cp1252ToUtf8(document.Channel(static_cast<int>(c)).name)
-                                     : std::string();
-        listed += "\nChannel " + platform::FormatInt(static_cast<long long>(c + 1)) +
-                  (name.empty() ? "" : " (" + name + ")") + ": " + platform::FormatInt(counts[c]) + " samples";
+        // The clip's own channels, named as they were copied.
+        const std::string_view name = c < clipboard.channels.size() ? clipboard.channels[c].name : std::string_view();
+        listed += "\n" + NumberedChannelName(static_cast<int>(c + 1), name) + ": " + platform::FormatInt(counts[c]) +
+                  " samples";
     }
     return "The channels on the clipboard differ in length:" + listed +
            "\n\nThis recording is kept on disk, where all channels hold the same number of samples. The paste will "
@@ -177,7 +176,7 @@ bool EditSession::Paste(COrielDoc& document, const EditClipboard& clipboard, boo
     }
     // Asked before the undo copy too: Cancel leaves everything as it was.
     const std::vector<std::int64_t> padded = PastePaddedCounts(document, clipboard);
-    if (!padded.empty() && prompts.Message(PastePaddingQuestion(document, padded), platform::Buttons::OkCancel,
+    if (!padded.empty() && prompts.Message(PastePaddingQuestion(clipboard, padded), platform::Buttons::OkCancel,
                                            platform::Icon::Information) != platform::Answer::Ok)
         return false;
     const bool fillsEmpty = PasteFillsEmptyDocument(document);
@@ -185,8 +184,13 @@ bool EditSession::Paste(COrielDoc& document, const EditClipboard& clipboard, boo
         return false;
     try {
         PasteClipboard(document, clipboard, selectionShown);
-    } catch (const std::exception&) {
-        // The document is as it was: nothing to undo, nothing more to say.
+    } catch (const std::exception& e) {
+        // The document is as it was; why the paste failed (the disk full,
+        // the memory gone, the clipboard file unreadable) follows, as a
+        // save tells it.
+        prompts.Beep();
+        prompts.Message(platform::WithReason(kPasteError, platform::FailureReason(e)), platform::Buttons::Ok,
+                        platform::Icon::Warning);
         return false;
     }
     if (fillsEmpty)

@@ -26,9 +26,11 @@ inline constexpr const char* kPasteChannelCountMessage =
 inline constexpr const char* kPasteRateMessage =
     "A channel of the clipboard has another sample rate than the same channel of this recording.";  // 61473
 // Paste into a recording kept on disk of a clip whose channels differ in
-// length: the question, naming each channel's count (counts[c] for channel
-// c + 1) and the longest.
-std::string PastePaddingQuestion(const COrielDoc& document, const std::vector<std::int64_t>& counts);
+// length: the question, naming each of the clip's channels with its count
+// (counts[c] for channel c + 1) and the longest.
+std::string PastePaddingQuestion(const EditClipboard& clipboard, const std::vector<std::int64_t>& counts);
+// A paste that failed once it was under way; why follows.
+inline constexpr const char* kPasteError = "The paste failed; the recording is as it was.";
 inline constexpr const char* kUndoSaveError = "Error in saving the temp file";
 inline constexpr const char* kUndoReadError = "Error in reading the temp file";
 inline constexpr const char* kUndoFileSuffix = "@@tmp";
@@ -69,7 +71,8 @@ public:
     bool Cut(COrielDoc& document, EditClipboard& clipboard, platform::UserPrompts& prompts);
     // Paste; true when the document changed. A clip that would be padded
     // (PastePaddedCounts) is pasted only when the user agrees, asked before
-    // the undo copy is written.
+    // the undo copy is written. A paste that fails leaves the document as
+    // it was and says why.
     bool Paste(COrielDoc& document, const EditClipboard& clipboard, bool selectionShown,
                platform::UserPrompts& prompts);
 

@@ -9,7 +9,6 @@
 
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/CSoundOut.h"
-#include "app/ChannelCaption.h"
 #include "app/ViewAxis.h"
 #include "core/ApplicationState.h"
 #include "core/CChannels.h"
@@ -64,7 +63,7 @@ std::string EndedMessage(const CChannels& channel, int index, double first, cons
         channel.sampleCount > 0.0 ? static_cast<double>(readable) * (channel.duration / channel.sampleCount) : 0.0;
     char ms[32];
     std::snprintf(ms, sizeof ms, "%g", endMs);
-    return ChannelCaption(channel, index) + " ends at " + ms + " ms and holds nothing of " + what + ".";
+    return NumberedChannelName(index + 1, channel.name) + " ends at " + ms + " ms and holds nothing of " + what + ".";
 }
 
 const char* RangeName(PlayMode mode) { return mode == PlayMode::Selection ? "the selection" : "the window"; }

@@ -89,8 +89,15 @@ bool DescribeAiff(const platform::File& file, AiffLayout& a, std::string& refusa
         return false;
     const char* kind = a.aifc ? "AIFC" : "AIFF";
     if (length < kMinimumFileBytes) {
-        refusal = std::string("This ") + kind + " file is cut short: its " + std::to_string(length) +
-                  " bytes cannot hold a recording.";
+        // A whole file (as long as its form header says) holds a sample or
+        // two at most; a shorter one was cut short.
+        const std::int64_t formEnd = std::int64_t{8} + platform::GetU32BE(form + 4);
+        refusal = std::string("This ") + kind + " file " +
+                  (formEnd > length ? "is cut short: its " + std::to_string(length) + " bytes cannot hold a recording."
+                                    : "is too small to open: its " + std::to_string(length) +
+                                          " bytes hold a few samples at most, and Vocomet opens " + kind +
+                                          " files of more than " + std::to_string(kMinimumFileBytes - 1) +
+                                          " bytes.");
         return false;
     }
 

@@ -434,6 +434,13 @@ std::string CChannels::NameInMessages() const {
                         : "The channel \"" + platform::Cp1252ToUtf8(name) + "\"";
 }
 
+std::string NumberedChannelName(int number, std::string_view name) {
+    std::string text = "Channel " + std::to_string(number);
+    if (!name.empty())
+        text += " (" + platform::Cp1252ToUtf8(name) + ")";
+    return text;
+}
+
 void CChannels::ThrowNoRecordedSample() const {
     throw platform::FileException(platform::FileException::Cause::EndOfFile, sourceFile ? sourceFile->GetFilePath() : "",
                                   NameInMessages() + " holds no samples");

@@ -19,6 +19,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/ChannelRecords.h"
 #include "core/RecordList.h"
@@ -472,5 +473,9 @@ private:
 // The end of the view's time axis: the duration (ms) of the longest of the
 // channels that hold samples; 0 when none does.
 double AxisEndMs(std::span<const CChannels> channels);
+
+// How a message names channel `number` (from 1): "Channel 2", or with its
+// name (Windows-1252 bytes, as a channel keeps it) "Channel 2 (EGG)".
+std::string NumberedChannelName(int number, std::string_view name);
 
 }  // namespace vocomet

@@ -282,18 +282,14 @@ bool COrielDoc::OnOpenDocument(const std::string& path) {
         return false;
     }
 
-    std::optional<platform::BusyGuard> busy(std::in_place, m_prompts);
+    platform::BusyGuard busy(m_prompts);
     bool failed = false;
     std::string refusal;  // why a reader that knew the file could not load it
     std::string notice;   // what the reader that loaded it has to say
-    // The file is open: what the reader had to say comes now, without the
-    // wait cursor.
+    // The file is open: what the reader had to say waits for its window.
     auto opened = [&] {
         FinishLoad(path);
-        if (!notice.empty()) {
-            busy.reset();
-            m_prompts.Message(notice, platform::Buttons::Ok, platform::Icon::Information);
-        }
+        m_openingNotice = std::move(notice);
         return true;
     };
     for (int i = 0; i < kChainedReaderCount; ++i) {
@@ -339,6 +335,14 @@ bool COrielDoc::OnOpenDocument(const std::string& path) {
     if (failed || result == kReaderEndOpen)
         return false;
     return opened();
+}
+
+void COrielDoc::ShowOpeningNotice() {
+    if (m_openingNotice.empty())
+        return;
+    const std::string text = std::move(m_openingNotice);
+    m_openingNotice.clear();
+    m_prompts.Message(text, platform::Buttons::Ok, platform::Icon::Information);
 }
 
 // ---- saving --------------------------------------------------------------------
@@ -487,8 +491,8 @@ bool COrielDoc::AgreeToOneWaveRate() {
     for (int c = 0; c < count; ++c) {
         const CChannels& ch = Channel(c);
         if (ch.rate != written)
-            others += "\nChannel " + platform::FormatInt(c + 1) + (ch.name.empty() ? "" : " (" + ch.name + ")") +
-                      ", recorded at " + platform::FormatDouble(ch.rate) + " Hz";
+            others += "\n" + NumberedChannelName(c + 1, ch.name) + ", recorded at " + platform::FormatDouble(ch.rate) +
+                      " Hz";
     }
     if (others.empty())
         return true;
@@ -530,7 +534,8 @@ bool COrielDoc::AgreeToLeaveOutHidden(int fileTypeCode, const std::string& path)
 
 bool COrielDoc::ChannelsFitFrames() const {
     for (int c = 1; c < GetChannelCount(); ++c)
-        if (Channel(c).rate != Channel(0).rate || Channel(c).ReadableCount() != Channel(0).ReadableCount())
+        if (Channel(c).rate != Channel(0).rate || Channel(c).ReadableCount() != Channel(0).ReadableCount() ||
+            Channel(c).duration != Channel(0).duration)
             return false;
     return true;
 }

@@ -107,8 +107,13 @@ public:
     // recording, takes the path and is unmodified. On false the document is
     // as it was. When a reader recognised the file but refused what it
     // holds, the failure report gives its reason and no generic reading is
-    // offered.
+    // offered. What the reader that loaded it has to say about the file
+    // (durations put right, bytes left unread) waits for ShowOpeningNotice,
+    // so that it shows once the document's window is up.
     bool OnOpenDocument(const std::string& path);
+    // Shows, once, what the reader of the file just opened had to say;
+    // nothing when it had nothing to say.
+    void ShowOpeningNotice();
     // Writes the whole document to path through the writer of its
     // file-type code, beside the target and renamed over it. True only when
     // the file was written; when path is the document's own path, the
@@ -202,9 +207,11 @@ public:
     const std::shared_ptr<platform::File>& GetDataFile() const { return m_recording->dataFile; }
     const std::string& GetDataFilePath() const { return m_recording->dataFilePath; }
     bool IsDataLoaded() const { return dataLoaded != 0; }
-    // True when every channel has channel 0's sample rate and sample count,
-    // as the frames of an interleaved native file need (one sample of every
-    // channel at one time): any other recording is saved channel by channel.
+    // True when every channel has channel 0's sample rate, sample count and
+    // duration, as the frames of an interleaved native file need (one sample
+    // of every channel at one time, and one duration, which the file's
+    // reader gives them all): any other recording is saved channel by
+    // channel.
     bool ChannelsFitFrames() const;
 
     // A new, empty recording for a reader or a recording loader to fill:
@@ -339,6 +346,7 @@ private:
     std::unique_ptr<RecordingData> m_recording;
     std::string m_pathName;
     std::string m_loadingPath;
+    std::string m_openingNotice;  // for ShowOpeningNotice
     std::string m_title;
     int m_untitledNumber = 0;
     bool m_modified = false;

@@ -339,34 +339,82 @@ std::string ChannelRefusal(const NativeParseResult& parsed) {
     return subject + text;
 }
 
+// A time in ms for a message: six significant digits, as "%g" gives them,
+// but never in exponent form (an hour is 3600000 ms).
+std::string Milliseconds(double ms) {
+    const double magnitude = std::fabs(ms);
+    const int decimals = magnitude >= 1.0 ? std::max(0, 5 - static_cast<int>(std::floor(std::log10(magnitude)))) : 6;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, ms);
+    std::string s = text;
+    if (s.find('.') != std::string::npos) {
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    return s;
+}
+
+// What a channel's header states as its duration, for the message about
+// durations put right: "a duration of 2.9 ms", or, for a value that is no
+// time at all (a damaged field), what it is not.
+std::string StatedDuration(double ms) {
+    // Beyond 10^15 ms (31,000 years) or so near 0 that six decimals show
+    // nothing, no recording lasts it.
+    constexpr double kLongest = 1e15;
+    constexpr double kShortest = 5e-7;
+    if (!std::isfinite(ms))
+        return "no finite duration";
+    if (std::fabs(ms) >= kLongest || (ms != 0.0 && std::fabs(ms) < kShortest))
+        return "no duration a recording can have";
+    return "a duration of " + Milliseconds(ms) + " ms";
+}
+
 // A stated duration further than a factor of two from what a channel's
 // samples last at its rate (see NativeDurationAgrees) cannot be the time of
 // these samples: files of earlier versions state such durations for short
 // saved selections (a selection's span, not its whole samples' time), and a
 // damaged field gives anything at all. The samples, their count and
 // their rate are whole, so the channel keeps them and lasts what they last.
+// The channels of an interleaved layout share their frames (one count, one
+// rate), so they keep one duration: when one of them is put right, or they
+// state different durations, every one lasts what the samples last.
 // Puts the durations of such channels right and returns what the user is
 // told about them, a paragraph a channel; empty when every channel agrees.
 std::string PutDurationsRight(NativeFileDescription& d) {
+    bool oneForAll = false;
+    if (GetNativeLayoutInfo(d.layout).interleaved && d.channels.size() > 1) {
+        const double first = d.channels.front().header.duration;
+        for (const NativeChannelDescription& c : d.channels)
+            oneForAll = oneForAll || c.header.duration != first ||
+                        !NativeDurationAgrees(static_cast<double>(c.sampleCount), c.header.rate, c.header.duration);
+    }
     std::string lines;
     int changed = 0;
+    bool keptAlone = false;  // a channel put right only for the others' sake
     for (std::size_t i = 0; i < d.channels.size(); ++i) {
         NativeChannelHeader& h = d.channels[i].header;
         const double count = static_cast<double>(d.channels[i].sampleCount);
-        if (NativeDurationAgrees(count, h.rate, h.duration))
+        const bool agrees = NativeDurationAgrees(count, h.rate, h.duration);
+        if (!oneForAll && agrees)
             continue;
         const double lasting = count * 1000.0 / h.rate;
-        char text[240];
-        std::snprintf(text, sizeof text,
-                      "Channel %d of this file gives a duration of %g ms, but its %.0f %s at %.10g Hz %s %g ms.\n\n",
-                      static_cast<int>(i) + 1, h.duration, count, count == 1.0 ? "sample" : "samples", h.rate,
-                      count == 1.0 ? "lasts" : "last", lasting);
-        lines += text;
+        if (h.duration == lasting)
+            continue;
+        keptAlone = keptAlone || agrees;
+        char samples[160];
+        std::snprintf(samples, sizeof samples, ", but its %.0f %s at %.10g Hz %s ", count,
+                      count == 1.0 ? "sample" : "samples", h.rate, count == 1.0 ? "lasts" : "last");
+        lines += NumberedChannelName(static_cast<int>(i) + 1, h.name) + " of this file gives " +
+                 StatedDuration(h.duration) + samples + Milliseconds(lasting) + " ms.\n\n";
         h.duration = lasting;
         ++changed;
     }
     if (changed == 0)
         return {};
+    if (keptAlone)
+        return lines + "The channels of this file share their frames, so they open with one duration, the one their "
+                       "samples give; a save writes it.";
     return lines + (changed == 1
                         ? "The channel opens with the duration its samples give; a save writes that duration."
                         : "These channels open with the durations their samples give; a save writes those "

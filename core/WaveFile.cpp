@@ -714,7 +714,7 @@ int ReadWaveFile(COrielDoc& document, platform::File& file, LoadTarget& target) 
         recording.saveAsRequired = 0;
         document.SetModifiedFlag(false);
         if (w.chunks.moreThanDeclared)
-            Tell(document, kMoreThanDeclared);
+            target.Notify(kMoreThanDeclared);
         return kReaderLoaded;
     } catch (const platform::FileException& e) {
         target.Refuse(e.what());

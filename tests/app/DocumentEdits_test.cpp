@@ -468,6 +468,10 @@ TEST_F(DocumentEditsTest, AClipOfUnevenChannelsIntoADataFileIsPaddedOnceTheUserA
                         ch.sampleCount = ch.duration = lengths[static_cast<std::size_t>(k)];
                         ch.AppendLabel(Label(lengths[static_cast<std::size_t>(k)] - 1.0, "end"));
                     }
+                    // The question names the clip's channels, not the
+                    // recording's ("ch0", "ch1").
+                    source->Channel(0).name = "Ch1";
+                    source->Channel(1).name = "D\351bit";
                     SelectAllSamples(*source);
                     EditClipboard clipboard;
                     CopySelection(*source, clipboard);
@@ -495,8 +499,8 @@ TEST_F(DocumentEditsTest, AClipOfUnevenChannelsIntoADataFileIsPaddedOnceTheUserA
                     prompts.messages.resize(1, {"", platform::Buttons::Ok, platform::Icon::None, 0});
                     EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::OkCancel);
                     EXPECT_EQ(prompts.messages[0].text,
-                              "The channels on the clipboard differ in length:\nChannel 1 (ch0): " +
-                                  std::to_string(lengths[0]) + " samples\nChannel 2 (ch1): " +
+                              "The channels on the clipboard differ in length:\nChannel 1 (Ch1): " +
+                                  std::to_string(lengths[0]) + " samples\nChannel 2 (D\u00e9bit): " +
                                   std::to_string(lengths[1]) +
                                   " samples\n\nThis recording is kept on disk, where all channels hold the same "
                                   "number of samples. The paste will pad the shorter channels' part with silence "
@@ -772,12 +776,14 @@ rlim_t MappedBytes() {
     return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Copy, Cut and Intensity keep their own sentence and follow it with why
-// they failed, as the saves do; Cut's sentence says that memory ran out, so
-// it is shown only then, and any other failure is told by its reason.
+// Copy, Cut, Paste and Intensity keep their own sentence and follow it with
+// why they failed, as the saves do; Cut's sentence says that memory ran out,
+// so it is shown only then, and any other failure is told by its reason. A
+// paste into a recording on disk fails so after the user agreed to pad the
+// clip's shorter channel.
 TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
     enum class Cause { CutShort, DiskFull, NoMemory };
-    enum class Command { Copy, Cut, Intensity };
+    enum class Command { Copy, Cut, Paste, Intensity };
     constexpr int kFrames = 20000;
     // 64 MB of samples: the block a command wants is then far larger than
     // the room left to it, whatever another thread maps or gives back while
@@ -786,7 +792,7 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
     for (const Cause cause : {Cause::CutShort, Cause::DiskFull, Cause::NoMemory}) {
         if (cause == Cause::NoMemory && !kAddressSpaceLimitWorks)
             continue;
-        for (const Command command : {Command::Copy, Command::Cut, Command::Intensity}) {
+        for (const Command command : {Command::Copy, Command::Cut, Command::Paste, Command::Intensity}) {
             SCOPED_TRACE(testing::Message() << "cause " << static_cast<int>(cause) << ", command "
                                             << static_cast<int>(command));
             doc.reset();
@@ -798,6 +804,14 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
             const std::string data = doc->GetDataFilePath();
             if (cause == Cause::CutShort)
                 fs::resize_file(data, 5000 * 2 * 4 + 3);  // by another program
+            // A clip in memory whose first channel is the shorter.
+            COrielDoc source(app, prompts);
+            Fill(source, doc->GetChannelCount(), 500, false);
+            source.Channel(0).sampleCount = source.Channel(0).duration = 300;
+            SelectAllSamples(source);
+            EditClipboard pasted;
+            CopySelection(source, pasted);
+            const bool padded = command == Command::Paste && !inMemory;
 
             EditSession session;
             bool done = false;
@@ -813,6 +827,10 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
                 switch (command) {
                 case Command::Copy: done = EditSession::Copy(*doc, clip, prompts); break;
                 case Command::Cut: done = session.CutSelection(*doc, prompts); break;
+                case Command::Paste:
+                    prompts.answers = {platform::Answer::Ok};  // the padding, when asked
+                    done = session.Paste(*doc, pasted, true, prompts);
+                    break;
                 case Command::Intensity: done = ComputeIntensities(*doc); break;
                 }
             }
@@ -820,7 +838,14 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
             ASSERT_FALSE(prompts.messages.empty());
             const std::string& told = prompts.messages.back().text;
 
+            if (padded) {
+                ASSERT_GE(prompts.messages.size(), 2u);
+                EXPECT_EQ(prompts.messages[0].text.rfind("The channels on the clipboard differ in length:", 0), 0u)
+                    << prompts.messages[0].text;
+            }
+
             const char* sentence = command == Command::Copy        ? kCopyError
+                                   : command == Command::Paste     ? kPasteError
                                    : command == Command::Intensity ? kIntensityFailed
                                                                    : nullptr;
             std::string reason;
@@ -831,7 +856,8 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
                 break;
             case Cause::DiskFull: reason = std::strerror(EFBIG); break;
             case Cause::NoMemory:
-                reason = command == Command::Copy ? kNoMemoryMessage : "Not enough memory.";
+                reason = command == Command::Copy || command == Command::Paste ? kNoMemoryMessage
+                                                                               : "Not enough memory.";
                 break;
             }
             if (cause == Cause::NoMemory && command == Command::Cut) {
@@ -847,6 +873,9 @@ TEST_F(DocumentEditsTest, FailedEditsAndIntensityTellWhy) {
                 EXPECT_TRUE(told.ends_with(reason)) << told;
             }
             EXPECT_EQ(doc->Channel(0).sampleCount, inMemory ? kMemoryFrames : kFrames) << "nothing was cut";
+            if (!inMemory) {
+                EXPECT_EQ(doc->GetDataFilePath(), data) << "nor rebuilt";
+            }
             EXPECT_EQ(clip.full, 0);
             EXPECT_EQ(doc->Channel(0).intensityValid, 0);
         }

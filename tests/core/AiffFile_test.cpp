@@ -111,6 +111,37 @@ TEST_F(AiffFileTest, CompressedAifcIsRefusedByNameAndTheDocumentStays) {
     ExpectOpenRefused(path, target->Refusal());
 }
 
+// Whole files of a sample or two, as sox writes them (88 to 96 bytes), are
+// too small to open, and the refusal says so rather than calling them cut
+// short.
+TEST_F(AiffFileTest, AWholeFileOfASampleOrTwoIsRefusedAsTooSmall) {
+    if (!test::HaveSox())
+        GTEST_SKIP() << "sox is not installed";
+    const std::string good = PathIn("good.aiff");
+    Run("sox -V1 -n -r 8000 -c 1 -t aiff -b 16 '" + good + "' synth 0.01 sine 100");
+    ASSERT_TRUE(doc->OnOpenDocument(good));
+    for (const char* type : {"aiff", "aifc"}) {
+        for (const int channels : {1, 2}) {
+            for (const int samples : {1, 2}) {
+                const std::string path = PathIn("tiny." + std::string(type));
+                Run("sox -V1 -r 8000 -n -c " + std::to_string(channels) + " -t " + type + " -b 16 '" + path +
+                    "' synth " + std::to_string(samples) + "s sine 300");
+                const auto bytes = static_cast<std::int64_t>(test::ReadAll(path).size());
+                SCOPED_TRACE(std::string(type) + ", " + std::to_string(bytes) + " bytes");
+                ASSERT_LE(bytes, 100);
+                std::unique_ptr<LoadTarget> target;
+                EXPECT_EQ(Read(path, target), kReaderNotMine);
+                const std::string kind = type == std::string("aiff") ? "AIFF" : "AIFC";
+                EXPECT_EQ(target->Refusal(), "This " + kind + " file is too small to open: its " +
+                                                 std::to_string(bytes) +
+                                                 " bytes hold a few samples at most, and Vocomet opens " + kind +
+                                                 " files of more than 100 bytes.");
+                ExpectOpenRefused(path, target->Refusal());
+            }
+        }
+    }
+}
+
 TEST_F(AiffFileTest, CancellingTheChannelChoiceEndsTheOpenAndTheDocumentStays) {
     if (!test::HaveSox())
         GTEST_SKIP() << "sox is not installed";
@@ -268,7 +299,14 @@ TEST_F(AiffFileTest, ChunkWalkAndHeaderChecks) {
          kReaderNotMine, 0, "ends before its first frame"},
         {"huge chunk size", Form(Chunk("ANNO", "", 0xFFFFFFF0) + comm + ssnd), kReaderNotMine, 0, "no COMM chunk"},
         {"another form type", Form(comm + ssnd, "8SVX"), kReaderNotMine, 0, nullptr},
-        {"100 bytes", Form(comm + ssnd).substr(0, 100), kReaderNotMine, 0, "its 100 bytes cannot hold a recording"},
+        {"100 bytes", Form(comm + ssnd).substr(0, 100), kReaderNotMine, 0,
+         "is cut short: its 100 bytes cannot hold a recording"},
+        // A whole file of a sample or two is too small, not cut short.
+        {"a whole file of 2 samples", Form(Comm(1, 2, 16, r8000) + Chunk("ANNO", std::string(34, 'a')) +
+                                           Ssnd(Be16(256) + Be16(512))),
+         kReaderNotMine, 0,
+         "is too small to open: its 100 bytes hold a few samples at most, and Vocomet opens AIFF files of more than "
+         "100 bytes."},
         {"12 bytes", Form(comm + ssnd).substr(0, 12), kReaderNotMine, 0, "its 12 bytes"},
         {"11 bytes", Form(comm + ssnd).substr(0, 11), kReaderNotMine, 0, nullptr},
         // Rates that neither the analyses nor a WAV copy could carry.

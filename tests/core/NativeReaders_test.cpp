@@ -573,6 +573,9 @@ TEST_F(NativeReadersTest, RatesAndCountsThatNoRecordingCanHaveAreRefusedWithThei
 
 constexpr const char* kOneDurationPutRight =
     "\n\nThe channel opens with the duration its samples give; a save writes that duration.";
+constexpr const char* kSharedFramesPutRight =
+    "\n\nThe channels of this file share their frames, so they open with one duration, the one their samples give; "
+    "a save writes it.";
 
 // A stated duration further than a factor of two from what a channel's
 // samples last at its rate (for an empty channel, a sample period or more),
@@ -580,37 +583,48 @@ constexpr const char* kOneDurationPutRight =
 // versions state such durations for saved selections of a few samples. The
 // channel opens lasting what its samples last, the user is told once, and a
 // save writes that duration. Within the factor of two the stated duration
-// stands, without a word.
+// stands, without a word, unless the channel shares its frames with one
+// that states another: channels of one frame open with one duration.
 TEST_F(NativeReadersTest, DurationsTheSamplesCannotLastOpenAsWhatTheyLastWithOneMessage) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const double denormal = std::numeric_limits<double>::denorm_min();
     const struct {
         int count;      // of both channels, at 1000 Hz
-        double stated;  // channel 2's duration, ms
-        const char* told;  // the line naming channel 2; nullptr: the stated duration stands
+        double stated;  // channel 2's duration, ms; channel 1 states what its samples last
+        const char* told;  // the line naming channel 2 when it is put right
+        bool standsAlone = false;  // in a file of channels one after the other
     } cases[] = {
-        {1, 2.9, "Channel 2 of this file gives a duration of 2.9 ms, but its 1 sample at 1000 Hz lasts 1 ms."},
-        {0, 1.2, "Channel 2 of this file gives a duration of 1.2 ms, but its 0 samples at 1000 Hz last 0 ms."},
-        {9, 19.98, "Channel 2 of this file gives a duration of 19.98 ms, but its 9 samples at 1000 Hz last 9 ms."},
-        {1, 101.0, "Channel 2 of this file gives a duration of 101 ms, but its 1 sample at 1000 Hz lasts 1 ms."},
-        {2, 4.01, "Channel 2 of this file gives a duration of 4.01 ms, but its 2 samples at 1000 Hz last 2 ms."},
+        {1, 2.9, "Channel 2 (b) of this file gives a duration of 2.9 ms, but its 1 sample at 1000 Hz lasts 1 ms."},
+        {0, 1.2, "Channel 2 (b) of this file gives a duration of 1.2 ms, but its 0 samples at 1000 Hz last 0 ms."},
+        {9, 19.98, "Channel 2 (b) of this file gives a duration of 19.98 ms, but its 9 samples at 1000 Hz last 9 ms."},
+        {1, 101.0, "Channel 2 (b) of this file gives a duration of 101 ms, but its 1 sample at 1000 Hz lasts 1 ms."},
+        {2, 4.01, "Channel 2 (b) of this file gives a duration of 4.01 ms, but its 2 samples at 1000 Hz last 2 ms."},
         {300, 149.5,
-         "Channel 2 of this file gives a duration of 149.5 ms, but its 300 samples at 1000 Hz last 300 ms."},
-        {0, 100.5, "Channel 2 of this file gives a duration of 100.5 ms, but its 0 samples at 1000 Hz last 0 ms."},
+         "Channel 2 (b) of this file gives a duration of 149.5 ms, but its 300 samples at 1000 Hz last 300 ms."},
+        {0, 100.5, "Channel 2 (b) of this file gives a duration of 100.5 ms, but its 0 samples at 1000 Hz last 0 ms."},
+        {3, 1.5e6, "Channel 2 (b) of this file gives a duration of 1500000 ms, but its 3 samples at 1000 Hz last 3 ms."},
         // Damaged fields: the samples, their count and their rate are whole.
-        {3, nan, "Channel 2 of this file gives a duration of nan ms, but its 3 samples at 1000 Hz last 3 ms."},
-        {3, inf, "Channel 2 of this file gives a duration of inf ms, but its 3 samples at 1000 Hz last 3 ms."},
-        {3, -5.0, "Channel 2 of this file gives a duration of -5 ms, but its 3 samples at 1000 Hz last 3 ms."},
-        {3, 0.0, "Channel 2 of this file gives a duration of 0 ms, but its 3 samples at 1000 Hz last 3 ms."},
-        {3, 1e300, "Channel 2 of this file gives a duration of 1e+300 ms, but its 3 samples at 1000 Hz last 3 ms."},
-        {0, -0.5, "Channel 2 of this file gives a duration of -0.5 ms, but its 0 samples at 1000 Hz last 0 ms."},
+        {3, nan, "Channel 2 (b) of this file gives no finite duration, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, inf, "Channel 2 (b) of this file gives no finite duration, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, -inf, "Channel 2 (b) of this file gives no finite duration, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, -5.0, "Channel 2 (b) of this file gives a duration of -5 ms, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, 0.0, "Channel 2 (b) of this file gives a duration of 0 ms, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, 1e300,
+         "Channel 2 (b) of this file gives no duration a recording can have, but its 3 samples at 1000 Hz last 3 ms."},
+        {3, denormal,
+         "Channel 2 (b) of this file gives no duration a recording can have, but its 3 samples at 1000 Hz last 3 ms."},
+        {0, -0.5, "Channel 2 (b) of this file gives a duration of -0.5 ms, but its 0 samples at 1000 Hz last 0 ms."},
         // Within a factor of two, or under a period without samples.
-        {1, 2.0, nullptr},
-        {2, 1.0, nullptr},
-        {300, 600.0, nullptr},
-        {300, 150.0, nullptr},
+        {1, 2.0, "Channel 2 (b) of this file gives a duration of 2 ms, but its 1 sample at 1000 Hz lasts 1 ms.", true},
+        {2, 1.0, "Channel 2 (b) of this file gives a duration of 1 ms, but its 2 samples at 1000 Hz last 2 ms.", true},
+        {300, 600.0,
+         "Channel 2 (b) of this file gives a duration of 600 ms, but its 300 samples at 1000 Hz last 300 ms.", true},
+        {300, 150.0,
+         "Channel 2 (b) of this file gives a duration of 150 ms, but its 300 samples at 1000 Hz last 300 ms.", true},
+        {0, 0.99, "Channel 2 (b) of this file gives a duration of 0.99 ms, but its 0 samples at 1000 Hz last 0 ms.",
+         true},
         {0, 0.0, nullptr},
-        {0, 0.99, nullptr},
     };
     for (FixtureLayout layout : kAllLayouts) {
         const bool frames = layout == FixtureLayout::KovPcFloat24 || layout == FixtureLayout::Usb2Float;
@@ -627,29 +641,39 @@ TEST_F(NativeReadersTest, DurationsTheSamplesCannotLastOpenAsWhatTheyLastWithOne
             std::string bytes = test::BuildNativeFixture(f);
             PutF64(bytes, test::NativeFixtureOffsets(f).channelHeader[1], c.stated, layout == FixtureLayout::KovMac);
             const std::string path = WriteBytes(bytes);
+            // What the user is told; empty when the stated duration stands.
+            const std::string told = !c.told || (c.standsAlone && !frames)
+                                         ? std::string()
+                                         : c.told + std::string(c.standsAlone ? kSharedFramesPutRight
+                                                                              : kOneDurationPutRight);
 
             prompts.messages.clear();
             ASSERT_TRUE(doc->OnOpenDocument(path)) << prompts.LastMessage();
+            EXPECT_TRUE(prompts.messages.empty()) << "told once the window is up";
+            doc->ShowOpeningNotice();
             EXPECT_EQ(doc->GetPathName(), path);
             EXPECT_FALSE(doc->IsModified());
-            if (c.told) {
+            if (!told.empty()) {
                 ASSERT_EQ(prompts.messages.size(), 1u);
-                EXPECT_EQ(prompts.messages[0].text, c.told + std::string(kOneDurationPutRight));
+                EXPECT_EQ(prompts.messages[0].text, told);
                 EXPECT_EQ(prompts.messages[0].icon, platform::Icon::Information);
                 EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::Ok);
             } else {
                 EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
             }
+            prompts.messages.clear();
+            doc->ShowOpeningNotice();
+            EXPECT_TRUE(prompts.messages.empty()) << "told only once";
             const double lasting = c.count;  // ms, at 1000 Hz
             const CChannels& b = doc->Channel(1);
             EXPECT_EQ(b.sampleCount, c.count);
-            EXPECT_EQ(b.duration, c.told ? lasting : c.stated);
+            EXPECT_EQ(b.duration, told.empty() ? c.stated : lasting);
             EXPECT_EQ(b.shownEndTime, b.duration);
             EXPECT_EQ(b.shownSpan, b.duration);
             EXPECT_EQ(doc->Channel(0).duration, lasting);
             for (int k = 0; k < c.count; ++k)
                 ASSERT_EQ(b.samples[static_cast<std::size_t>(k)], Expected(f, 1, k)) << k;
-            if (!c.told)
+            if (told.empty())
                 continue;
 
             // Saved, the file states what the samples last and reopens
@@ -665,6 +689,7 @@ TEST_F(NativeReadersTest, DurationsTheSamplesCannotLastOpenAsWhatTheyLastWithOne
             }
             prompts.messages.clear();
             ASSERT_TRUE(doc->OnOpenDocument(out));
+            doc->ShowOpeningNotice();
             EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
             EXPECT_EQ(doc->Channel(1).duration, lasting);
             for (int k = 0; k < c.count; ++k)
@@ -678,14 +703,16 @@ TEST_F(NativeReadersTest, DurationsTheSamplesCannotLastOpenAsWhatTheyLastWithOne
 TEST_F(NativeReadersTest, ChannelsThatStateDurationsTheirSamplesCannotLastAreNamedInOneMessage) {
     FixtureFile f;
     f.layout = FixtureLayout::KovPcFloat;
-    f.channels = {test::RampChannel("one", 1000.0, 1, 0.5f, 0.0f), test::RampChannel("five", 1000.0, 5, 0.0f, 0.25f),
-                  test::RampChannel("two", 8000.0, 2, -1.0f, 0.5f)};
+    // Names are Windows-1252 bytes, told in the message's own characters.
+    f.channels = {test::RampChannel("D\351bit", 1000.0, 1, 0.5f, 0.0f),
+                  test::RampChannel("five", 1000.0, 5, 0.0f, 0.25f), test::RampChannel("", 8000.0, 2, -1.0f, 0.5f)};
     f.channels[0].duration = 2.9;
     f.channels[2].duration = 1e300;
     const std::string path = Write(f, "three.vcm");
     const std::string told =
-        "Channel 1 of this file gives a duration of 2.9 ms, but its 1 sample at 1000 Hz lasts 1 ms.\n\n"
-        "Channel 3 of this file gives a duration of 1e+300 ms, but its 2 samples at 8000 Hz last 0.25 ms.\n\n"
+        "Channel 1 (D\u00e9bit) of this file gives a duration of 2.9 ms, but its 1 sample at 1000 Hz lasts 1 ms.\n\n"
+        "Channel 3 of this file gives no duration a recording can have, but its 2 samples at 8000 Hz last 0.25 ms."
+        "\n\n"
         "These channels open with the durations their samples give; a save writes those durations.";
 
     std::unique_ptr<LoadTarget> target;
@@ -695,6 +722,8 @@ TEST_F(NativeReadersTest, ChannelsThatStateDurationsTheirSamplesCannotLastAreNam
     EXPECT_TRUE(target->Refusal().empty());
 
     ASSERT_TRUE(doc->OnOpenDocument(path));
+    EXPECT_TRUE(prompts.messages.empty()) << "the window shows it once it is up";
+    doc->ShowOpeningNotice();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.LastMessage(), told);
     EXPECT_EQ(prompts.messages[0].busyDepth, 0) << "shown without the wait cursor";
@@ -710,14 +739,82 @@ TEST_F(NativeReadersTest, ChannelsThatStateDurationsTheirSamplesCannotLastAreNam
     damaged.channels[0].duration = 1e300;
     prompts.messages.clear();
     ASSERT_TRUE(doc->OnOpenDocument(Write(damaged, "damaged.vcm")));
+    doc->ShowOpeningNotice();
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.LastMessage(),
-              "Channel 1 of this file gives a duration of 1e+300 ms, but its 3 samples at 11025 Hz last 0.272109 ms." +
-                  std::string(kOneDurationPutRight));
+    EXPECT_EQ(prompts.LastMessage(), "Channel 1 (damaged) of this file gives no duration a recording can have, but its 3 "
+                                     "samples at 11025 Hz last 0.272109 ms." +
+                                         std::string(kOneDurationPutRight));
     EXPECT_DOUBLE_EQ(doc->Channel(0).duration, 3000.0 / 11025.0);
     EXPECT_FALSE(doc->Channel(0).IsFileBacked());
     EXPECT_TRUE(ScratchFiles().empty());
     EXPECT_EQ(doc->Channel(0).samples[2], 0.5f);
+}
+
+// The channels of an interleaved file share their frames: one count, one
+// rate, and so one time. When one states a duration its samples cannot
+// last, or they state different ones, they all open with what the samples
+// last; durations they all agree on stand and are written back as they
+// were. Channels one after the other keep durations of their own, and a
+// save keeps them so.
+TEST_F(NativeReadersTest, ChannelsThatShareTheirFramesOpenWithOneDuration) {
+    const auto twoChannels = [](FixtureLayout layout, double first, double second) {
+        FixtureFile f;
+        f.layout = layout;
+        f.channels = {test::RampChannel("a", 1000.0, 1000, 0.5f, 0.125f),
+                      test::RampChannel("b", 1000.0, 1000, -0.5f, 0.25f)};
+        f.channels[0].duration = first;
+        f.channels[1].duration = second;
+        return f;
+    };
+    for (const FixtureLayout layout : {FixtureLayout::KovPcFloat24, FixtureLayout::Usb2Float}) {
+        SCOPED_TRACE(test::FixtureTypeString(layout));
+        // 2000 ms stands alone; NaN does not.
+        prompts.messages.clear();
+        ASSERT_TRUE(doc->OnOpenDocument(
+            Write(twoChannels(layout, 2000.0, std::numeric_limits<double>::quiet_NaN()), "damaged.vcm")));
+        doc->ShowOpeningNotice();
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.LastMessage(),
+                  "Channel 1 (a) of this file gives a duration of 2000 ms, but its 1000 samples at 1000 Hz last 1000 "
+                  "ms.\n\nChannel 2 (b) of this file gives no finite duration, but its 1000 samples at 1000 Hz last "
+                  "1000 ms." +
+                      std::string(kSharedFramesPutRight));
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(doc->Channel(c).duration, 1000.0) << c;
+            EXPECT_EQ(doc->Channel(c).shownSpan, 1000.0) << c;
+        }
+
+        // Agreed on, 1500 ms stands, without a word, and is written back.
+        const FixtureFile agreed = twoChannels(layout, 1500.0, 1500.0);
+        prompts.messages.clear();
+        ASSERT_TRUE(doc->OnOpenDocument(Write(agreed, "agreed.vcm")));
+        doc->ShowOpeningNotice();
+        EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+        EXPECT_EQ(doc->Channel(0).duration, 1500.0);
+        EXPECT_EQ(doc->Channel(1).duration, 1500.0);
+        const std::string out = (fs::path(dir) / "agreed again.vcm").string();
+        ASSERT_EQ(doc->SaveDocumentAs(out, doc->GetFileTypeCode(), false), 1);
+        EXPECT_EQ(test::ReadAll(out), test::BuildNativeFixture(agreed));
+    }
+
+    // One after the other, 1000 and 1500 ms stand; saved as a native file,
+    // they go channel by channel, each with its own duration, and reopen so.
+    prompts.messages.clear();
+    ASSERT_TRUE(doc->OnOpenDocument(Write(twoChannels(FixtureLayout::KovPcFloat, 1000.0, 1500.0), "own.vcm")));
+    doc->ShowOpeningNotice();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_EQ(doc->Channel(1).duration, 1500.0);
+    EXPECT_FALSE(doc->ChannelsFitFrames());
+    const std::string out = (fs::path(dir) / "own again.vcm").string();
+    prompts.paths.push_back(out);
+    doc->OnFileSaveAs();
+    ASSERT_EQ(doc->GetPathName(), out) << prompts.LastMessage();
+    EXPECT_EQ(doc->GetFileTypeCode(), kFileTypeNativeByChannel);
+    ASSERT_TRUE(doc->OnOpenDocument(out));
+    doc->ShowOpeningNotice();
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.LastMessage();
+    EXPECT_EQ(doc->Channel(0).duration, 1000.0);
+    EXPECT_EQ(doc->Channel(1).duration, 1500.0);
 }
 
 // A two-channel "KOV_PC_FLOAT_24" file of 1000 frames lasting durationMs.

@@ -612,7 +612,8 @@ TEST_F(NativeWritersTest, SaveAsKeepsEverySampleOfChannelsThatDifferInLength) {
 // A Macintosh file, the layout that keeps each channel's own count and rate:
 // sample k of channel c holds 1 + 7k + 3000c.
 FixtureFile MacChannels(const std::vector<std::size_t>& counts, const std::vector<double>& rates) {
-    static const char* const names[] = {"EGG", "Audio", "Flow"};
+    // Windows-1252 bytes, as the files hold them.
+    static const char* const names[] = {"EGG", "D\351bit", "Flow"};
     FixtureFile f;
     f.layout = FixtureLayout::KovMac;
     for (std::size_t c = 0; c < counts.size(); ++c) {
@@ -768,16 +769,16 @@ TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTh
         std::vector<std::string> other;     // the channels told of, as told
     } cases[] = {
         {"first channel slower", {300, 600, 200}, {1000.0, 2000.0, 1000.0},
-         "written at 1000 Hz, the rate of channel 1, so", {"Channel 2 (Audio), recorded at 2000 Hz"}},
+         "written at 1000 Hz, the rate of channel 1, so", {"Channel 2 (D\u00e9bit), recorded at 2000 Hz"}},
         {"first channel faster", {600, 100, 300}, {2000.0, 1000.0, 1000.0},
          "written at 2000 Hz, the rate of channel 1, so",
-         {"Channel 2 (Audio), recorded at 1000 Hz", "Channel 3 (Flow), recorded at 1000 Hz"}},
+         {"Channel 2 (D\u00e9bit), recorded at 1000 Hz", "Channel 3 (Flow), recorded at 1000 Hz"}},
         {"first channel's rate has a fraction", {300, 300, 600}, {1000.5, 1000.0, 2000.0},
          "written at 1000 Hz, the rate of channel 1 in whole hertz, so",
          {"Channel 1 (EGG), recorded at 1000.5 Hz", "Channel 3 (Flow), recorded at 2000 Hz"}},
         {"two channels' rates have a fraction", {300, 300, 300}, {1000.5, 1000.5, 1000.0},
          "written at 1000 Hz, the rate of channel 1 in whole hertz, so",
-         {"Channel 1 (EGG), recorded at 1000.5 Hz", "Channel 2 (Audio), recorded at 1000.5 Hz"}},
+         {"Channel 1 (EGG), recorded at 1000.5 Hz", "Channel 2 (D\u00e9bit), recorded at 1000.5 Hz"}},
         {"a later channel's rate has a fraction", {300, 300, 300}, {1000.0, 1000.0, 1000.5},
          "written at 1000 Hz, the rate of channel 1, so", {"Channel 3 (Flow), recorded at 1000.5 Hz"}},
     };
@@ -818,7 +819,8 @@ TEST_F(NativeWritersTest, AWaveOfChannelsThatDifferInRateKeepsEverySampleAfterTh
                 const std::string& told = prompts.messages[0].text;
                 EXPECT_EQ(prompts.messages[0].buttons, platform::Buttons::YesNo);
                 EXPECT_NE(told.find(c.rate), std::string::npos) << told;
-                for (const char* name : {"EGG", "Audio", "Flow"}) {
+                // Each channel by its name in the message's own characters.
+                for (const char* name : {"EGG", "D\u00e9bit", "Flow"}) {
                     const auto line = std::find_if(c.other.begin(), c.other.end(), [&](const std::string& o) {
                         return o.find(name) != std::string::npos;
                     });

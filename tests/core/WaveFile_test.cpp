@@ -391,10 +391,11 @@ TEST_F(WaveFileTest, BytesAfterTheDeclaredDataAreReadOnlyWhenItsSizeWrapped) {
         std::unique_ptr<LoadTarget> target;
         ASSERT_EQ(ReadDirect(path, target), kReaderLoaded);
         EXPECT_EQ(target->Recording().channels[0].sampleCount, c.samples);
-        ASSERT_EQ(prompts.messages.size(), c.told ? 1u : 0u);
+        EXPECT_TRUE(prompts.messages.empty()) << "told once the document's window is up";
         if (c.told) {
-            EXPECT_NE(prompts.LastMessage().find("more than its header declares"), std::string::npos)
-                << prompts.LastMessage();
+            EXPECT_NE(target->Notice().find("more than its header declares"), std::string::npos) << target->Notice();
+        } else {
+            EXPECT_EQ(target->Notice(), "");
         }
     }
 
@@ -453,8 +454,7 @@ TEST_F(WaveFileTest, BytesAfterTheDeclaredDataAreReadOnlyWhenItsSizeWrapped) {
     std::unique_ptr<LoadTarget> target;
     ASSERT_EQ(ReadDirect(path, target), kReaderLoaded);
     EXPECT_EQ(target->Recording().channels[0].sampleCount, 3);
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_NE(prompts.LastMessage().find("more than its header declares"), std::string::npos) << prompts.LastMessage();
+    EXPECT_NE(target->Notice().find("more than its header declares"), std::string::npos) << target->Notice();
     fs::remove(path);
 }
 

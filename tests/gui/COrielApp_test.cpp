@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "ui/acquisition/CFrameRecordPlay.h"
@@ -52,6 +54,15 @@ namespace {
 class FilterPickingPrompts : public test::ScriptedPrompts {
 public:
     std::deque<int> openFilters;
+    // Called as each message shows, to look at the windows then.
+    std::function<void(const std::string& text)> onMessage;
+
+    platform::Answer Message(const std::string& text, platform::Buttons buttons, platform::Icon icon,
+                             const std::string& caption) override {
+        if (onMessage)
+            onMessage(text);
+        return test::ScriptedPrompts::Message(text, buttons, icon, caption);
+    }
 
     std::optional<platform::SaveChoice> AskOpenChoice(const platform::FileDialogRequest& request) override {
         std::optional<std::string> path = AskOpenPath(request);
@@ -227,6 +238,69 @@ TEST(Application, OpensTheFileNamedOnTheCommandLineAndDroppedFiles) {
     emit f.app->MainFrame()->filesDropped({QString::fromStdString(second), QString::fromStdString(first)});
     EXPECT_EQ(f.Frames().size(), 2u);  // the open one is brought forward, not opened twice
     EXPECT_EQ(f.app->RecentFiles().front().toStdString(), second);
+}
+
+// What the reader of a file has to say about it (here, a channel's duration
+// put right) shows once the file's window is up, over the main window, on
+// every road a file opens by: the command line (before the main window is
+// first shown), File > Open, a drop and the recent files.
+TEST(Application, AnOpeningNoticeShowsOnceTheFilesWindowIsUp) {
+    enum class Road { CommandLine, FileOpen, Drop, RecentFiles };
+    for (const Road road : {Road::CommandLine, Road::FileOpen, Road::Drop, Road::RecentFiles}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        AppFixture f;
+        test::FixtureFile file;
+        file.channels = {test::RampChannel("Audio", 1000, 1000, 0.0f, 0.001f)};
+        file.channels[0].duration = std::numeric_limits<double>::quiet_NaN();
+        const std::string path = f.start + "/stated nothing.vcm";
+        test::WriteNativeFixture(path, file);
+
+        struct Seen {
+            std::string text;
+            bool mainWindowShown;
+            bool fileWindowShown;
+        };
+        std::vector<Seen> seen;
+        f.prompts.onMessage = [&](const std::string& text) {
+            bool fileWindow = false;
+            for (CChildFrame* frame : f.Frames())
+                fileWindow = fileWindow || (frame->GetDocument().GetPathName() == path && frame->isVisible());
+            seen.push_back({text, f.app->MainFrame()->isVisible(), fileWindow});
+        };
+        if (road == Road::CommandLine) {
+            ASSERT_TRUE(f.app->InitInstance({QString::fromStdString(path)}));
+        } else {
+            ASSERT_TRUE(f.app->InitInstance({}));
+            switch (road) {
+            case Road::FileOpen:
+                f.prompts.paths.push_back(path);
+                f.app->OnFileOpen();
+                break;
+            case Road::Drop: emit f.app->MainFrame()->filesDropped({QString::fromStdString(path)}); break;
+            case Road::RecentFiles: {
+                QSettings().setValue(QStringLiteral("Recent File List/files"), QStringList{QString::fromStdString(path)});
+                QMenu* fileMenu = f.app->MainFrame()->FileMenu();
+                emit fileMenu->aboutToShow();
+                QMenu* recent = nullptr;
+                for (QAction* a : fileMenu->actions())
+                    if (a->menu() && a->text() == QStringLiteral("Recent &Files"))
+                        recent = a->menu();
+                ASSERT_NE(recent, nullptr);
+                ASSERT_FALSE(recent->actions().isEmpty());
+                recent->actions().front()->trigger();
+                break;
+            }
+            case Road::CommandLine: break;
+            }
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text.rfind("Channel 1 (Audio) of this file gives no finite duration", 0), 0u)
+            << seen[0].text;
+        EXPECT_TRUE(seen[0].mainWindowShown);
+        EXPECT_TRUE(seen[0].fileWindowShown);
+        EXPECT_EQ(f.prompts.messages.back().busyDepth, 0);
+        EXPECT_EQ(f.app->ExitInstance(), 0);
+    }
 }
 
 TEST(Application, AFileNoReaderTakesEndsStartUpWithTheLoadFailure) {

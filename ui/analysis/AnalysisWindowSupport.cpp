@@ -17,7 +17,6 @@
 
 #include "analysis/AnalysisServices.h"
 #include "app/BitmapFile.h"
-#include "app/ChannelCaption.h"
 #include "app/PictureExport.h"
 #include "ui/widgets/PrintRoutines.h"
 #include "core/COrielDoc.h"
@@ -168,7 +167,7 @@ void PlacedAnalysisFrame::OnUpdateFrameTitle() {
         if (!title.endsWith(QLatin1Char(' ')))
             title += QLatin1Char(' ');
         title += QStringLiteral("- ") +
-                 QString::fromStdString(ChannelCaption(m_doc.Channel(m_analysedChannel), m_analysedChannel));
+                 QString::fromStdString(NumberedChannelName(m_analysedChannel + 1, m_doc.Channel(m_analysedChannel).name));
     }
     setWindowTitle(title);
 }

@@ -137,14 +137,17 @@ bool COrielApp::InitInstance(const QStringList& arguments) {
 
         // A file named on the command line is opened; otherwise a new empty
         // document is made.
+        CChildFrame* opened = nullptr;
         if (!arguments.isEmpty()) {
-            if (!OpenDocumentFile(arguments.front()))
+            if (!(opened = OpenDocumentFile(arguments.front())))
                 return false;
         } else if (!NewDocument()) {
             return false;
         }
 
         m_mainFrame->ShowOnScreen(m_options.showMaximized);
+        if (opened)
+            opened->GetDocument().ShowOpeningNotice();
     } catch (const std::exception&) {
         return false;
     }
@@ -206,7 +209,12 @@ CChildFrame* COrielApp::OpenDocumentFile(const QString& path) {
     if (!doc->OnOpenDocument(canonical.toStdString()))
         return nullptr;
     AddRecentFile(canonical);
-    return AddFrame(std::move(doc));
+    CChildFrame* frame = AddFrame(std::move(doc));
+    // What the reader had to say about the file shows over its window; a
+    // file named on the command line waits for the main window too.
+    if (m_mainFrame->isVisible())
+        frame->GetDocument().ShowOpeningNotice();
+    return frame;
 }
 
 CChildFrame* COrielApp::NewDocument() {
