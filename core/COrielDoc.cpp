@@ -521,9 +521,7 @@ bool COrielDoc::AgreeToLeaveOutHidden(int fileTypeCode, const std::string& path)
         }
         if (!hidden.empty())
             hidden += "\n";
-        hidden += "Channel " + platform::FormatInt(c + 1) +
-                  (ch.name.empty() ? "" : " (" + platform::Cp1252ToUtf8(ch.name) + ")") +
-                  " is hidden and will not be written";
+        hidden += NumberedChannelName(c + 1, ch.name) + " is hidden and will not be written";
     }
     if (hidden.empty() || shown == 0)
         return true;
