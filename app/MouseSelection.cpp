@@ -185,7 +185,11 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
     // column stop at the client edge; the channels still take the time.
     const int px = std::clamp(x, c.client.left, std::max(c.client.left, c.client.right - 1));
 
-    if (button) {
+    // A press on no strip of this view (below the stack, in the scales'
+    // margin) selects nothing, so its drag shows no band and no duration:
+    // the mouse moves the cursor as it does with no button held.
+    const bool selecting = button && !(source == kFromView && clickedChannel < 0 && m_pressed);
+    if (selecting) {
         if (source == kFromView && labelMode && labelHit && clickedChannel >= 0 &&
             clickedChannel < static_cast<int>(c.channels.size())) {
             // Dragging a label: its outline follows the mouse from where it
@@ -254,7 +258,7 @@ TrackResult MouseSelection::Track(const MouseContext& c, bool button, int x, int
             markerShown = false;
         }
     } else {
-        const ColumnSpan next = c.hoverCursor ? ColumnSpan{px, px + 1} : ColumnSpan{};
+        const ColumnSpan next = c.hoverCursor && !button ? ColumnSpan{px, px + 1} : ColumnSpan{};
         if (!(next == m_hover)) {
             result.hoverMoved = true;
             result.oldHover = m_hover;

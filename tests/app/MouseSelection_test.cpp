@@ -112,6 +112,30 @@ TEST(MouseSelectionStates, FollowTheTable) {
     }
 }
 
+// A press on no strip (below the stack, in the margin of the scales)
+// selects nothing: its drag shows no band and no duration on the way
+// either, while the cursor time still follows the mouse.
+TEST(MouseSelectionStates, ADragFromOutsideTheStripsShowsNothingOnTheWay) {
+    const struct {
+        const char* name;
+        int x0, y;
+    } cases[] = {{"below the stack", 300, 300}, {"in the margin", 20, 50}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Scene s;
+        MouseContext c = s.Context();
+        s.sel.Begin(c, k.x0, k.y, 0, kFromView);
+        const TrackResult t = s.sel.Track(c, true, 600, k.y, 0, kFromView);
+        EXPECT_TRUE(s.sel.BandColumns().IsEmpty());
+        EXPECT_FALSE(t.durationMs.has_value());
+        EXPECT_FALSE(s.sel.selectionShown);
+        EXPECT_TRUE(t.readout);
+        EXPECT_NEAR(t.cursorTime, (600 - 50) * 10000.0 / 945.0, 1.0);
+        s.sel.End(c, 600, k.y, 0, kFromView);
+        EXPECT_EQ(s.State(), "nothing");
+    }
+}
+
 TEST(MouseSelectionStates, MarkerAndSelectionTimesLandInEveryChannel) {
     Scene s;
     s.Drag(300, 300);
