@@ -229,7 +229,7 @@ void COrielDoc::ReportLoadSaveError(const char* prompt, const std::string& detai
 // ---- opening -------------------------------------------------------------------
 
 int COrielDoc::RunReader(const DocumentReader& reader, platform::File& file, bool anyNonzeroLoads,
-                         std::string& refusal, std::string& notice, bool& failed) {
+                         std::string& refusal, OpeningNotice& notice, bool& failed) {
     // The staging recording is made only when the reader accepts the file.
     LoadTarget target([this] { return NewStagingRecording(); });
     m_loadingPath = file.GetFilePath();
@@ -243,7 +243,7 @@ int COrielDoc::RunReader(const DocumentReader& reader, platform::File& file, boo
         if (result == kReaderLoaded || (anyNonzeroLoads && result != kReaderEndOpen)) {
             target.Recording();  // a reader that filled nothing loaded an empty recording
             AdoptRecording(target.Take());
-            notice = target.Notice();
+            notice = {target.Notice(), target.NoticeIcon()};
         } else if (refusal.empty()) {
             refusal = target.Refusal();
         }
@@ -285,7 +285,7 @@ bool COrielDoc::OnOpenDocument(const std::string& path) {
     platform::BusyGuard busy(m_prompts);
     bool failed = false;
     std::string refusal;  // why a reader that knew the file could not load it
-    std::string notice;   // what the reader that loaded it has to say
+    OpeningNotice notice;  // what the reader that loaded it has to say
     // The file is open: what the reader had to say waits for its window.
     auto opened = [&] {
         FinishLoad(path);
@@ -338,11 +338,11 @@ bool COrielDoc::OnOpenDocument(const std::string& path) {
 }
 
 void COrielDoc::ShowOpeningNotice() {
-    if (m_openingNotice.empty())
+    if (m_openingNotice.text.empty())
         return;
-    const std::string text = std::move(m_openingNotice);
-    m_openingNotice.clear();
-    m_prompts.Message(text, platform::Buttons::Ok, platform::Icon::Information);
+    const OpeningNotice notice = std::move(m_openingNotice);
+    m_openingNotice = {};
+    m_prompts.Message(notice.text, platform::Buttons::Ok, notice.icon);
 }
 
 // ---- saving --------------------------------------------------------------------

@@ -333,8 +333,12 @@ private:
     // anyNonzeroLoads, on any result but kReaderEndOpen). Keeps the first
     // refusal reason in refusal, and the notice of the reader that loaded
     // in notice; failed is set when the reader threw.
+    struct OpeningNotice {
+        std::string text;
+        platform::Icon icon = platform::Icon::Information;
+    };
     int RunReader(const DocumentReader& reader, platform::File& file, bool anyNonzeroLoads, std::string& refusal,
-                  std::string& notice, bool& failed);
+                  OpeningNotice& notice, bool& failed);
     void FinishLoad(const std::string& path);
     void ReportLoadSaveError(const char* prompt, const std::string& detail);
 
@@ -346,7 +350,7 @@ private:
     std::unique_ptr<RecordingData> m_recording;
     std::string m_pathName;
     std::string m_loadingPath;
-    std::string m_openingNotice;  // for ShowOpeningNotice
+    OpeningNotice m_openingNotice;  // for ShowOpeningNotice
     std::string m_title;
     int m_untitledNumber = 0;
     bool m_modified = false;

@@ -46,9 +46,11 @@ void LoadTarget::Refuse(std::string reason) {
         m_refusal = std::move(reason);
 }
 
-void LoadTarget::Notify(std::string text) {
-    if (m_notice.empty())
+void LoadTarget::Notify(std::string text, platform::Icon icon) {
+    if (m_notice.empty()) {
         m_notice = std::move(text);
+        m_noticeIcon = icon;
+    }
 }
 
 void DocumentFormats::SetWriter(int fileTypeCode, DocumentWriter writer) {

@@ -44,6 +44,7 @@
 
 #include "core/RecordingData.h"
 #include "platform/File.h"
+#include "platform/UserPrompts.h"
 
 namespace vocomet {
 
@@ -101,9 +102,10 @@ public:
     const std::string& Refusal() const { return m_refusal; }
 
     // What the user should know about the file loaded: shown, once, when
-    // the file is open. The first text given is kept.
-    void Notify(std::string text);
+    // the file is open, with its icon. The first text given is kept.
+    void Notify(std::string text, platform::Icon icon = platform::Icon::Information);
     const std::string& Notice() const { return m_notice; }
+    platform::Icon NoticeIcon() const { return m_noticeIcon; }
 
     // Set by a caller that already holds the min/max summaries of the
     // samples to be read (an undo reading back its own copy): a reader that
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<RecordingData> m_recording;
     std::string m_refusal;
     std::string m_notice;
+    platform::Icon m_noticeIcon = platform::Icon::Information;
     bool m_summaries = true;
 };
 

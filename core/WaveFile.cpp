@@ -714,7 +714,7 @@ int ReadWaveFile(COrielDoc& document, platform::File& file, LoadTarget& target) 
         recording.saveAsRequired = 0;
         document.SetModifiedFlag(false);
         if (w.chunks.moreThanDeclared)
-            target.Notify(kMoreThanDeclared);
+            target.Notify(kMoreThanDeclared, platform::Icon::Warning);
         return kReaderLoaded;
     } catch (const platform::FileException& e) {
         target.Refuse(e.what());

@@ -394,6 +394,7 @@ TEST_F(WaveFileTest, BytesAfterTheDeclaredDataAreReadOnlyWhenItsSizeWrapped) {
         EXPECT_TRUE(prompts.messages.empty()) << "told once the document's window is up";
         if (c.told) {
             EXPECT_NE(target->Notice().find("more than its header declares"), std::string::npos) << target->Notice();
+            EXPECT_EQ(target->NoticeIcon(), platform::Icon::Warning);
         } else {
             EXPECT_EQ(target->Notice(), "");
         }
