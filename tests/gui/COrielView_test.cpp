@@ -622,6 +622,23 @@ TEST_F(ViewInFrame, TheHoverColumnGoesWithThePictureItMarked) {
              frame->showNormal();
              ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
          }},
+        // The view's window moving under a mouse that has left it: the
+        // column would mark another time than the one the status window
+        // shows.
+        {"zoom",
+         [&](COrielView& view) {
+             Mouse(view.viewport(), QEvent::MouseMove, QPoint(x, 40), Qt::NoButton);
+             ASSERT_GT(CursorColoured(view, x), 100);
+             view.OnZoomIn();
+         }},
+        {"scroll bar arrow",
+         [&](COrielView& view) {
+             view.OnZoomIn();
+             Mouse(view.viewport(), QEvent::MouseMove, QPoint(x, 40), Qt::NoButton);
+             ASSERT_GT(CursorColoured(view, x), 100);
+             view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+             ASSERT_GT(view.Scroll().visibleStartTime, 0.0);
+         }},
         {"recording",
          [&](COrielView& view) {
              App().acquisition.audioBackend = std::make_shared<platform::FakeAudioBackend>();

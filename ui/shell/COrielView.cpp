@@ -399,6 +399,8 @@ void COrielView::SyncScrollBars() {
 void COrielView::ApplyZoom(int mode) {
     if (!m_scroll.ApplyZoom(static_cast<ZoomMode>(mode), ChannelsInUse(), m_doc.settings.zoomDuration))
         return;
+    // The hover column marked the mouse's time in the old window.
+    DropHoverColumn();
     SyncScrollBars();
     m_redraw = true;
     Invalidate();
@@ -410,6 +412,7 @@ void COrielView::WindowFromScrollPos() {
 
 void COrielView::ScrollToTime(double t) {
     m_scroll.ScrollToTime(t, ChannelsInUse(), m_doc.settings.zoomDuration);
+    DropHoverColumn();
     SyncScrollBars();
     m_redraw = true;
     Invalidate();
@@ -419,8 +422,10 @@ void COrielView::OnHScroll(ScrollCode code, int position) {
     const bool invalidate = m_scroll.OnHScroll(code, position, ChannelsInUse());
     SyncScrollBars();
     m_redraw = true;
-    if (invalidate)
+    if (invalidate) {
+        DropHoverColumn();
         Invalidate();
+    }
 }
 
 void COrielView::OnVScroll(ScrollCode code, int position) {
