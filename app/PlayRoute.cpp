@@ -143,14 +143,9 @@ bool PlayOnSoundCard(COrielDoc& doc, const PlayRange& range, SoundOutClient* cli
 }
 
 int PlayCursorX(const ViewAxis& axis, double timeMs) {
-    const double width = axis.Width();
-    const double span = axis.endMs - axis.startMs;
-    if (!(span > 0.0) || width <= 0.0 || !std::isfinite(timeMs))
+    if (!(axis.endMs > axis.startMs) || axis.Width() <= 0 || !(timeMs >= axis.startMs && timeMs <= axis.endMs))
         return -1;
-    const double offset = (timeMs - axis.startMs) * (width / span);
-    if (offset < 0.0 || offset > width)
-        return -1;
-    return axis.left + static_cast<int>(offset);
+    return axis.ColumnAt(timeMs);
 }
 
 }  // namespace vocomet
